@@ -1,0 +1,122 @@
+#include "profile.h"
+
+#include "tolvaneerror.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace {
+
+// The scrambler's constants: any fixed values serve, as long as reading and writing agree.
+constexpr std::uint16_t kSeed = 0x5A3C;
+constexpr std::uint16_t kMultiplier = 0x6D2B;
+constexpr std::uint16_t kAddend = 0x3E91;
+constexpr int kMaxEntry = 255;
+
+std::uint16_t advance(std::uint16_t key, std::uint8_t scrambled)
+{
+    return std::uint16_t((std::uint32_t(scrambled) + key) * kMultiplier + kAddend);
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString EncodeProfileEntry(const QString& entry)
+{
+    if (entry.size() > kMaxEntry)
+        throw TolvaneError(QStringLiteral("A profile entry holds at most %1 characters.").arg(kMaxEntry));
+    static const char digits[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(entry.size() * 2);
+    std::uint16_t key = kSeed;
+    for (const QChar c : entry) {
+        if (c.unicode() > 0xFF)
+            throw TolvaneError(QStringLiteral("A profile entry can hold only characters up to code point 255."));
+        const auto s = std::uint8_t(c.unicode() ^ (key >> 8));
+        out += QLatin1Char(digits[s >> 4]);
+        out += QLatin1Char(digits[s & 0x0F]);
+        key = advance(key, s);
+    }
+    return out;
+}
+
+QString DecodeProfileEntry(const QString& line)
+{
+    if (line.size() % 2 != 0)
+        throw TolvaneError(QStringLiteral("The profile line has an odd number of characters."));
+    QString out;
+    out.reserve(line.size() / 2);
+    std::uint16_t key = kSeed;
+    for (qsizetype i = 0; i < line.size(); i += 2) {
+        const int hi = hexValue(line[i]);
+        const int lo = hexValue(line[i + 1]);
+        if (hi < 0 || lo < 0)
+            throw TolvaneError(QStringLiteral("The profile line holds a character that is not a hexadecimal digit."));
+        const auto s = std::uint8_t(hi * 16 + lo);
+        out += QChar(char16_t(s ^ (key >> 8)));
+        key = advance(key, s);
+    }
+    return out;
+}
+
+ConnectionProfile readProfile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TolvaneError(QStringLiteral("Cannot open profile %1: %2").arg(path, file.errorString()));
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the terminator of the last line starts no new line
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (lines.size() < 4)
+        throw TolvaneError(QStringLiteral("The profile %1 has fewer than 4 lines.").arg(path));
+    if (lines.size() == 5)
+        throw TolvaneError(QStringLiteral("The profile %1 has 5 lines; a profile has 4 or 6.").arg(path));
+
+    ConnectionProfile p;
+    p.authentication = DecodeProfileEntry(lines[0]);
+    p.server = DecodeProfileEntry(lines[1]);
+    p.port = DecodeProfileEntry(lines[2]);
+    p.database = DecodeProfileEntry(lines[3]);
+    if (lines.size() > 4) {
+        p.userName = DecodeProfileEntry(lines[4]);
+        p.password = DecodeProfileEntry(lines[5]);
+        p.hasLogin = true;
+    }
+    return p;
+}
+
+void writeProfile(const QString& path, const ConnectionProfile& profile)
+{
+    QStringList entries{profile.authentication, profile.server, profile.port, QStringLiteral("master")};
+    if (profile.authentication == ConnectionProfile::Server)
+        entries << profile.userName << profile.password;
+    QByteArray text;
+    for (const QString& entry : entries)
+        text += EncodeProfileEntry(entry).toLatin1() + "\r\n";
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TolvaneError(QStringLiteral("Cannot write profile %1: %2").arg(path, file.errorString()));
+    // The file holds a password: only its owner may read it.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(text);
+    if (!file.commit())
+        throw TolvaneError(QStringLiteral("Cannot write profile %1: %2").arg(path, file.errorString()));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Connection profiles: small text files whose every line is one scrambled entry,
+// two hexadecimal digits per character.
+
+// Scrambles one entry. Throws TolvaneError for an entry longer than 255 characters
+// or with a character above code point 255, which the format cannot hold.
+QString EncodeProfileEntry(const QString& entry);
+
+// Unscrambles one line; either hex case is accepted. Throws TolvaneError for a line
+// of odd length or with a character that is not a hexadecimal digit.
+QString DecodeProfileEntry(const QString& line);
+
+struct ConnectionProfile {
+    static inline const QString Windows = QStringLiteral("auWindows");
+    static inline const QString Server = QStringLiteral("auServer");
+
+    QString authentication; // "auWindows", "auServer", or whatever a foreign file holds
+    QString server;
+    QString port;
+    QString database = QStringLiteral("master");
+    QString userName; // only with "auServer"
+    QString password; // only with "auServer"
+    bool hasLogin = false; // the file had lines 5 and 6
+
+    bool operator==(const ConnectionProfile&) const = default;
+};
+
+// Reads a profile file. Throws TolvaneError when the file cannot be read, has fewer
+// than 4 lines or exactly 5, or holds a line that is not scrambled text.
+ConnectionProfile readProfile(const QString& path);
+
+// Writes 4 lines, or 6 with a SQL Server login, CR LF ended, replacing the file, with
+// owner-only permissions. The database line is always "master". Throws TolvaneError.
+void writeProfile(const QString& path, const ConnectionProfile& profile);
