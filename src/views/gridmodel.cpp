@@ -1,0 +1,113 @@
+#include "gridmodel.h"
+
+#include "displayformat.h"
+
+#include <QFont>
+
+GridModel::GridModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void GridModel::setColumns(const QList<GridColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    bindColumns();
+    endResetModel();
+}
+
+void GridModel::setRows(GridRows rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    bindColumns();
+    endResetModel();
+}
+
+void GridModel::clear() { setRows({}); }
+
+void GridModel::bindColumns()
+{
+    m_binding.clear();
+    if (m_columns.isEmpty()) {
+        for (int i = 0; i < m_rows.fields.size(); ++i)
+            m_binding.append(i);
+        return;
+    }
+    for (const GridColumn& c : m_columns) {
+        int found = -1;
+        for (int i = 0; i < m_rows.fields.size(); ++i)
+            if (m_rows.fields[i].compare(c.field, Qt::CaseInsensitive) == 0) {
+                found = i;
+                break;
+            }
+        m_binding.append(found);
+    }
+}
+
+QString GridModel::fieldName(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    if (!m_columns.isEmpty())
+        return m_columns[column].field;
+    return m_rows.fields.value(column);
+}
+
+QVariant GridModel::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.rows.size() || column < 0 || column >= m_binding.size())
+        return {};
+    const int field = m_binding[column];
+    const QVariantList& r = m_rows.rows[row];
+    return field >= 0 && field < r.size() ? r[field] : QVariant();
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.rows.size());
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_binding.size());
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const QVariant v = value(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QString pattern = m_columns.isEmpty() ? QString() : m_columns[index.column()].format;
+        return DisplayFormat::format(v, pattern);
+    }
+    case Qt::EditRole:
+        return v;
+    case Qt::TextAlignmentRole: {
+        const int t = v.typeId();
+        const bool number = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double ||
+                            t == QMetaType::UInt || t == QMetaType::ULongLong;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole) {
+        if (m_columns.isEmpty())
+            return m_rows.fields.value(section);
+        const GridColumn& c = m_columns[section];
+        return c.caption.isEmpty() ? c.field : c.caption;
+    }
+    if (role == Qt::ToolTipRole)
+        return fieldName(section);
+    return {};
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// How a grid shows one field: caption, display format, width in pixels.
+struct GridColumn {
+    QString field;
+    QString caption; // the field name when empty
+    QString format;  // DisplayFormat notation, empty for the plain text
+    int width = 0;   // 0: the grid's default
+};
+
+// Plain rows of values, as a query or an in-memory table delivers them.
+struct GridRows {
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+
+// A read-only table model over GridRows. The columns shown are the GridColumns in
+// their order, each bound to a field by name; without GridColumns every field is
+// shown under its own name.
+class GridModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(QObject* parent = nullptr);
+
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columns; }
+
+    void setRows(GridRows rows);
+    void clear();
+    const GridRows& rows() const { return m_rows; }
+
+    QVariant value(int row, int column) const;
+    QString fieldName(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void bindColumns();
+
+    QList<GridColumn> m_columns;
+    QList<int> m_binding; // shown column -> field index, -1 when the field is absent
+    GridRows m_rows;
+};

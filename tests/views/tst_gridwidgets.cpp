@@ -1,0 +1,72 @@
+#include "bandedgrid.h"
+#include "displayformat.h"
+#include "gridmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QTest>
+
+class TestGridWidgets final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void formats_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        const QDateTime evening(QDate(2014, 3, 7), QTime(21, 5, 9));
+        QTest::newRow("rate") << QVariant(1234567LL) << "###,##0" << "1,234,567";
+        QTest::newRow("decimal") << QVariant(1234.5) << "###,##0.00" << "1,234.50";
+        QTest::newRow("negative") << QVariant(-0.456) << "###,##0.00" << "-0.46";
+        QTest::newRow("time") << QVariant(evening) << "hh:nn:ss AM/PM" << "09:05:09 PM";
+        QTest::newRow("status time") << QVariant(evening) << "dd mmmmm yyyy  hh:nn:ss AM/PM"
+                                     << "07 March 2014  09:05:09 PM";
+        QTest::newRow("null") << QVariant() << "###,##0" << "";
+        QTest::newRow("plain") << QVariant(QStringLiteral("SRV\\A")) << "" << "SRV\\A";
+    }
+    void formats()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        QCOMPARE(DisplayFormat::format(value, pattern), expected);
+    }
+
+    void modelBindsColumnsByName()
+    {
+        GridModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setColumns({{"b", "Bee", "###,##0", 80}, {"missing", "Gone", "", 0}, {"a", "", "", 0}});
+        model.setRows({{"a", "b"}, {{1, 2000}, {3, QVariant()}}});
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Bee"));
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("a"));
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("2,000"));
+        QCOMPARE(model.index(1, 0).data().toString(), QString());
+        QVERIFY(!model.index(0, 1).data(Qt::EditRole).isValid());
+        QCOMPARE(model.index(1, 2).data(Qt::EditRole).toInt(), 3);
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void footerSummaries()
+    {
+        GridModel model;
+        model.setRows({{"n"}, {{10}, {QVariant()}, {32}}});
+        BandedGrid grid;
+        grid.setModel(&model);
+        grid.setFooters({{0, BandedGrid::Summary::Sum, "###,##0"}});
+        QCOMPARE(grid.footerText(0), QStringLiteral("42"));
+        grid.setFooters({{0, BandedGrid::Summary::Average, "###,##0.00"}});
+        QCOMPARE(grid.footerText(0), QStringLiteral("21.00"));
+        grid.setFooters({{0, BandedGrid::Summary::Count, ""}});
+        QCOMPARE(grid.footerText(0), QStringLiteral("3"));
+        QCOMPARE(grid.footerText(1), QString());
+    }
+};
+
+QTEST_MAIN(TestGridWidgets)
+#include "tst_gridwidgets.moc"
