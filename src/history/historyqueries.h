@@ -1,0 +1,45 @@
+#pragma once
+
+#include "historyresult.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// One entry of the Summary page's grouping list: the strftime format applied to the
+// stored time and the divisor of its number.
+struct AverageGrouping {
+    QString entry; // as the list shows it, e.g. "%H - by Hour"
+    QString avgBy; // e.g. "%H"
+    int hms = 1;
+};
+
+namespace HistoryQueries {
+
+// The 11 entries in list order; "%H - by Hour" is the initial one.
+const QList<AverageGrouping>& averageGroupings();
+QString defaultGrouping();
+// The entry with that text; throws TolvaneError for a text not in the list.
+AverageGrouping grouping(const QString& entry);
+
+// The averaged columns of the summary, as the result names them: "AVG(SQLCPUUsage)", ...
+QStringList averageColumns();
+
+// The statements, with their named parameters :dStartDate, :dEndDate, :sqlinstance
+// (and :avgby, :hms for the summary).
+QString perfQuerySql();
+QString perfAvgQrySql();
+
+// Every stored sample of the instance in [from 00:00:00, until 00:00:00), oldest first.
+// The range is bound as text in the stored form, so it is a text comparison that the
+// (SQLInstance, collection_time) index serves. Throws TolvaneError with SQLite's message.
+HistoryResult PerfQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                        const QDate& until);
+
+// Averages of 20 columns over the same range, one row per group of the time component
+// the grouping names, ordered by collection_time.
+HistoryResult PerfAvgQry(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                         const QDate& until, const AverageGrouping& grouping);
+
+} // namespace HistoryQueries

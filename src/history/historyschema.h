@@ -1,0 +1,35 @@
+#pragma once
+
+#include "sampleschema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// Tolvane.db's tables, derived from the sample schema, and the stored form of values.
+namespace HistorySchema {
+
+inline constexpr char PerfTable[] = "SQLPerfTbl";
+inline constexpr char InstanceTable[] = "SQLInstanceTbl";
+inline constexpr char TimeIndex[] = "SQLPerfTbl_SQLInstance_collection_time";
+
+QString createPerfTableSql();
+QString createInstanceTableSql();
+// Created on every open when missing: the daily and summary queries read a range of one
+// instance, which without it means a scan of the whole history.
+QString createTimeIndexSql();
+QString insertSampleSql();
+
+// "yyyy-MM-dd HH:mm:ss": fixed width, so text comparison orders by time; milliseconds
+// are dropped, not rounded.
+QString storedTime(const QDateTime& time);
+// A date's midnight in the stored form, as the queries bind their range.
+QString storedMidnight(const QDate& date);
+
+// The value to bind for a sample column: null stays null, text as text, the time in its
+// stored form, FLOAT as double, INTEGER as 64-bit. Throws TolvaneError for a value that
+// cannot be converted.
+QVariant storedValue(const QVariant& value, const SchemaColumn& column);
+
+} // namespace HistorySchema

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+// Tolvane.db: every sample ever taken (SQLPerfTbl) and the names of the monitored
+// instances (SQLInstanceTbl). One connection for the whole run, used on the GUI thread;
+// readers on other threads open their own (the file is in WAL mode, so a reader never
+// blocks a sample write).
+class HistoryStore final : public QObject {
+    Q_OBJECT
+public:
+    // The history file in the data folder.
+    explicit HistoryStore(QObject* parent = nullptr);
+    HistoryStore(const QString& path, QObject* parent = nullptr);
+    ~HistoryStore() override;
+    Q_DISABLE_COPY_MOVE(HistoryStore)
+
+    // Opens the file, creating it with both tables when it does not exist. A file that
+    // is not SQLite or lacks SQLPerfTbl throws TolvaneError with SQLite's message and is
+    // left as it was. Does nothing when already open.
+    void CheckDBExists();
+    void close();
+    bool isOpen() const;
+
+    QString path() const { return m_path; }
+    // The history connection, for the queries that run on the GUI thread.
+    QSqlDatabase database() const;
+
+    // Adds the name to SQLInstanceTbl unless it is there already (exact, case-sensitive
+    // comparison). Does nothing while closed; throws TolvaneError on an SQLite error.
+    void registerInstance(const QString& name);
+    // The registered names, in order of first connection.
+    QStringList instances() const;
+
+    // Appends one sample: 71 values in the sample schema's order, committed at once.
+    // Does nothing while closed; throws TolvaneError on an SQLite error (a NOT NULL
+    // column given null, a locked file, a full disk) or a wrong value count.
+    void writeSample(const QVariantList& row);
+
+    // Connection settings every connection to the file uses: opens an existing file only
+    // (never creates one), waits a while for a lock instead of failing at once.
+    static QString connectOptions(int busyTimeoutMs);
+    static QString openName(const QString& path);
+
+Q_SIGNALS:
+    void opened();
+    void closed();
+    void instanceRegistered(const QString& name);
+
+private:
+    void createFile();
+    void openExisting();
+    [[noreturn]] void fail(const QString& sqliteMessage) const;
+
+    QString m_path;
+    QString m_connection;
+    std::unique_ptr<QSqlQuery> m_insert;
+};

@@ -1,0 +1,269 @@
+#include "historyqueries.h"
+#include "historyschema.h"
+#include "historystore.h"
+#include "historytestdata.h"
+#include "tolvaneerror.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using Times = QList<QDateTime>;
+
+class TestHistoryQueries final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_store = std::make_unique<HistoryStore>(m_dir->filePath(QStringLiteral("Tolvane.db")));
+        m_store->CheckDBExists();
+    }
+    void cleanup() { m_store.reset(); }
+
+    void groupingList() {
+        const QList<AverageGrouping>& list = HistoryQueries::averageGroupings();
+        QCOMPARE(list.size(), 11);
+        QCOMPARE(list.first().entry, QStringLiteral("%Y - by Year"));
+        QCOMPARE(list.last().entry, QStringLiteral("%M - by 30 minutes"));
+        const AverageGrouping five = HistoryQueries::grouping(QStringLiteral("%M - by 5 minutes"));
+        QCOMPARE(five.avgBy, QStringLiteral("%M"));
+        QCOMPARE(five.hms, 5);
+        QCOMPARE(HistoryQueries::grouping(HistoryQueries::defaultGrouping()).avgBy, QStringLiteral("%H"));
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, HistoryQueries::grouping(QStringLiteral("%S - by second")));
+    }
+
+    void dailyRange_data() {
+        QTest::addColumn<Times>("stored");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("until");
+        QTest::addColumn<Times>("expected");
+        const QDate d1(2014, 3, 1);
+        const QDate d2(2014, 3, 2);
+        const QDateTime mid1 = at("2014-03-01 00:00:00.000");
+        const QDateTime noon1 = at("2014-03-01 12:00:00.000");
+        const QDateTime last1 = at("2014-03-01 23:59:59.999");
+        const QDateTime mid2 = at("2014-03-02 00:00:00.000");
+        QTest::newRow("same From and Until") << Times{mid1, noon1} << d1 << d1 << Times{};
+        QTest::newRow("From midnight in, Until midnight out")
+            << Times{mid2, noon1, mid1, last1} << d1 << d2 << Times{mid1, noon1, last1};
+        QTest::newRow("Until before From") << Times{mid1, noon1, mid2} << d2 << d1 << Times{};
+        QTest::newRow("two days, oldest first")
+            << Times{mid2, noon1, mid1} << d1 << d2.addDays(1) << Times{mid1, noon1, mid2};
+        QTest::newRow("day without samples") << Times{noon1} << d2 << d2.addDays(1) << Times{};
+    }
+    void dailyRange() {
+        QFETCH(Times, stored);
+        QFETCH(QDate, from);
+        QFETCH(QDate, until);
+        QFETCH(Times, expected);
+        for (const QDateTime& t : stored) {
+            m_store->writeSample(sampleRow(QStringLiteral("SRV\\A"), t));
+            m_store->writeSample(sampleRow(QStringLiteral("SRV\\B"), t));
+        }
+        const HistoryResult r =
+            HistoryQueries::PerfQuery(m_store->database(), QStringLiteral("SRV\\A"), from, until);
+        QCOMPARE(r.columns.size(), SampleSchema::ColumnCount);
+        QCOMPARE(r.columns.first(), QStringLiteral("SQLInstance"));
+        QCOMPARE(r.columns.last(), QStringLiteral("Auto_Param_Attempts_sec"));
+        QStringList times;
+        for (const QVariantList& row : r.rows) {
+            QCOMPARE(row.first().toString(), QStringLiteral("SRV\\A"));
+            times << row[SampleSchema::CollectionTime].toString();
+        }
+        QStringList wanted;
+        for (const QDateTime& t : expected)
+            wanted << HistorySchema::storedTime(t);
+        QCOMPARE(times, wanted);
+    }
+
+    void instanceIsMatchedExactly_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("as stored") << "SRV\\INST" << 1;
+        QTest::newRow("other case") << "srv\\inst" << 0;
+        QTest::newRow("prefix") << "SRV" << 0;
+        QTest::newRow("quote in name") << "SRV' OR '1'='1" << 0;
+    }
+    void instanceIsMatchedExactly() {
+        QFETCH(QString, asked);
+        QFETCH(int, rows);
+        m_store->writeSample(sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 10:00:00.000")));
+        const QDate d(2014, 3, 1);
+        QCOMPARE(HistoryQueries::PerfQuery(m_store->database(), asked, d, d.addDays(1)).rows.size(), rows);
+        QCOMPARE(HistoryQueries::PerfAvgQry(m_store->database(), asked, d, d.addDays(1),
+                                            HistoryQueries::grouping(HistoryQueries::defaultGrouping()))
+                     .rows.size(),
+                 rows);
+    }
+
+    // Samples every 5 minutes over three days, the CPU value being the sample's minute.
+    void groupCounts_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("groups");
+        QTest::newRow("by Year") << "%Y - by Year" << 1;
+        QTest::newRow("by Month") << "%m - by Month" << 1;
+        QTest::newRow("by Day") << "%d - by Day" << 3;
+        QTest::newRow("by Hour") << "%H - by Hour" << 24;
+        QTest::newRow("by 1 minute") << "%M - by 1 minute" << 12;
+        QTest::newRow("by 5 minutes") << "%M - by 5 minutes" << 12;
+        QTest::newRow("by 10 minutes") << "%M - by 10 minutes" << 6;
+        QTest::newRow("by 15 minutes") << "%M - by 15 minutes" << 4;
+        QTest::newRow("by 20 minutes") << "%M - by 20 minutes" << 3;
+        QTest::newRow("by 30 minutes") << "%M - by 30 minutes" << 2;
+    }
+    void groupCounts() {
+        QFETCH(QString, entry);
+        QFETCH(int, groups);
+        fillThreeDays();
+        const HistoryResult r =
+            HistoryQueries::PerfAvgQry(m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1),
+                                       QDate(2014, 3, 4), HistoryQueries::grouping(entry));
+        QCOMPARE(r.rows.size(), groups);
+        QStringList names{QStringLiteral("collection_time")};
+        names << HistoryQueries::averageColumns();
+        QCOMPARE(r.columns, names);
+        QCOMPARE(r.columns.size(), 21);
+        QCOMPARE(r.columns[1], QStringLiteral("AVG(SQLCPUUsage)"));
+        QCOMPARE(r.columns[20], QStringLiteral("AVG(KB_Sent_to_TransportSec)"));
+        for (int i = 1; i < r.rows.size(); ++i)
+            QVERIFY(r.rows[i - 1][0].toString() <= r.rows[i][0].toString());
+    }
+
+    void hourAveragesPoolTheDays() {
+        fillThreeDays();
+        const HistoryResult r = HistoryQueries::PerfAvgQry(
+            m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
+            HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
+        const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
+        QList<int> hours;
+        for (const QVariantList& row : r.rows) {
+            hours << QDateTime::fromString(row[0].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .time()
+                         .hour();
+            // minutes 0, 5, ..., 55 of each day: the average minute is 27.5
+            QCOMPARE(row[cpu].toDouble(), 27.5);
+        }
+        std::sort(hours.begin(), hours.end());
+        QCOMPARE(hours.size(), 24);
+        QCOMPARE(hours.first(), 0);
+        QCOMPARE(hours.last(), 23);
+    }
+
+    void quarterHourSlotsPoolEveryHour() {
+        fillThreeDays();
+        const HistoryResult r = HistoryQueries::PerfAvgQry(
+            m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
+            HistoryQueries::grouping(QStringLiteral("%M - by 15 minutes")));
+        const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
+        QList<double> averages;
+        for (const QVariantList& row : r.rows)
+            averages << row[cpu].toDouble();
+        std::sort(averages.begin(), averages.end());
+        // slot 0 holds minutes 0, 5, 10; slot 3 minutes 45, 50, 55
+        QCOMPARE(averages, (QList<double>{5, 20, 35, 50}));
+    }
+
+    void januaryDaysBeforeFirstMondayAreWeekZero() {
+        // 1 January 2014 is a Wednesday; the first Monday is the 6th.
+        const QList<std::pair<const char*, double>> samples{{"2014-01-01 10:00:00.000", 10},
+                                                            {"2014-01-05 23:59:59.000", 30},
+                                                            {"2014-01-06 00:00:00.000", 100},
+                                                            {"2014-01-12 12:00:00.000", 200}};
+        for (const auto& [time, cpu] : samples)
+            m_store->writeSample(sampleRow(QStringLiteral("SRV"), at(time), cpu));
+        const HistoryResult r = HistoryQueries::PerfAvgQry(
+            m_store->database(), QStringLiteral("SRV"), QDate(2014, 1, 1), QDate(2014, 2, 1),
+            HistoryQueries::grouping(QStringLiteral("%W - by Week")));
+        QCOMPARE(r.rows.size(), 2);
+        const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
+        QCOMPARE(r.rows[0][cpu].toDouble(), 20.0);
+        QCOMPARE(r.rows[1][cpu].toDouble(), 150.0);
+        QVERIFY(r.rows[0][0].toString().startsWith(QStringLiteral("2014-01-0")));
+    }
+
+    void averageSkipsNullsAndAllNullGivesNull() {
+        QVariantList a = sampleRow(QStringLiteral("SRV"), at("2014-03-01 09:00:00.000"), 10);
+        QVariantList b = sampleRow(QStringLiteral("SRV"), at("2014-03-01 09:30:00.000"), 30);
+        QVariantList c = sampleRow(QStringLiteral("SRV"), at("2014-03-01 09:45:00.000"));
+        const int cpu = SampleSchema::indexOf(u"SQLCPUUsage");
+        const int waiting = SampleSchema::indexOf(u"WaitingTasks");
+        c[cpu] = QVariant();
+        for (QVariantList* row : {&a, &b, &c})
+            (*row)[waiting] = QVariant();
+        for (const QVariantList& row : {a, b, c})
+            m_store->writeSample(row);
+        const HistoryResult r = HistoryQueries::PerfAvgQry(
+            m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2),
+            HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.rows[0][r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"))].toDouble(), 20.0);
+        QVERIFY(r.rows[0][r.columnIndex(QStringLiteral("AVG(WaitingTasks)"))].isNull());
+    }
+
+    void queriesReadTheRangeThroughTheIndex_data() {
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("daily") << false;
+        QTest::newRow("summary") << true;
+    }
+    void queriesReadTheRangeThroughTheIndex() {
+        QFETCH(bool, summary);
+        RawDb raw(m_store->path());
+        const QString sql = QStringLiteral("EXPLAIN QUERY PLAN ") +
+                            (summary ? HistoryQueries::perfAvgQrySql() : HistoryQueries::perfQuerySql());
+        QSqlQuery q(raw.db());
+        QVERIFY(q.prepare(sql));
+        q.bindValue(QStringLiteral(":dStartDate"), QStringLiteral("2014-03-01 00:00:00"));
+        q.bindValue(QStringLiteral(":dEndDate"), QStringLiteral("2014-03-02 00:00:00"));
+        q.bindValue(QStringLiteral(":sqlinstance"), QStringLiteral("SRV"));
+        if (summary) {
+            q.bindValue(QStringLiteral(":avgby"), QStringLiteral("%H"));
+            q.bindValue(QStringLiteral(":hms"), 1);
+        }
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString() + QLatin1Char('\n');
+        QVERIFY2(
+            plan.contains(
+                QStringLiteral("USING INDEX %1 (SQLInstance=? AND collection_time>? AND collection_time<?)")
+                    .arg(QLatin1String(HistorySchema::TimeIndex))),
+            qPrintable(plan));
+    }
+
+    void brokenConnectionReportsSqliteError() {
+        RawDb raw(m_store->path());
+        QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Gone")));
+        try {
+            HistoryQueries::PerfQuery(raw.db(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2));
+            QFAIL("query on a missing table succeeded");
+        } catch (const TolvaneError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("no such table")), qPrintable(e.message()));
+        }
+    }
+
+private:
+    void fillThreeDays() {
+        QSqlDatabase db = m_store->database();
+        QVERIFY(db.transaction());
+        const QDateTime start = at("2014-03-01 00:00:00.000");
+        for (int step = 0; step < 3 * 24 * 12; ++step) {
+            const QDateTime t = start.addSecs(step * 300);
+            m_store->writeSample(sampleRow(QStringLiteral("SRV"), t, t.time().minute()));
+            if (step % 7 == 0)
+                m_store->writeSample(sampleRow(QStringLiteral("OTHER"), t, 1000));
+        }
+        // Outside the range on both sides.
+        m_store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-02-28 23:59:59.000"), 1000));
+        m_store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-04 00:00:00.000"), 1000));
+        QVERIFY(db.commit());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<HistoryStore> m_store;
+};
+
+QTEST_GUILESS_MAIN(TestHistoryQueries)
+#include "tst_historyqueries.moc"

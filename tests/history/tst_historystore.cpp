@@ -1,0 +1,315 @@
+#include "datafolder.h"
+#include "historyschema.h"
+#include "historystore.h"
+#include "historytestdata.h"
+#include "instancelistmodel.h"
+#include "sampleschema.h"
+#include "tolvaneerror.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHistoryStore final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
+        m_path = m_dir->filePath(QStringLiteral("Tolvane.db"));
+    }
+
+    void firstStartCreatesBothTablesEmpty() {
+        HistoryStore store;
+        QCOMPARE(store.path(), DataFolder::file(QStringLiteral("Tolvane.db")));
+        QSignalSpy opened(&store, &HistoryStore::opened);
+        store.CheckDBExists();
+        QVERIFY(store.isOpen());
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(QFileInfo::exists(m_path));
+        QVERIFY(!QFileInfo::exists(m_path + QLatin1String(".new")));
+        QVERIFY(store.instances().isEmpty());
+
+        RawDb raw(m_path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 0);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLInstanceTbl")).toInt(), 0);
+        const QVariantList names =
+            raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SQLPerfTbl')"));
+        const QVariantList types =
+            raw.column(QStringLiteral("SELECT type FROM pragma_table_info('SQLPerfTbl')"));
+        const QVariantList notNull =
+            raw.column(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('SQLPerfTbl')"));
+        QCOMPARE(names.size(), SampleSchema::ColumnCount);
+        for (int i = 0; i < SampleSchema::ColumnCount; ++i) {
+            const SchemaColumn& c = SampleSchema::column(i);
+            QCOMPARE(names[i].toString(), QLatin1String(c.name));
+            QCOMPARE(types[i].toString(), QLatin1String(c.sqliteType));
+            QCOMPARE(notNull[i].toInt() == 1, c.nullRule == NullRule::NotNull);
+        }
+        QCOMPARE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('SQLInstanceTbl')")),
+                 QVariantList{QStringLiteral("SQLInstance")});
+        QCOMPARE(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QVERIFY(indexExists(raw));
+    }
+
+    void reopenKeepsRowsAndGivesOldFilesTheIndex() {
+        {
+            RawDb raw(m_path);
+            QVERIFY(raw.exec(HistorySchema::createPerfTableSql()));
+            QVERIFY(raw.exec(HistorySchema::createInstanceTableSql()));
+        }
+        for (int run = 0; run < 2; ++run) {
+            HistoryStore store(m_path);
+            store.CheckDBExists();
+            store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 10:00:00.000")));
+        }
+        RawDb raw(m_path);
+        QVERIFY(indexExists(raw));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 2);
+    }
+
+    void storedForms() {
+        HistoryStore store(m_path);
+        store.CheckDBExists();
+        QVariantList row = sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 14:05:09.997"));
+        const int big = SampleSchema::indexOf(u"PageLookupsSec");
+        row[big] = qlonglong(1) << 40;
+        store.writeSample(row);
+        store.writeSample(sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 14:05:09.002")));
+
+        RawDb raw(m_path);
+        QCOMPARE(
+            raw.column(QStringLiteral("SELECT collection_time FROM SQLPerfTbl")),
+            (QVariantList{QStringLiteral("2014-03-01 14:05:09"), QStringLiteral("2014-03-01 14:05:09")}));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT SQLInstance FROM SQLPerfTbl")).toString(),
+                 QStringLiteral("SRV\\INST"));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT PageLookupsSec FROM SQLPerfTbl")).toLongLong(),
+                 qlonglong(1) << 40);
+        for (const SchemaColumn& c : SampleSchema::columns()) {
+            const QString expected = c.kind == FieldKind::Float ? QStringLiteral("real")
+                                     : c.kind == FieldKind::Text || c.kind == FieldKind::DateTime
+                                         ? QStringLiteral("text")
+                                         : QStringLiteral("integer");
+            QCOMPARE(
+                raw.scalar(QStringLiteral("SELECT typeof(%1) FROM SQLPerfTbl").arg(QLatin1String(c.name)))
+                    .toString(),
+                expected);
+        }
+    }
+
+    void textAndNumbersAreConverted_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("given");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("numeric text into FLOAT")
+            << "SQLCPUUsage" << QVariant(QStringLiteral("12.25")) << QVariant(12.25);
+        QTest::newRow("int into FLOAT") << "MBSecRead" << QVariant(3) << QVariant(3.0);
+        QTest::newRow("double into INTEGER") << "PageReadsSec" << QVariant(41.6) << QVariant(qlonglong(42));
+        QTest::newRow("text into INTEGER")
+            << "PageReadsSec" << QVariant(QStringLiteral("9000000000")) << QVariant(qlonglong(9000000000));
+        QTest::newRow("time as text")
+            << "collection_time" << QVariant(QStringLiteral("2014-03-01 14:05:09.997"))
+            << QVariant(QStringLiteral("2014-03-01 14:05:09"));
+        QTest::newRow("time as ISO text")
+            << "collection_time" << QVariant(QStringLiteral("2014-03-01T23:59:59"))
+            << QVariant(QStringLiteral("2014-03-01 23:59:59"));
+    }
+    void textAndNumbersAreConverted() {
+        QFETCH(QString, column);
+        QFETCH(QVariant, given);
+        QFETCH(QVariant, stored);
+        HistoryStore store(m_path);
+        store.CheckDBExists();
+        QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
+        row[SampleSchema::indexOf(column)] = given;
+        store.writeSample(row);
+        RawDb raw(m_path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT %1 FROM SQLPerfTbl").arg(column)), stored);
+    }
+
+    void unconvertibleValueFailsTheWrite_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("given");
+        QTest::newRow("word into FLOAT") << "MBSecRead" << QVariant(QStringLiteral("fast"));
+        QTest::newRow("word into INTEGER") << "PageReadsSec" << QVariant(QStringLiteral("many"));
+        QTest::newRow("bad time") << "collection_time" << QVariant(QStringLiteral("yesterday"));
+    }
+    void unconvertibleValueFailsTheWrite() {
+        QFETCH(QString, column);
+        QFETCH(QVariant, given);
+        HistoryStore store(m_path);
+        store.CheckDBExists();
+        QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
+        row[SampleSchema::indexOf(column)] = given;
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, store.writeSample(row));
+        RawDb raw(m_path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 0);
+    }
+
+    void nullsInOptionalColumnsAreStoredAsNull() {
+        HistoryStore store(m_path);
+        store.CheckDBExists();
+        QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
+        QStringList optional;
+        for (int i = 0; i < SampleSchema::ColumnCount; ++i) {
+            const SchemaColumn& c = SampleSchema::column(i);
+            if (c.nullRule != NullRule::NotNull && i != SampleSchema::SQLInstance &&
+                i != SampleSchema::CollectionTime) {
+                row[i] = QVariant();
+                optional << c.columnName();
+            }
+        }
+        QVERIFY(optional.contains(QStringLiteral("SQLCPUUsage")));
+        QVERIFY(optional.contains(QStringLiteral("WaitingTasks")));
+        store.writeSample(row);
+        RawDb raw(m_path);
+        for (const QString& name : optional)
+            QCOMPARE(raw.scalar(QStringLiteral("SELECT typeof(%1) FROM SQLPerfTbl").arg(name)).toString(),
+                     QStringLiteral("null"));
+    }
+
+    void nullInRequiredColumnFailsThatWriteOnly() {
+        HistoryStore store(m_path);
+        store.CheckDBExists();
+        int required = 0;
+        for (int i = 0; i < SampleSchema::ColumnCount; ++i) {
+            const SchemaColumn& c = SampleSchema::column(i);
+            if (c.nullRule != NullRule::NotNull)
+                continue;
+            ++required;
+            QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
+            row[i] = QVariant();
+            try {
+                store.writeSample(row);
+                QFAIL(qPrintable(QStringLiteral("null accepted in ") + c.columnName()));
+            } catch (const TolvaneError& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("NOT NULL constraint failed: SQLPerfTbl.") +
+                                              c.columnName()),
+                         qPrintable(e.message()));
+            }
+            store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
+        }
+        RawDb raw(m_path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), required);
+        QCOMPARE(required, 56);
+    }
+
+    void wrongValueCountFails() {
+        HistoryStore store(m_path);
+        store.CheckDBExists();
+        QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
+        row.removeLast();
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, store.writeSample(row));
+    }
+
+    void closedStoreWritesNothing() {
+        HistoryStore store(m_path);
+        store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
+        store.registerInstance(QStringLiteral("SRV"));
+        QVERIFY(!QFileInfo::exists(m_path));
+        store.CheckDBExists();
+        store.close();
+        QVERIFY(!store.isOpen());
+        store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
+        RawDb raw(m_path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 0);
+    }
+
+    void registeringInstances_data() {
+        QTest::addColumn<QStringList>("connects");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one name") << QStringList{"SRV1"} << QStringList{"SRV1"};
+        QTest::newRow("twice the same") << QStringList{"SRV1", "SRV1"} << QStringList{"SRV1"};
+        QTest::newRow("case differs") << QStringList{"SRV1\\Inst", "SRV1\\INST", "srv1\\inst"}
+                                      << QStringList{"SRV1\\Inst", "SRV1\\INST", "srv1\\inst"};
+        QTest::newRow("order of first connect")
+            << QStringList{"B", "A", "B", "C", "A"} << QStringList{"B", "A", "C"};
+    }
+    void registeringInstances() {
+        QFETCH(QStringList, connects);
+        QFETCH(QStringList, expected);
+        HistoryStore store(m_path);
+        store.CheckDBExists();
+        InstanceListModel model(&store);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy registered(&store, &HistoryStore::instanceRegistered);
+        for (const QString& name : connects)
+            store.registerInstance(name);
+        QCOMPARE(registered.count(), expected.size());
+        QCOMPARE(store.instances(), expected);
+        QCOMPARE(model.names(), expected);
+        QCOMPARE(model.index(0).data().toString(), expected.first());
+
+        store.close();
+        QCOMPARE(model.rowCount(), 0);
+        HistoryStore again(m_path);
+        InstanceListModel reopened(&again);
+        again.CheckDBExists();
+        QCOMPARE(reopened.names(), expected);
+    }
+
+    void unusableFileIsReportedAndLeftAlone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text file")
+            << QByteArray("SQL Server monitor notes\r\nnot a database\r\n").repeated(100)
+            << "file is not a database";
+        QTest::newRow("SQLite header, garbage body")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a') << "file is not a database";
+        QTest::newRow("empty file") << QByteArray() << "no such table: SQLPerfTbl";
+        QTest::newRow("SQLite without SQLPerfTbl") << QByteArray() << "no such table: SQLPerfTbl";
+    }
+    void unusableFileIsReportedAndLeftAlone() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        if (QByteArray(QTest::currentDataTag()) == "SQLite without SQLPerfTbl") {
+            {
+                RawDb raw(m_path);
+                QVERIFY(raw.exec(QStringLiteral("CREATE TABLE Other (a INTEGER)")));
+            }
+            content = fileBytes(m_path);
+            QVERIFY(!content.isEmpty());
+        } else {
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
+
+        HistoryStore store(m_path);
+        QSignalSpy opened(&store, &HistoryStore::opened);
+        try {
+            store.CheckDBExists();
+            QFAIL("an unusable file was opened");
+        } catch (const TolvaneError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY(e.message().startsWith(QStringLiteral("Tolvane.db: ")));
+        }
+        QVERIFY(!store.isOpen());
+        QCOMPARE(opened.count(), 0);
+        store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
+        store.registerInstance(QStringLiteral("SRV"));
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, store.CheckDBExists());
+
+        QCOMPARE(fileBytes(m_path), content);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
+    }
+
+private:
+    static bool indexExists(const RawDb& raw) {
+        return raw.scalar(
+                      QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='%1'")
+                          .arg(QLatin1String(HistorySchema::TimeIndex)))
+                   .toInt() == 1;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+QTEST_GUILESS_MAIN(TestHistoryStore)
+#include "tst_historystore.moc"
