@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -231,35 +232,44 @@ TableSnapshot ColumnStore::snapshot(int timeColumn, std::span<const int> valueCo
         if (column < 0 || column >= columnCount())
             throw TolvaneError(QStringLiteral("Column %1 is outside the table").arg(column));
 
-    TableSnapshot result;
+    // The slots of the rows that have a time, oldest first. The chart refresh takes this
+    // copy on the GUI thread, so it walks each column's array in order, column by column.
     const Column& time = m_columns[size_t(timeColumn)];
-    result.times.reserve(size_t(m_count));
-    result.series.resize(valueColumns.size());
-    for (auto& series : result.series)
-        series.reserve(size_t(m_count));
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
+    std::vector<int> kept;
+    kept.reserve(size_t(m_count));
     for (int row = 0; row < m_count; ++row) {
-        const size_t s = size_t(slot(row));
-        if (time.nulls[s])
-            continue;
-        const qint64 t = time.integers[s];
-        if (result.times.empty() || t < result.firstTime)
-            result.firstTime = t;
-        if (result.times.empty() || t > result.lastTime)
-            result.lastTime = t;
-        result.times.push_back(t);
-        for (size_t i = 0; i < valueColumns.size(); ++i) {
-            const Column& c = m_columns[size_t(valueColumns[i])];
-            double v = nan;
-            if (!c.nulls[s]) {
-                if (c.kind == FieldKind::Float)
-                    v = c.reals[s];
-                else if (usesIntegers(c.kind))
-                    v = double(c.integers[s]);
+        const int s = slot(row);
+        if (!time.nulls[size_t(s)])
+            kept.push_back(s);
+    }
+
+    TableSnapshot result;
+    result.times.resize(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        result.times[i] = time.integers[size_t(kept[i])];
+    if (!result.times.empty()) {
+        const auto [lo, hi] = std::minmax_element(result.times.begin(), result.times.end());
+        result.firstTime = *lo;
+        result.lastTime = *hi;
+    }
+
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    result.series.reserve(valueColumns.size());
+    for (int column : valueColumns) {
+        const Column& c = m_columns[size_t(column)];
+        std::vector<double> values(kept.size(), nan);
+        if (c.kind == FieldKind::Float) {
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const size_t s = size_t(kept[i]);
+                values[i] = c.nulls[s] ? nan : c.reals[s];
             }
-            result.series[i].push_back(v);
+        } else if (usesIntegers(c.kind)) {
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const size_t s = size_t(kept[i]);
+                values[i] = c.nulls[s] ? nan : double(c.integers[s]);
+            }
         }
+        result.series.push_back(std::move(values));
     }
     return result;
 }
