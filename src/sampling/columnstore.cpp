@@ -106,7 +106,7 @@ double ColumnStore::number(int row, int column) const {
     return c.kind == FieldKind::Float ? c.reals[s] : double(c.integers[s]);
 }
 
-Cell ColumnStore::convert(int column, const QVariant& value) const {
+ColumnStore::Cell ColumnStore::convert(int column, const QVariant& value) const {
     const SchemaColumn& schema = m_schema[size_t(column)];
     Cell cell;
     if (!value.isValid() || value.isNull())

@@ -5,17 +5,8 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <span>
 #include <vector>
-
-// One value on its way into a column, already converted to the column's kind.
-struct Cell {
-    bool null = true;
-    double real = 0.0;  // Float
-    qint64 integer = 0; // Int32, Int64, DateTime (ms since the epoch)
-    QString text;       // Text
-};
 
 // What a chart refresh needs of a table: the time column and some value columns,
 // copied so that a worker can read them while the table goes on changing.
@@ -32,6 +23,14 @@ struct TableSnapshot {
 // is amortised O(1). A plain value: copying it copies the rows.
 class ColumnStore final {
 public:
+    // One value on its way into a column, already converted to the column's kind.
+    struct Cell {
+        bool null = true;
+        double real = 0.0;  // Float
+        qint64 integer = 0; // Int32, Int64, DateTime (ms since the epoch)
+        QString text;       // Text
+    };
+
     explicit ColumnStore(std::span<const SchemaColumn> schema);
 
     std::span<const SchemaColumn> schema() const { return m_schema; }

@@ -34,7 +34,7 @@ void MemTable::checkOpen() const {
         throw TolvaneError(QStringLiteral("%1: cannot perform this operation on a closed table").arg(m_name));
 }
 
-std::vector<Cell> MemTable::convertRow(int sourceColumnCount, const ValueAt& valueAt) const {
+std::vector<ColumnStore::Cell> MemTable::convertRow(int sourceColumnCount, const ValueAt& valueAt) const {
     // Copying by position puts every value under the name at the same place; a result of
     // another width would put values under the wrong names.
     if (sourceColumnCount != columnCount())
@@ -42,7 +42,7 @@ std::vector<Cell> MemTable::convertRow(int sourceColumnCount, const ValueAt& val
                                .arg(m_name)
                                .arg(sourceColumnCount)
                                .arg(columnCount()));
-    std::vector<Cell> cells;
+    std::vector<ColumnStore::Cell> cells;
     cells.reserve(size_t(columnCount()));
     for (int i = 0; i < columnCount(); ++i)
         cells.push_back(m_store.convert(i, valueAt(i)));
@@ -60,7 +60,7 @@ void MemTable::appendRow(int sourceColumnCount, const ValueAt& valueAt) {
 
 void MemTable::appendPlaceholder(std::span<const std::pair<int, QVariant>> fields) {
     checkOpen();
-    std::vector<Cell> cells(static_cast<size_t>(columnCount()));
+    std::vector<ColumnStore::Cell> cells(static_cast<size_t>(columnCount()));
     for (const auto& [column, value] : fields) {
         if (column < 0 || column >= columnCount())
             throw TolvaneError(QStringLiteral("%1: column %2 is outside the table").arg(m_name).arg(column));
@@ -95,7 +95,7 @@ void MemTable::trimAndAppend(const QVariantList& values, int durationMinutes, in
 void MemTable::trimAndAppend(int sourceColumnCount, const ValueAt& valueAt, int durationMinutes,
                              int refreshSeconds) {
     checkOpen();
-    std::vector<Cell> cells = convertRow(sourceColumnCount, valueAt);
+    std::vector<ColumnStore::Cell> cells = convertRow(sourceColumnCount, valueAt);
     trimToWindow(durationMinutes, refreshSeconds);
     m_store.append(std::move(cells));
 }

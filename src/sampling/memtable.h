@@ -86,7 +86,7 @@ signals:
 
 private:
     void checkOpen() const;
-    std::vector<Cell> convertRow(int sourceColumnCount, const ValueAt& valueAt) const;
+    std::vector<ColumnStore::Cell> convertRow(int sourceColumnCount, const ValueAt& valueAt) const;
 
     QString m_name;
     ColumnStore m_store;

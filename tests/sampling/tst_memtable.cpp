@@ -235,6 +235,9 @@ void TestMemTable::trimBound() {
 
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
+    for (int n = 1; n <= 7; ++n)
+        t.appendRow(sample(-n));
+    t.clear();
     for (int n = 1; n <= samples; ++n)
         t.trimAndAppend(sample(n), duration, interval);
     QCOMPARE(t.rowCount(), expected);
