@@ -13,8 +13,8 @@
 struct TableSnapshot {
     std::vector<qint64> times;               // ms since the epoch; rows without a time are left out
     std::vector<std::vector<double>> series; // one per requested column, NaN where the value is null
-    qint64 firstTime = 0;                    // smallest and largest time: the x axis range,
-    qint64 lastTime = 0;                     // which rows with null values still extend
+    qint64 firstTime = 0;                    // smallest and largest time (when times is not empty):
+    qint64 lastTime = 0;                     // the x axis range, which rows with null values extend
 };
 
 // Rows of a record schema kept column by column: one contiguous array per column

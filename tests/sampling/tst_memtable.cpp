@@ -118,6 +118,13 @@ void TestMemTable::positionalCopy() {
     // Large 64-bit values survive exactly (no trip through double).
     QCOMPARE(t.value(0, SampleSchema::indexOf(u"PageReadsSec")).toLongLong(), 7000000000LL);
 
+    // The numeric view the charts use: NaN where there is no number.
+    const ColumnStore& store = t.store();
+    QCOMPARE(store.number(0, SampleSchema::indexOf(u"SQLCPUUsage")), 7.25);
+    QCOMPARE(store.number(0, SampleSchema::indexOf(u"PageReadsSec")), 7e9);
+    QCOMPARE(store.number(0, SampleSchema::CollectionTime), double(kBase.addSecs(35).toMSecsSinceEpoch()));
+    QVERIFY(std::isnan(store.number(0, SampleSchema::SQLInstance)));
+
     // A row accessor works like a list.
     t.appendRow(SampleSchema::ColumnCount, [](int i) { return sample(8).at(i); });
     QCOMPARE(sampleAt(t, 1), 8);
@@ -383,6 +390,7 @@ void TestMemTable::firstFill() {
     QCOMPARE(samples.rowCount(), 10);
     QCOMPARE(sampleAt(samples, 9), 1);
     QVERIFY(samples.isNull(8, SampleSchema::indexOf(u"IOResponseTimeMS")));
+    QVERIFY(std::isnan(samples.store().number(8, SampleSchema::indexOf(u"SQLCPUUsage"))));
 
     // With a bound of 10 rows the placeholders go first.
     samples.trimAndAppend(sample(2), 10, 60);
