@@ -1,0 +1,171 @@
+#include "ribbon.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSmallPerColumn = 3;
+
+void setHint(QWidget* w, const QString& hint)
+{
+    w->setToolTip(hint);
+    w->setStatusTip(hint);
+}
+
+} // namespace
+
+RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent)
+    : QWidget(parent)
+    , m_columns(new QHBoxLayout)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 4, 6, 2);
+    outer->setSpacing(2);
+    m_columns->setSpacing(4);
+    outer->addLayout(m_columns, 1);
+    auto* label = new QLabel(caption, this);
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName(QStringLiteral("ribbonGroupCaption"));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x3b, 0x4f, 0x6d));
+    label->setPalette(pal);
+    outer->addWidget(label);
+}
+
+void RibbonGroup::addSeparator()
+{
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    m_columns->addWidget(line);
+}
+
+QToolButton* RibbonGroup::addLargeButton(const QString& name, const QString& caption, const QIcon& icon,
+                                         bool startsSubgroup)
+{
+    if (startsSubgroup && m_columns->count() > 0)
+        addSeparator();
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setIcon(icon);
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(72);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    setHint(b, caption);
+    m_columns->addWidget(b);
+    m_currentColumn = nullptr;
+    return b;
+}
+
+QBoxLayout* RibbonGroup::smallSlot(bool startsSubgroup)
+{
+    if (startsSubgroup || !m_currentColumn || m_itemsInColumn >= kSmallPerColumn) {
+        if (startsSubgroup && m_columns->count() > 0)
+            addSeparator();
+        m_currentColumn = new QVBoxLayout;
+        m_currentColumn->setSpacing(1);
+        m_columns->addLayout(m_currentColumn);
+        m_itemsInColumn = 0;
+    }
+    ++m_itemsInColumn;
+    return m_currentColumn;
+}
+
+QToolButton* RibbonGroup::addButton(const QString& name, const QString& caption, const QIcon& icon,
+                                    bool startsSubgroup)
+{
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setIcon(icon);
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setHint(b, caption);
+    smallSlot(startsSubgroup)->addWidget(b);
+    return b;
+}
+
+QSpinBox* RibbonGroup::addSpin(const QString& name, const QString& caption, int width, int minimum, int maximum,
+                               int value)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    auto* label = new QLabel(caption, this);
+    auto* spin = new QSpinBox(this);
+    spin->setObjectName(name);
+    spin->setRange(minimum, maximum);
+    spin->setValue(value);
+    spin->setFixedWidth(width);
+    spin->setKeyboardTracking(false);
+    setHint(spin, caption);
+    setHint(label, caption);
+    row->addWidget(label, 1);
+    row->addWidget(spin);
+    smallSlot(false)->addLayout(row);
+    return spin;
+}
+
+QCheckBox* RibbonGroup::addCheck(const QString& name, const QString& caption, const QIcon& icon,
+                                 bool startsSubgroup)
+{
+    // Glyph, then box, then caption.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(3);
+    auto* glyph = new QLabel(this);
+    glyph->setPixmap(icon.pixmap(16, 16));
+    auto* check = new QCheckBox(caption, this);
+    check->setObjectName(name);
+    row->addWidget(glyph);
+    row->addWidget(check, 1);
+    smallSlot(startsSubgroup)->addLayout(row);
+    return check;
+}
+
+Ribbon::Ribbon(QWidget* parent)
+    : QWidget(parent)
+    , m_groups(new QHBoxLayout(this))
+{
+    m_groups->setContentsMargins(4, 3, 4, 3);
+    m_groups->setSpacing(0);
+    m_groups->addStretch(1);
+    setFixedHeight(104);
+}
+
+RibbonGroup* Ribbon::addGroup(const QString& caption)
+{
+    auto* group = new RibbonGroup(caption, this);
+    if (m_groups->count() > 1) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        m_groups->insertWidget(m_groups->count() - 1, line);
+    }
+    m_groups->insertWidget(m_groups->count() - 1, group);
+    return group;
+}
+
+void Ribbon::paintEvent(QPaintEvent*)
+{
+    // The 2010 "Blue" look: a light blue gradient with a darker rule at the bottom.
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(0xf5, 0xf9, 0xff));
+    g.setColorAt(0.6, QColor(0xdb, 0xe7, 0xf6));
+    g.setColorAt(1, QColor(0xc9, 0xd9, 0xee));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(0x8d, 0xb2, 0xe3));
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}

@@ -1,0 +1,7 @@
+#include "tdm.h"
+
+TDM::TDM(QObject* parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("DM"));
+}

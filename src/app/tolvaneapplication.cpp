@@ -1,0 +1,23 @@
+#include "tolvaneapplication.h"
+
+#include "logerror.h"
+#include "tolvaneerror.h"
+
+TolvaneApplication::TolvaneApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TolvaneApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const TolvaneError& e) {
+        LogError(e.message());
+    } catch (const std::exception& e) {
+        LogError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        LogError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

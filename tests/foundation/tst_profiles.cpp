@@ -1,0 +1,144 @@
+#include "profile.h"
+#include "tolvaneerror.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestProfiles final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripEveryCodePoint()
+    {
+        // 256 code points in entries of at most 255 characters.
+        QString all;
+        for (int c = 0; c < 256; ++c)
+            all += QChar(char16_t(c));
+        for (const QString& entry : {all.left(255), all.right(255), all.mid(100, 7), QString()}) {
+            const QString line = EncodeProfileEntry(entry);
+            QCOMPARE(line.size(), entry.size() * 2);
+            QCOMPARE(DecodeProfileEntry(line), entry);
+            QCOMPARE(DecodeProfileEntry(line.toLower()), entry);
+        }
+        QCOMPARE(EncodeProfileEntry(QString()), QString());
+    }
+
+    void fixedVectors_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("auWindows") << "auWindows" << "3B6E6A314301A1E931";
+        QTest::newRow("master") << "master" << "3707CFAE3771";
+        QTest::newRow("one char") << "A" << "1B";
+    }
+    void fixedVectors()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, line);
+        QCOMPARE(EncodeProfileEntry(entry), line);
+        QCOMPARE(DecodeProfileEntry(line), entry);
+    }
+
+    void sameEntrySameLine()
+    {
+        QCOMPARE(EncodeProfileEntry("127.0.0.1"), EncodeProfileEntry("127.0.0.1"));
+        QCOMPARE(EncodeProfileEntry("abc").size(), EncodeProfileEntry("xyz").size());
+        QVERIFY(EncodeProfileEntry("abc") != EncodeProfileEntry("xyz"));
+    }
+
+    void badEntriesAndLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("odd length") << "ABC";
+        QTest::newRow("not hex") << "ZZ";
+        QTest::newRow("blank inside") << "A B0";
+    }
+    void badEntriesAndLines()
+    {
+        QFETCH(QString, line);
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, DecodeProfileEntry(line));
+    }
+
+    void entriesTheFormatCannotHold()
+    {
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, EncodeProfileEntry(QString(256, u'a')));
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, EncodeProfileEntry(QStringLiteral("\u20ac")));
+    }
+
+    void writeAndReadProfiles_data()
+    {
+        QTest::addColumn<QString>("authentication");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("windows") << ConnectionProfile::Windows << 4;
+        QTest::newRow("server login") << ConnectionProfile::Server << 6;
+    }
+    void writeAndReadProfiles()
+    {
+        QFETCH(QString, authentication);
+        QFETCH(int, lines);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("HOST - INST.txt");
+        ConnectionProfile p;
+        p.authentication = authentication;
+        p.server = "HOST\\INST";
+        p.port = "1433";
+        p.database = "ignored";
+        p.userName = "sa";
+        p.password = "p;w}d";
+        writeProfile(path, p);
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QCOMPARE(text.count("\r\n"), lines);
+        QVERIFY(!text.contains("sa") && !text.contains("HOST"));
+        QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+
+        const ConnectionProfile back = readProfile(path);
+        QCOMPARE(back.authentication, authentication);
+        QCOMPARE(back.server, p.server);
+        QCOMPARE(back.port, p.port);
+        QCOMPARE(back.database, QStringLiteral("master"));
+        QCOMPARE(back.hasLogin, lines == 6);
+        QCOMPARE(back.userName, lines == 6 ? p.userName : QString());
+        QCOMPARE(back.password, lines == 6 ? p.password : QString());
+    }
+
+    void profileReadErrors_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray line = EncodeProfileEntry("x").toLatin1() + "\r\n";
+        QTest::newRow("three lines") << line.repeated(3);
+        QTest::newRow("five lines") << line.repeated(5);
+        QTest::newRow("non-hex line") << line.repeated(3) + "NOTHEX\r\n";
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void profileReadErrors()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, readProfile(path));
+    }
+
+    void missingFileIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, readProfile("/nonexistent/profile.txt"));
+    }
+
+    void emptyPasswordKeepsSixLines()
+    {
+        QTemporaryDir dir;
+        ConnectionProfile p{ConnectionProfile::Server, "h", "1433", "master", "u", "", true};
+        writeProfile(dir.filePath("e.txt"), p);
+        QCOMPARE(readProfile(dir.filePath("e.txt")), p);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfiles)
+#include "tst_profiles.moc"

@@ -1,0 +1,166 @@
+#include "datafolder.h"
+#include "errorlog.h"
+#include "inifile.h"
+#include "programsettings.h"
+#include "tolvaneerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+} // namespace
+
+class TestProgramFiles final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("TOLVANE_HOME", m_dir.path().toLocal8Bit());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void dataFolderFollowsEnvironment() { QCOMPARE(DataFolder::file("x.ini"), m_dir.path() + "/x.ini"); }
+
+    void iniKeepsUnknownContentAndOrder()
+    {
+        const QString path = m_dir.filePath("keep.ini");
+        writeAll(path, "; hand-written\r\n[Other Section]\r\nkeep=me\r\n[Connection Setting]\r\nExtra=1\r\n");
+        IniFile ini;
+        ini.setFileName(path);
+        ConnectionSetting s{"C:\\p.txt", "07:00 AM", "10:00 PM"};
+        s.write(ini);
+        QCOMPARE(readAll(path), QByteArray("; hand-written\r\n[Other Section]\r\nkeep=me\r\n[Connection Setting]\r\n"
+                                           "Extra=1\r\nConnectionFile.Text=C:\\p.txt\r\ntEndTime.Text=10:00 PM\r\n"
+                                           "tStartTime.Text=07:00 AM\r\n"));
+        const ConnectionSetting back = ConnectionSetting::read(ini);
+        QCOMPARE(back.connectionFile, s.connectionFile);
+        QCOMPARE(back.startTime, s.startTime);
+        QCOMPARE(back.endTime, s.endTime);
+    }
+
+    void iniReadsOncePerPath()
+    {
+        const QString path = m_dir.filePath("once.ini");
+        writeAll(path, "[A]\r\nk=1\r\n");
+        IniFile ini;
+        ini.setFileName(path);
+        writeAll(path, "[A]\r\nk=2\r\n");
+        ini.setFileName(path);
+        QCOMPARE(ini.readString("A", "k"), QStringLiteral("1"));
+        ini.writeString("A", "j", "x"); // a write brings the memory copy back to disk
+        QCOMPARE(readAll(path), QByteArray("[A]\r\nk=1\r\nj=x\r\n"));
+    }
+
+    void activityKeysInOrder()
+    {
+        const QString path = m_dir.filePath("Tolvane-order.ini");
+        IniFile ini;
+        ini.setFileName(path);
+        ActivitySettings s;
+        s.refreshInterval = 30;
+        s.duration = 60;
+        s.save(ini);
+        QCOMPARE(readAll(path),
+                 QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=30\r\nnDuration.Text=60\r\n"));
+    }
+
+    void spinLoadRules_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("duration");
+        QTest::newRow("absent keys keep defaults") << QByteArray("[SQL Activity Settings]\r\n") << 5 << 10;
+        QTest::newRow("zero becomes 1") << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=0\r\n") << 1
+                                        << 10;
+        QTest::newRow("letters keep 5") << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=abc\r\n")
+                                        << 5 << 10;
+        QTest::newRow("clamped high")
+            << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=99999\r\nnDuration.Text=721\r\n") << 10000
+            << 720;
+        QTest::newRow("plain values") << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=7\r\n"
+                                                    "nDuration.Text= 30 \r\n")
+                                      << 7 << 30;
+    }
+    void spinLoadRules()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, interval);
+        QFETCH(int, duration);
+        const QString path = m_dir.filePath(QStringLiteral("spin-%1.ini").arg(QTest::currentDataTag()));
+        writeAll(path, file);
+        IniFile ini;
+        ini.setFileName(path);
+        ActivitySettings s;
+        s.load(ini);
+        QCOMPARE(s.refreshInterval, interval);
+        QCOMPARE(s.duration, duration);
+    }
+
+    void connectionDefaults()
+    {
+        IniFile ini;
+        ini.setFileName(m_dir.filePath("missing.ini"));
+        ConnectionSetting s = ConnectionSetting::read(ini);
+        QVERIFY(s.connectionFile.isEmpty() && s.startTime.isEmpty() && s.endTime.isEmpty());
+        s.applyDefaults();
+        QCOMPARE(s.startTime, QStringLiteral("12:00 AM"));
+        QCOMPARE(s.endTime, QStringLiteral("11:59 PM"));
+        QVERIFY(!QFile::exists(m_dir.filePath("missing.ini")));
+    }
+
+    void unwritableIniThrows()
+    {
+        IniFile ini;
+        ini.setFileName(m_dir.filePath("no/such/folder/x.ini"));
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, ini.writeString("A", "b", "c"));
+        QCOMPARE(ini.readString("A", "b"), QStringLiteral("c"));
+    }
+
+    void logLine()
+    {
+        const QDateTime when(QDate(2014, 3, 7), QTime(21, 5, 42));
+        QCOMPARE(ErrorLog::formatLine(when, "boom"), QStringLiteral("2014/March/07  09:05 PM [ERROR]: boom"));
+        const QDateTime morning(QDate(2014, 11, 21), QTime(0, 7));
+        QCOMPARE(ErrorLog::formatLine(morning, "x"), QStringLiteral("2014/November/21  12:07 AM [ERROR]: x"));
+    }
+
+    void logKeepsEveryLine()
+    {
+        const QString path = m_dir.filePath("Tolvane.log");
+        writeAll(path, "earlier line\r\n");
+        const QDateTime when(QDate(2014, 3, 7), QTime(21, 5));
+        QVERIFY(ErrorLog::append(path, "first", when));
+        QVERIFY(ErrorLog::append(path, "second", when));
+        QCOMPARE(readAll(path), QByteArray("earlier line\r\n"
+                                           "2014/March/07  09:05 PM [ERROR]: first\r\n"
+                                           "2014/March/07  09:05 PM [ERROR]: second\r\n"));
+    }
+
+    void unwritableLogDoesNotThrow()
+    {
+        // A folder where the log file should be: the write fails quietly.
+        const QString path = m_dir.filePath("logdir");
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!ErrorLog::append(path, "lost"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestProgramFiles)
+#include "tst_programfiles.moc"
