@@ -1,0 +1,17 @@
+#pragma once
+
+#include "simtypes.h"
+
+#include <optional>
+
+// Decides what the server answers. The server asks its responders in turn for every
+// batch and procedure call (scripted rules first, then an optional model of a working
+// server); the first answer wins, and a request nobody answers gets an empty success.
+class Responder {
+public:
+    virtual ~Responder() = default;
+
+    // Called on the server's thread, possibly for several sessions in a row; must be
+    // thread-safe. Returns nothing to leave the request to the next responder.
+    virtual std::optional<SimResponse> respond(const SimRequest& request) = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "responder.h"
+#include "scriptedresponder.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+#include <memory>
+
+// State shared between the server object (test thread) and its sessions (server
+// thread): configuration, responders and the record of everything received.
+class SimContext final {
+public:
+    SimContext() = default;
+    Q_DISABLE_COPY_MOVE(SimContext)
+
+    struct Version {
+        quint8 major = 15;
+        quint8 minor = 0;
+        quint16 build = 2000;
+    };
+
+    Version version() const;
+    void setVersion(Version v);
+    QString instanceName() const;
+    void setInstanceName(const QString& name);
+    void setRequiredLogin(const QString& user, const QString& password);
+    // True when the login may enter: no login is required, or it matches.
+    bool acceptsLogin(const SimLogin& login) const;
+    void setVerbose(bool verbose);
+    bool verbose() const;
+    void setResponder(std::shared_ptr<Responder> responder);
+
+    void recordLogin(const SimLogin& login);
+    void recordRequest(const SimRequest& request);
+    QList<SimLogin> logins() const;
+    QList<SimRequest> requests() const;
+    void clearLog();
+
+    void sessionOpened();
+    void sessionClosed();
+    int openSessions() const;
+    bool waitForOpenSessions(int count, int timeoutMs) const;
+
+    // The scripted rules, then the responder, then an empty success.
+    SimResponse respond(const SimRequest& request);
+
+    ScriptedResponder& script() { return m_script; }
+
+private:
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_sessionsChanged;
+    ScriptedResponder m_script;
+    std::shared_ptr<Responder> m_responder;
+    Version m_version;
+    QString m_instanceName = QStringLiteral("SIMULATED\\TOLVANE");
+    QString m_requiredUser;
+    QString m_requiredPassword;
+    bool m_loginRequired = false;
+    bool m_verbose = false;
+    QList<SimLogin> m_logins;
+    QList<SimRequest> m_requests;
+    int m_openSessions = 0;
+};
