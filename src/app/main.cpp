@@ -1,3 +1,4 @@
+#include "mainpages.h"
 #include "splashwindow.h"
 #include "startupsequence.h"
 #include "tdm.h"
@@ -5,11 +6,51 @@
 #include "tfrmsetting.h"
 #include "tolvaneapplication.h"
 
+#include <QCommandLineParser>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// Shows the named page (of any level) and saves a picture of the window after a
+// while, then quits: how we look at pages without a person at the screen.
+void scheduleScreenshot(TfrmMain& main, const QString& file, const QString& page, int delayMs)
+{
+    QTimer::singleShot(delayMs, &main, [&main, file, page] {
+        if (QWidget* target = main.pages->page(page)) {
+            for (QWidget* w = target; w && w != &main; w = w->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
+                                                                               : nullptr))
+                    tabs->setCurrentWidget(w);
+        }
+        QTimer::singleShot(300, &main, [&main, file] {
+            main.grab().save(file);
+            main.setConfirm([](const QString&, const QString&) { return QMessageBox::Yes; });
+            QApplication::quit();
+        });
+    });
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     TolvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tolvane, a monitor for Microsoft SQL Server"));
+    parser.addHelpOption();
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the window to <file> and quit."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("The page to show for --screenshot."),
+                                  QStringLiteral("name"), QStringLiteral("tbGlance"));
+    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Milliseconds before --screenshot."),
+                                   QStringLiteral("ms"), QStringLiteral("3000"));
+    parser.addOptions({screenshot, page, delay});
+    parser.process(app);
 
     TfrmMain frmMain;
     TDM dm;
@@ -17,7 +58,10 @@ int main(int argc, char** argv)
     frmMain.setSettingDialog(&frmSetting);
     StartupSequence startup(&frmMain, &dm, &frmSetting);
 
-    frmMain.splash->showForAWhile();
+    if (parser.isSet(screenshot))
+        scheduleScreenshot(frmMain, parser.value(screenshot), parser.value(page), parser.value(delay).toInt());
+    else
+        frmMain.splash->showForAWhile();
     frmMain.show();
     return app.exec();
 }
