@@ -1,6 +1,8 @@
 #include "bandedgrid.h"
 #include "displayformat.h"
 #include "gridmodel.h"
+#include "propertygrid.h"
+#include "propertygridmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -65,6 +67,38 @@ private Q_SLOTS:
         grid.setFooters({{0, BandedGrid::Summary::Count, ""}});
         QCOMPARE(grid.footerText(0), QStringLiteral("3"));
         QCOMPARE(grid.footerText(1), QString());
+    }
+
+    void propertyGridShowsRecord()
+    {
+        PropertyGridModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        using Row = PropertyGridModel::Row;
+        model.setRows({Row{"Collection Time", "collection_time", "hh:nn:ss AM/PM", true, {}},
+                       Row{"At a Glance", "", "", true,
+                           {Row{"SQL CPU (%)", "SQLCPUUsage", "###,##0.00", false,
+                                {Row{"Signal Wait (%)", "pctSignalWait", "", true, {}}}},
+                            Row{"Batch Requests/Sec", "BatchRequestsPerSec", "###,##0", true, {}}}},
+                       Row{"Page and Lock", "", "", false, {}}});
+        QCOMPARE(model.rowCount(), 3);
+        const QModelIndex glance = model.index(1, 0);
+        QVERIFY(model.isCategory(glance));
+        QCOMPARE(model.rowCount(glance), 2);
+        const QModelIndex cpu = model.index(0, 1, glance);
+        QCOMPARE(model.data(cpu).toString(), QString());
+
+        model.setRecord({"SQLCPUUsage", "BatchRequestsPerSec", "collection_time"},
+                        {12.5, 123456LL, QDateTime(QDate(2014, 3, 7), QTime(21, 5, 9))});
+        QCOMPARE(model.data(cpu).toString(), QStringLiteral("12.50"));
+        QCOMPARE(model.data(model.index(1, 1, glance)).toString(), QStringLiteral("123,456"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("09:05:09 PM"));
+        QVERIFY(model.data(cpu, Qt::FontRole).value<QFont>().bold());
+
+        PropertyGrid grid;
+        grid.setGridModel(&model);
+        QVERIFY(grid.isExpanded(glance));
+        QVERIFY(!grid.isExpanded(model.index(0, 0, glance)));
+        QVERIFY(!grid.isExpanded(model.index(2, 0)));
     }
 };
 

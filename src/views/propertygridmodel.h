@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+// A two-column tree over one record: categories holding rows, each row showing one
+// field of the record (caption, value). Rows may have child rows. Read-only.
+class PropertyGridModel final : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    struct Row {
+        QString caption;
+        QString field;  // empty for a category
+        QString format; // DisplayFormat notation
+        bool expanded = true;
+        QList<Row> children;
+    };
+
+    explicit PropertyGridModel(QObject* parent = nullptr);
+    ~PropertyGridModel() override;
+    Q_DISABLE_COPY_MOVE(PropertyGridModel)
+
+    void setRows(const QList<Row>& rows);
+    // The record shown; values are looked up by field name, case-insensitively.
+    void setRecord(const QStringList& fields, const QVariantList& values);
+    void clearRecord();
+
+    bool isCategory(const QModelIndex& index) const;
+    bool initiallyExpanded(const QModelIndex& index) const;
+    QString fieldOf(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Node;
+    Node* nodeOf(const QModelIndex& index) const;
+    QVariant valueOf(const QString& field) const;
+
+    std::unique_ptr<Node> m_root;
+    QStringList m_fields;
+    QVariantList m_values;
+};
