@@ -232,22 +232,39 @@ TableSnapshot ColumnStore::snapshot(int timeColumn, std::span<const int> valueCo
         if (column < 0 || column >= columnCount())
             throw TolvaneError(QStringLiteral("Column %1 is outside the table").arg(column));
 
-    // The slots of the rows that have a time, oldest first. The chart refresh takes this
-    // copy on the GUI thread, so it walks each column's array in order, column by column.
+    // The chart refresh takes this copy on the GUI thread, so it walks each column's array in
+    // order, column by column. Rows without a time cannot be placed and are left out; usually
+    // there are none and the two runs of the ring are copied straight.
     const Column& time = m_columns[size_t(timeColumn)];
+    const int firstRun = std::min(m_count, m_capacity - m_head);
+    const bool everyRow = std::none_of(time.nulls.begin() + m_head, time.nulls.begin() + m_head + firstRun,
+                                       [](quint8 n) { return n != 0; }) &&
+                          std::none_of(time.nulls.begin(), time.nulls.begin() + (m_count - firstRun),
+                                       [](quint8 n) { return n != 0; });
     std::vector<int> kept;
-    kept.reserve(size_t(m_count));
-    for (int row = 0; row < m_count; ++row) {
-        const int s = slot(row);
-        if (!time.nulls[size_t(s)])
-            kept.push_back(s);
-    }
+    if (!everyRow)
+        for (int row = 0; row < m_count; ++row)
+            if (!time.nulls[size_t(slot(row))])
+                kept.push_back(slot(row));
+    const size_t rows = everyRow ? size_t(m_count) : kept.size();
+
+    const auto copy = [&](auto&& out, auto get) {
+        if (everyRow) {
+            size_t i = 0;
+            for (int s = m_head; s < m_head + firstRun; ++s)
+                out[i++] = get(size_t(s));
+            for (int s = 0; s < m_count - firstRun; ++s)
+                out[i++] = get(size_t(s));
+        } else {
+            for (size_t i = 0; i < rows; ++i)
+                out[i] = get(size_t(kept[i]));
+        }
+    };
 
     TableSnapshot result;
-    result.times.resize(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i)
-        result.times[i] = time.integers[size_t(kept[i])];
-    if (!result.times.empty()) {
+    result.times.resize(rows);
+    copy(result.times, [&](size_t s) { return time.integers[s]; });
+    if (rows > 0) {
         const auto [lo, hi] = std::minmax_element(result.times.begin(), result.times.end());
         result.firstTime = *lo;
         result.lastTime = *hi;
@@ -257,18 +274,11 @@ TableSnapshot ColumnStore::snapshot(int timeColumn, std::span<const int> valueCo
     result.series.reserve(valueColumns.size());
     for (int column : valueColumns) {
         const Column& c = m_columns[size_t(column)];
-        std::vector<double> values(kept.size(), nan);
-        if (c.kind == FieldKind::Float) {
-            for (size_t i = 0; i < kept.size(); ++i) {
-                const size_t s = size_t(kept[i]);
-                values[i] = c.nulls[s] ? nan : c.reals[s];
-            }
-        } else if (usesIntegers(c.kind)) {
-            for (size_t i = 0; i < kept.size(); ++i) {
-                const size_t s = size_t(kept[i]);
-                values[i] = c.nulls[s] ? nan : double(c.integers[s]);
-            }
-        }
+        std::vector<double> values(rows, nan);
+        if (c.kind == FieldKind::Float)
+            copy(values, [&](size_t s) { return c.nulls[s] ? nan : c.reals[s]; });
+        else if (usesIntegers(c.kind))
+            copy(values, [&](size_t s) { return c.nulls[s] ? nan : double(c.integers[s]); });
         result.series.push_back(std::move(values));
     }
     return result;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -61,6 +62,7 @@ private slots:
     void trimBound();
     void durationShrinks();
     void ringMatchesReference();
+    void snapshotAcrossWrap();
     void clearKeepsDisplayState();
     void displayUpdatesAreAState();
     void firstFill_data();
@@ -274,6 +276,44 @@ void TestMemTable::durationShrinks() {
     QCOMPARE(sampleAt(u, 11), 121);
 }
 
+namespace {
+
+// The wait row number n: every value derives from n; in the second half of the ring test
+// some rows have no time, so that a snapshot must leave them out.
+bool timeless(int n) {
+    return n >= 1000 && n % 13 == 0;
+}
+
+QVariantList waitRow(int n) {
+    QVariantList row{timeless(n) ? QVariant() : QVariant(kBase.addSecs(n))};
+    for (int c = 1; c < WaitSchema::ColumnCount; ++c)
+        row << (n % 7 == c % 7 ? QVariant() : QVariant(qlonglong(n * 100 + c)));
+    return row;
+}
+
+// Compares a snapshot of columns 1 to 3 with the rows the reference holds.
+void checkSnapshot(const MemTable& t, const std::deque<int>& reference) {
+    const int columns[] = {1, 2, 3};
+    const TableSnapshot s = t.snapshot(WaitSchema::CollectionTime, columns);
+    size_t i = 0;
+    for (int n : reference) {
+        if (timeless(n))
+            continue;
+        QCOMPARE(s.times.at(i), kBase.addSecs(n).toMSecsSinceEpoch());
+        for (int c = 1; c <= 3; ++c) {
+            const double v = s.series[size_t(c - 1)].at(i);
+            if (n % 7 == c % 7)
+                QVERIFY(std::isnan(v));
+            else
+                QCOMPARE(v, double(n * 100 + c));
+        }
+        ++i;
+    }
+    QCOMPARE(s.times.size(), i);
+}
+
+} // namespace
+
 void TestMemTable::ringMatchesReference() {
     // Appends and removals in every mix, across growth and wrap-around, against a deque.
     MemTable t(QStringLiteral("WaitsTbl"), WaitSchema::columns());
@@ -282,12 +322,9 @@ void TestMemTable::ringMatchesReference() {
     QRandomGenerator rng(20240305);
     int next = 0;
     for (int step = 0; step < 4000; ++step) {
-        const bool append = reference.empty() || rng.bounded(100) < (step < 2000 ? 60 : 40);
+        const bool append = reference.empty() || rng.bounded(100) < (step < 2000 ? 60 : 48);
         if (append) {
-            QVariantList row{kBase.addSecs(next)};
-            for (int c = 1; c < WaitSchema::ColumnCount; ++c)
-                row << (next % 7 == c % 7 ? QVariant() : QVariant(qlonglong(next * 100 + c)));
-            t.appendRow(row);
+            t.appendRow(waitRow(next));
             reference.push_back(next++);
         } else {
             t.removeFirst();
@@ -297,17 +334,50 @@ void TestMemTable::ringMatchesReference() {
     }
     for (int r = 0; r < t.rowCount(); ++r) {
         const int n = reference[size_t(r)];
-        QCOMPARE(t.value(r, WaitSchema::CollectionTime).toDateTime(), kBase.addSecs(n));
+        QCOMPARE(t.isNull(r, WaitSchema::CollectionTime), timeless(n));
+        if (!timeless(n))
+            QCOMPARE(t.value(r, WaitSchema::CollectionTime).toDateTime(), kBase.addSecs(n));
         for (int c = 1; c < WaitSchema::ColumnCount; ++c) {
             QCOMPARE(t.isNull(r, c), n % 7 == c % 7);
             if (!t.isNull(r, c))
                 QCOMPARE(t.value(r, c).toLongLong(), qlonglong(n * 100 + c));
         }
     }
+    QVERIFY(std::any_of(reference.begin(), reference.end(), timeless));
+    checkSnapshot(t, reference);
     while (!t.isEmpty())
         t.removeFirst();
     t.removeFirst();
     QCOMPARE(t.rowCount(), 0);
+    checkSnapshot(t, reference = {});
+}
+
+void TestMemTable::snapshotAcrossWrap() {
+    // 16 rows fill the first allocation; dropping 5 and adding 5 puts the newest rows at the
+    // start of the arrays, so the rows lie in two runs.
+    MemTable t(QStringLiteral("WaitsTbl"), WaitSchema::columns());
+    t.open();
+    std::deque<int> reference;
+    for (int n = 0; n < 16; ++n) {
+        t.appendRow(waitRow(n));
+        reference.push_back(n);
+    }
+    for (int n = 16; n < 21; ++n) {
+        t.removeFirst();
+        reference.pop_front();
+        t.appendRow(waitRow(n));
+        reference.push_back(n);
+    }
+    checkSnapshot(t, reference);
+
+    // The same with a row that has no time.
+    t.removeFirst();
+    reference.pop_front();
+    const int noTime = 1300;
+    QVERIFY(timeless(noTime));
+    t.appendRow(waitRow(noTime));
+    reference.push_back(noTime);
+    checkSnapshot(t, reference);
 }
 
 void TestMemTable::clearKeepsDisplayState() {
