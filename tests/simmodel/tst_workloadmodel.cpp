@@ -1,0 +1,82 @@
+#include "sampleschema.h"
+#include "waitschema.h"
+#include "workloadmodel.h"
+
+#include <QTest>
+
+namespace {
+SimRequest batch(const QString& marker)
+{
+    SimRequest r;
+    r.kind = SimRequest::Kind::Batch;
+    r.text = "-- tolvane:" + marker + "\nSELECT 1";
+    return r;
+}
+SimRequest call(const QString& procedure)
+{
+    SimRequest r;
+    r.kind = SimRequest::Kind::Rpc;
+    r.procedure = procedure;
+    return r;
+}
+} // namespace
+
+class TestWorkloadModel final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void snapshotMatchesTheSampleSchema()
+    {
+        WorkloadModel model;
+        for (int round = 0; round < 20; ++round) {
+            const auto answer = model.respond(batch("zyn_sqlperfmonQry"));
+            QVERIFY(answer.has_value());
+            QCOMPARE(answer->resultSets.size(), 1);
+            const SimResultSet& set = answer->resultSets.first();
+            QCOMPARE(set.columns.size(), SampleSchema::ColumnCount);
+            QCOMPARE(set.rows.size(), 1);
+            QCOMPARE(set.rows.first().size(), SampleSchema::ColumnCount);
+            for (int i = 0; i < SampleSchema::ColumnCount; ++i) {
+                QCOMPARE(set.columns[i].name, SampleSchema::column(i).columnName());
+                const QVariant v = set.rows.first()[i];
+                QVERIFY2(!v.isNull(), SampleSchema::column(i).name);
+                if (i > SampleSchema::CollectionTime)
+                    QVERIFY2(v.toDouble() >= 0, SampleSchema::column(i).name);
+            }
+            QCOMPARE(set.rows.first()[0].toString(), WorkloadModel::InstanceName);
+            const double cpu = set.rows.first()[2].toDouble();
+            QVERIFY(cpu >= 0 && cpu <= 100);
+        }
+    }
+
+    void waitProceduresAnswer()
+    {
+        WorkloadModel model;
+        const auto avg = model.respond(call("tempdb.dbo.zyn_avg_waiting_task"));
+        QVERIFY(avg.has_value());
+        QCOMPARE(avg->resultSets.first().columns.size(), WaitSchema::ColumnCount);
+        QCOMPARE(avg->resultSets.first().rows.first().size(), WaitSchema::ColumnCount);
+        const auto summary = model.respond(call("zyn_get_waitstats"));
+        QCOMPARE(summary->resultSets.first().rows.size(), 16);
+        const auto detail = model.respond(call("zyn_get_waitstats_all"));
+        QVERIFY(detail->resultSets.first().rows.size() > 10);
+        QVERIFY(!model.respond(call("sp_who")).has_value());
+    }
+
+    void loadWandersWithinBounds()
+    {
+        WorkloadModel model(7);
+        QDateTime t = QDateTime::currentDateTime();
+        double lo = 1, hi = 0;
+        for (int i = 0; i < 2000; ++i) {
+            t = t.addSecs(5);
+            const double l = model.loadAt(t);
+            lo = std::min(lo, l);
+            hi = std::max(hi, l);
+        }
+        QVERIFY(lo > 0 && hi < 1);
+        QVERIFY2(hi - lo > 0.4, "busy and quiet spells both happen");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkloadModel)
+#include "tst_workloadmodel.moc"

@@ -1,0 +1,248 @@
+#include "workloadmodel.h"
+
+#include "sampleschema.h"
+#include "scriptedresponder.h"
+#include "waitschema.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QStringList kCategories{"Backup",      "Buffer I/O", "Buffer Latch", "Compilation", "Full Text Search",
+                              "Idle",        "Latch",      "Lock",         "Logging",     "Memory",
+                              "Network I/O", "Other",      "Parallelism",  "SQLCLR",      "Transaction",
+                              "User Waits"};
+
+// A few wait types per category, for the detail grid.
+const QList<QPair<int, QString>> kWaitTypes{
+    {0, "BACKUPIO"},          {1, "PAGEIOLATCH_SH"},      {1, "PAGEIOLATCH_EX"}, {2, "PAGELATCH_EX"},
+    {2, "PAGELATCH_SH"},      {3, "RESOURCE_SEMAPHORE_QUERY_COMPILE"},           {6, "LATCH_EX"},
+    {7, "LCK_M_S"},           {7, "LCK_M_X"},             {7, "LCK_M_U"},        {8, "WRITELOG"},
+    {8, "LOGBUFFER"},         {9, "RESOURCE_SEMAPHORE"},  {10, "ASYNC_NETWORK_IO"},
+    {11, "THREADPOOL"},       {13, "CLR_MANUAL_EVENT"},   {14, "DTC"},           {4, "MSSEARCH"}};
+
+// Typical share of each category's waits under load (ms/sec at full load).
+constexpr std::array<double, 16> kWaitWeight{3, 180, 45, 6, 1, 0, 25, 60, 90, 12, 70, 8, 0, 2, 5, 0};
+
+SimColumn columnFor(const SchemaColumn& c)
+{
+    const QString name = c.columnName();
+    const QString type = QString::fromLatin1(c.sqlType);
+    if (type.startsWith(QLatin1String("varchar")))
+        return SimColumn::varChar(name, c.size > 0 ? c.size : 50);
+    if (type == QLatin1String("datetime"))
+        return SimColumn::dateTime(name);
+    if (type == QLatin1String("int"))
+        return SimColumn::integer(name);
+    if (type == QLatin1String("bigint"))
+        return SimColumn::bigInt(name);
+    static const QRegularExpression numeric(QStringLiteral("numeric\\((\\d+), *(\\d+)\\)"));
+    const auto m = numeric.match(type);
+    if (m.hasMatch())
+        return SimColumn::decimal(name, m.captured(1).toInt(), m.captured(2).toInt());
+    return SimColumn::floatingPoint(name);
+}
+
+QString procedureOf(const SimRequest& request)
+{
+    if (request.kind == SimRequest::Kind::Rpc && request.text.isEmpty())
+        return ScriptedResponder::procedureKey(request.procedure);
+    static const QRegularExpression exec(QStringLiteral("^\\s*EXEC(?:UTE)?\\s+([\\w.\\[\\]]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& line : request.text.split(QLatin1Char('\n'))) {
+        const auto m = exec.match(line);
+        if (m.hasMatch())
+            return ScriptedResponder::procedureKey(m.captured(1));
+    }
+    return {};
+}
+
+} // namespace
+
+WorkloadModel::WorkloadModel(quint32 seed)
+    : m_random(seed)
+{
+}
+
+double WorkloadModel::noise(double spread) { return (m_random.generateDouble() * 2 - 1) * spread; }
+
+void WorkloadModel::advance(const QDateTime& now)
+{
+    if (!m_spellEnds.isValid() || now >= m_spellEnds) {
+        // Busy and quiet spells of one to four minutes.
+        const bool busy = m_random.generateDouble() < 0.45;
+        m_target = busy ? 0.55 + m_random.generateDouble() * 0.4 : 0.05 + m_random.generateDouble() * 0.25;
+        m_spellEnds = now.addSecs(60 + m_random.bounded(180));
+    }
+    const double seconds = m_last.isValid() ? std::clamp(m_last.msecsTo(now) / 1000.0, 0.0, 60.0) : 5.0;
+    const double pull = 1 - std::exp(-seconds / 20.0);
+    m_load = std::clamp(m_load + (m_target - m_load) * pull + noise(0.04), 0.01, 0.99);
+    for (size_t i = 0; i < m_waits.size(); ++i) {
+        const double target = kWaitWeight[i] * m_load * (0.7 + m_random.generateDouble() * 0.6);
+        m_waits[i] = std::max(0.0, m_waits[i] + (target - m_waits[i]) * 0.5);
+    }
+    m_avgWaiting = std::max(0.0, m_load * 6 + noise(1.0));
+    m_last = now;
+}
+
+double WorkloadModel::loadAt(const QDateTime& when)
+{
+    QMutexLocker lock(&m_mutex);
+    advance(when);
+    return m_load;
+}
+
+std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString marker = request.marker();
+    if (marker == QLatin1String("zyn_sqlperfmonQry"))
+        return snapshot(now);
+    if (marker == QLatin1String("ServerDateQry"))
+        return serverDate(now);
+    if (marker == QLatin1String("MSQuery1"))
+        return version();
+    if (marker == QLatin1String("dbQry"))
+        return databases();
+    if (marker.startsWith(QLatin1String("MSScript1")))
+        return SimResponse::empty();
+
+    const QString procedure = procedureOf(request);
+    if (procedure == QLatin1String("zyn_avg_waiting_task"))
+        return avgWaitingTask(now);
+    if (procedure == QLatin1String("zyn_get_waitstats"))
+        return waitStats(now);
+    if (procedure == QLatin1String("zyn_get_waitstats_all"))
+        return waitStatsAll();
+    if (procedure == QLatin1String("zyn_generate_waitstats"))
+        return SimResponse::empty();
+    return std::nullopt;
+}
+
+SimResponse WorkloadModel::version() const
+{
+    SimResultSet set;
+    set.columns = {SimColumn::nVarChar(QStringLiteral("Server"), 0)};
+    set.rows = {{QStringLiteral("Microsoft SQL Server 2014 - 12.0.5000.0 (X64)\n"
+                                "\tSIMULATED instance for trying Tolvane: no real server behind it\n"
+                                "\tTolvane simulator on loopback (TDS 7.4)")}};
+    return SimResponse::result(set);
+}
+
+SimResponse WorkloadModel::serverDate(const QDateTime& now) const
+{
+    SimResultSet set;
+    set.columns = {SimColumn::dateTime(QStringLiteral("ServerDate")),
+                   SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
+                   SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
+    set.rows = {{now, InstanceName, QStringLiteral("12")}};
+    return SimResponse::result(set);
+}
+
+SimResponse WorkloadModel::databases() const
+{
+    SimResultSet set;
+    set.columns = {SimColumn::nVarChar(QStringLiteral("dbname"), 128)};
+    for (const char* name : {"Inventory", "master", "model", "msdb", "ReportServer", "SalesDemo", "tempdb"})
+        set.rows.append({QString::fromLatin1(name)});
+    return SimResponse::result(set);
+}
+
+SimResponse WorkloadModel::snapshot(const QDateTime& now)
+{
+    advance(now);
+    const double l = m_load;
+    auto rate = [&](double atFullLoad, double floor = 0) {
+        return qint64(std::max(0.0, floor + atFullLoad * l * (0.85 + m_random.generateDouble() * 0.3)));
+    };
+    const qint64 batches = rate(2400, 40);
+
+    QVariantList v;
+    v << InstanceName << now;
+    v << std::round((l * 100 * 0.92 + noise(2)) * 100) / 100 << 4.0 + l * 9 + noise(0.5); // CPU, signal wait
+    v << std::round(rate(85, 0.5) * 100) / 100.0 << std::round(rate(22, 0.2) * 100) / 100.0;
+    v << int(2 + l * 14 + std::abs(noise(3)));                                  // IOResponseTimeMS
+    v << rate(1400, 5) << rate(380, 2) << rate(45) << rate(9000, 50);             // page reads..index searches
+    v << rate(900, 10) << rate(52000, 200) << qint64(l > 0.8 ? m_random.bounded(3) : 0) << rate(30); // locks
+    v << rate(650) << rate(180000, 800);                                          // read ahead, lookups
+    v << qint64(1 + l * 18 + std::abs(noise(2))) << qint64(2 + l * 25) << qint64(l * 6); // avg wait ms
+    v << rate(12) << rate(40, 1) << batches << rate(batches / 9.0) << rate(batches / 80.0);
+    v << rate(140) << qint64(l > 0.85 ? m_random.bounded(4) : 0);                // splits, blocked
+    v << rate(25) << rate(l > 0.6 ? 2500 : 300);                                  // lazy writes, checkpoints
+    v << std::round(5400 - l * 3000 + noise(100));                                // page life expectancy (min)
+    v << int(38 + m_random.bounded(3)) << int(12 + l * 60 + m_random.bounded(5)) << int(1 + l * 14);
+    v << std::round((99.9 - l * 1.2) * 100) / 100 << std::round((93 - l * 8 + noise(1)) * 100) / 100;
+    v << std::round((97 - l * 5) * 100) / 100 << std::round((88 - l * 12 + noise(1)) * 100) / 100;
+    v << qint64(5200 + l * 4000) << qint64(1800 + l * 9000) << qint64(4100 + l * 2500); // memory KB
+    for (int i = 0; i < 12; ++i)
+        v << qint64(0); // no mirroring or availability replicas on this instance
+    v << qint64(14 + l * 90) << qint64(1 + l * 9);                                // temp tables, log write waits
+    v << qint64(25800 - l * 4000 + noise(200)) << int(l * 12 + std::abs(noise(1))); // tempdb free, waiting
+    v << std::round(rate(9, 0.1) * 100) / 100.0 << int(1 + l * 6);                // tempdb I/O
+    v << rate(35) << qint64(l > 0.9 ? 1 : 0) << qint64(l > 0.92 ? m_random.bounded(3) : 0);
+    v << rate(5200, 40) << rate(5000, 40) << rate(700, 8) << rate(6) << rate(80) << rate(60);
+    v << rate(l > 0.7 ? 4 : 0) << rate(1200, 10) << rate(15) << rate(batches / 7.0);
+
+    SimResultSet set;
+    for (const SchemaColumn& c : SampleSchema::columns())
+        set.columns.append(columnFor(c));
+    set.rows = {v};
+    return SimResponse::result(set);
+}
+
+SimResponse WorkloadModel::avgWaitingTask(const QDateTime& now)
+{
+    advance(now);
+    SimResultSet set;
+    QVariantList row;
+    for (const SchemaColumn& c : WaitSchema::columns()) {
+        set.columns.append(c.kind == FieldKind::DateTime ? SimColumn::dateTime(c.columnName())
+                                                         : SimColumn::bigInt(c.columnName()));
+    }
+    row << now << qint64(std::llround(m_avgWaiting));
+    for (size_t i = 0; i < m_waits.size(); ++i)
+        row << qint64(std::llround(m_waits[i]));
+    set.rows = {row};
+    return SimResponse::result(set);
+}
+
+SimResponse WorkloadModel::waitStats(const QDateTime& now)
+{
+    advance(now);
+    SimResultSet set;
+    set.columns = {SimColumn::dateTime(QStringLiteral("collection_time")),
+                   SimColumn::varChar(QStringLiteral("Wait Category"), 40),
+                   SimColumn::bigInt(QStringLiteral("Wait Time (ms/sec)")),
+                   SimColumn::bigInt(QStringLiteral("Recent Wait Time (ms/sec)")),
+                   SimColumn::decimal(QStringLiteral("Average Waiter Count"), 18, 1),
+                   SimColumn::bigInt(QStringLiteral("Cumulative Wait Time")),
+                   SimColumn::bigInt(QStringLiteral("Avg Waiting Task"))};
+    for (int i = 0; i < kCategories.size(); ++i) {
+        const double w = m_waits[size_t(i)];
+        set.rows.append({now, kCategories[i], qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
+                         std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0 * 3), qint64(std::llround(w / 40))});
+    }
+    return SimResponse::result(set);
+}
+
+SimResponse WorkloadModel::waitStatsAll()
+{
+    SimResultSet set;
+    set.columns = {SimColumn::varChar(QStringLiteral("Wait Category"), 40),
+                   SimColumn::varChar(QStringLiteral("Wait Type"), 45),
+                   SimColumn::bigInt(QStringLiteral("Wait Time (ms/sec)")),
+                   SimColumn::bigInt(QStringLiteral("Recent Wait Time (ms/sec)")),
+                   SimColumn::decimal(QStringLiteral("Average Waiter Count"), 18, 1),
+                   SimColumn::bigInt(QStringLiteral("Cumulative Wait Time")),
+                   SimColumn::bigInt(QStringLiteral("Avg Waiting Task"))};
+    for (const auto& [category, type] : kWaitTypes) {
+        const double w = m_waits[size_t(category)] * (0.3 + m_random.generateDouble() * 0.5);
+        set.rows.append({kCategories[category], type, qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
+                         std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0), qint64(std::llround(w / 40))});
+    }
+    return SimResponse::result(set);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "responder.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QRandomGenerator>
+
+#include <array>
+
+// A small model of a working SQL Server behind the program's own queries, for the
+// demo and for trying the program without a server. Counters grow at rates that
+// follow a CPU load wandering between busy and quiet spells; waits spread over the
+// categories; a few sessions come and go. Every answer is marked as simulated.
+class WorkloadModel final : public Responder {
+public:
+    static inline const QString InstanceName = QStringLiteral("SIMULATED\\TOLVANE");
+
+    explicit WorkloadModel(quint32 seed = 20141107);
+    Q_DISABLE_COPY_MOVE(WorkloadModel)
+
+    std::optional<SimResponse> respond(const SimRequest& request) override;
+
+    // The load now, 0 to 1; exposed for tests of the model's shape.
+    double loadAt(const QDateTime& when);
+
+private:
+    SimResponse snapshot(const QDateTime& now);
+    SimResponse serverDate(const QDateTime& now) const;
+    SimResponse version() const;
+    SimResponse databases() const;
+    SimResponse avgWaitingTask(const QDateTime& now);
+    SimResponse waitStats(const QDateTime& now);
+    SimResponse waitStatsAll();
+    void advance(const QDateTime& now);
+    double noise(double spread);
+
+    QMutex m_mutex;
+    QRandomGenerator m_random;
+    QDateTime m_last;
+    double m_load = 0.3;
+    double m_target = 0.3;
+    QDateTime m_spellEnds;
+    std::array<double, 16> m_waits{}; // ms/sec per category, smoothed
+    double m_avgWaiting = 0;
+};
