@@ -3,9 +3,9 @@
 #include "historyschema.h"
 #include "tolvaneerror.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 namespace HistoryQueries {
 
@@ -39,39 +39,108 @@ QString rangeFilter() {
                           "AND sqlinstance = :sqlinstance");
 }
 
-void bindRange(QSqlQuery& q, const QString& instance, const QDate& from, const QDate& until) {
-    q.bindValue(QStringLiteral(":dStartDate"), HistorySchema::storedMidnight(from));
-    q.bindValue(QStringLiteral(":dEndDate"), HistorySchema::storedMidnight(until));
-    q.bindValue(QStringLiteral(":sqlinstance"), instance);
+// The history queries read SQLite directly on the connection's own handle: the daily
+// result is 71 values for every sample of a day, and building them straight from the
+// statement takes well under half the time of going through QSqlQuery.
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!db.isOpen() || !v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw TolvaneError(QStringLiteral("The history database is not open"));
+    sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+    if (!handle)
+        throw TolvaneError(QStringLiteral("The history database is not open"));
+    return handle;
 }
 
-[[noreturn]] void fail(const QSqlQuery& q) {
-    const QSqlError e = q.lastError();
-    throw TolvaneError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
-
-HistoryResult collect(QSqlQuery& q) {
-    HistoryResult result;
-    const QSqlRecord record = q.record();
-    const int n = record.count();
-    for (int i = 0; i < n; ++i)
-        result.columns << record.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(q.value(i));
-        result.rows.append(std::move(row));
+class Statement final {
+public:
+    Statement(sqlite3* db, const QString& sql)
+        : m_db(db) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            fail();
     }
-    if (q.lastError().isValid())
-        fail(q);
-    return result;
-}
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Q_DISABLE_COPY_MOVE(Statement)
 
-void prepare(QSqlQuery& q, const QString& sql) {
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(q);
+    void bind(const char* name, const QString& value) {
+        const QByteArray text = value.toUtf8();
+        if (sqlite3_bind_text(m_stmt, index(name), text.constData(), int(text.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK)
+            fail();
+    }
+    void bind(const char* name, qlonglong value) {
+        if (sqlite3_bind_int64(m_stmt, index(name), value) != SQLITE_OK)
+            fail();
+    }
+
+    HistoryResult rows() {
+        HistoryResult result;
+        const int n = sqlite3_column_count(m_stmt);
+        QVariantList nulls;
+        for (int i = 0; i < n; ++i) {
+            result.columns << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+            nulls << nullOf(sqlite3_column_decltype(m_stmt, i));
+        }
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(m_stmt, i)) {
+                case SQLITE_INTEGER:
+                    row.append(qlonglong(sqlite3_column_int64(m_stmt, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.append(sqlite3_column_double(m_stmt, i));
+                    break;
+                case SQLITE_NULL:
+                    row.append(nulls[i]);
+                    break;
+                case SQLITE_BLOB:
+                    row.append(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                                          sqlite3_column_bytes(m_stmt, i)));
+                    break;
+                default:
+                    row.append(
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                          sqlite3_column_bytes(m_stmt, i)));
+                }
+            }
+            result.rows.append(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            fail();
+        return result;
+    }
+
+private:
+    static QVariant nullOf(const char* declaredType) {
+        const QByteArray type = QByteArray(declaredType ? declaredType : "").toUpper();
+        if (type.contains("INT"))
+            return QVariant(QMetaType(QMetaType::LongLong));
+        if (type.contains("FLOA") || type.contains("REAL") || type.contains("DOUB"))
+            return QVariant(QMetaType(QMetaType::Double));
+        if (type.isEmpty())
+            return QVariant();
+        return QVariant(QMetaType(QMetaType::QString));
+    }
+    int index(const char* name) const {
+        const int i = sqlite3_bind_parameter_index(m_stmt, name);
+        if (i == 0)
+            throw TolvaneError(QStringLiteral("No parameter %1").arg(QLatin1String(name)));
+        return i;
+    }
+    [[noreturn]] void fail() const { throw TolvaneError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void bindRange(Statement& s, const QString& instance, const QDate& from, const QDate& until) {
+    s.bind(":dStartDate", HistorySchema::storedMidnight(from));
+    s.bind(":dEndDate", HistorySchema::storedMidnight(until));
+    s.bind(":sqlinstance", instance);
 }
 
 } // namespace
@@ -123,24 +192,18 @@ QString perfAvgQrySql() {
 
 HistoryResult PerfQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
                         const QDate& until) {
-    QSqlQuery q(db);
-    prepare(q, perfQuerySql());
-    bindRange(q, instance, from, until);
-    if (!q.exec())
-        fail(q);
-    return collect(q);
+    Statement s(handleOf(db), perfQuerySql());
+    bindRange(s, instance, from, until);
+    return s.rows();
 }
 
 HistoryResult PerfAvgQry(const QSqlDatabase& db, const QString& instance, const QDate& from,
                          const QDate& until, const AverageGrouping& grouping) {
-    QSqlQuery q(db);
-    prepare(q, perfAvgQrySql());
-    bindRange(q, instance, from, until);
-    q.bindValue(QStringLiteral(":avgby"), grouping.avgBy);
-    q.bindValue(QStringLiteral(":hms"), qlonglong(grouping.hms));
-    if (!q.exec())
-        fail(q);
-    return collect(q);
+    Statement s(handleOf(db), perfAvgQrySql());
+    bindRange(s, instance, from, until);
+    s.bind(":avgby", grouping.avgBy);
+    s.bind(":hms", qlonglong(grouping.hms));
+    return s.rows();
 }
 
 } // namespace HistoryQueries
