@@ -1,6 +1,8 @@
 #include "startupsequence.h"
 
+#include "historystore.h"
 #include "logerror.h"
+#include "memtable.h"
 #include "mainpages.h"
 #include "programsettings.h"
 #include "tdm.h"
@@ -30,9 +32,17 @@ void StartupSequence::FormShow()
 
 void StartupSequence::runSteps()
 {
+    if (m_dm->SQLLiteConnection1->isOpen())
+        m_dm->SQLLiteConnection1->close();
     m_main->LoadSettings();
+    m_dm->SQLLiteConnection1->CheckDBExists();
+    m_dm->GraphMemTbl->open();
+    m_dm->WaitsTbl->open();
+    Q_EMIT historyOpened();
     m_main->pages->selectFirstSubPages();
     m_main->pgLeft->setCurrentIndex(0);
+    Q_EMIT resetHistoryDates();
+    m_dm->WaitsTbl->setDisplayUpdatesEnabled(false);
 
     m_setting->loadFields();
     ConnectionSetting s = ConnectionSetting::read(m_setting->ini());
@@ -40,4 +50,8 @@ void StartupSequence::runSteps()
     m_main->sConnectionFile = s.connectionFile;
     m_main->tStartTime = s.startTime;
     m_main->tEndTime = s.endTime;
+
+    if (!m_main->sConnectionFile.isEmpty() && m_connect)
+        m_connect(m_main->sConnectionFile);
+    Q_EMIT defaultVerticalPosition();
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class TDM;
 class TfrmMain;
 class TfrmSetting;
@@ -17,10 +19,20 @@ public:
 
     void FormShow();
 
+    // Connects with the start-up profile; a failure throws and ends the sequence there.
+    void setConnectStep(std::function<void(const QString& profilePath)> step) { m_connect = std::move(step); }
+
+Q_SIGNALS:
+    // The steps that belong to other parts of the window, in the order they run.
+    void historyOpened();
+    void resetHistoryDates();
+    void defaultVerticalPosition();
+
 private:
     void runSteps();
 
     TfrmMain* m_main;
     TDM* m_dm;
     TfrmSetting* m_setting;
+    std::function<void(const QString&)> m_connect;
 };

@@ -1,6 +1,11 @@
+#include "historystore.h"
 #include "mainpages.h"
+#include "memtable.h"
+#include "startupsequence.h"
+#include "tdm.h"
 #include "tfrmmain.h"
 #include "tfrmsetting.h"
+#include "tolvaneerror.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -184,6 +189,53 @@ private Q_SLOTS:
         TfrmMain w;
         w.DisplayHint("Refresh Graph");
         QCOMPARE(w.panelText(2), QStringLiteral("Refresh Graph"));
+    }
+
+    void firstStartWithoutFiles()
+    {
+        TfrmMain w;
+        TDM dm;
+        TfrmSetting setting(&w);
+        w.setSettingDialog(&setting);
+        StartupSequence startup(&w, &dm, &setting);
+        int connects = 0;
+        startup.setConnectStep([&](const QString&) { ++connects; });
+        QSignalSpy splitters(&startup, &StartupSequence::defaultVerticalPosition);
+        startup.FormShow();
+        QCOMPARE(w.nRefreshInterval->value(), 5);
+        QCOMPARE(w.nDuration->value(), 10);
+        QCOMPARE(w.GlobalTimer->interval(), 5000);
+        QCOMPARE(w.tStartTime, QStringLiteral("12:00 AM"));
+        QCOMPARE(w.tEndTime, QStringLiteral("11:59 PM"));
+        QCOMPARE(connects, 0);
+        QCOMPARE(splitters.count(), 1);
+        QVERIFY(dm.SQLLiteConnection1->isOpen());
+        QVERIFY(dm.GraphMemTbl->isOpen() && dm.WaitsTbl->isOpen());
+        QVERIFY(QFile::exists(m_dir->filePath("Tolvane.db")));
+        QVERIFY(!QFile::exists(m_dir->filePath("Tolvane.log")));
+    }
+
+    void failingConnectEndsTheSequence()
+    {
+        QFile ini(m_dir->filePath("SQLConnection.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Connection Setting]\r\nConnectionFile.Text=/missing/profile.txt\r\n");
+        ini.close();
+        TfrmMain w;
+        TDM dm;
+        TfrmSetting setting(&w);
+        w.setSettingDialog(&setting);
+        StartupSequence startup(&w, &dm, &setting);
+        startup.setConnectStep([](const QString& path) { throw TolvaneError("Cannot open profile " + path); });
+        QSignalSpy splitters(&startup, &StartupSequence::defaultVerticalPosition);
+        startup.FormShow();
+        QCOMPARE(splitters.count(), 0);
+        QCOMPARE(w.panelText(2), QStringLiteral("ERROR: Cannot open profile /missing/profile.txt"));
+        QFile log(m_dir->filePath("Tolvane.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QCOMPARE(text.count("\r\n"), 1);
+        QVERIFY(text.endsWith("[ERROR]: Cannot open profile /missing/profile.txt\r\n"));
     }
 
 private:
