@@ -1,0 +1,100 @@
+#include "dailyhistorypage.h"
+
+#include "bandedgrid.h"
+#include "dailyqueryworker.h"
+#include "historycolumns.h"
+#include "historyresultpane.h"
+#include "historystore.h"
+#include "historytoolbar.h"
+#include "instancebox.h"
+#include "timeserieschart.h"
+
+#include <QTableView>
+#include <QVBoxLayout>
+
+DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_worker(new DailyQueryWorker(this))
+    , m_instance(nullptr)
+    , m_from(nullptr)
+    , m_until(nullptr)
+    , m_execute(nullptr)
+    , m_pane(new HistoryResultPane(HistoryColumns::daily(), QStringLiteral("SQLCPUUsage"),
+                                   {QStringLiteral("SQLInstance"), QStringLiteral("collection_time")})) {
+    setObjectName(QStringLiteral("cxTabSheet11"));
+    QToolBar* bar = HistoryToolbar::create(this);
+    QToolButton* saveGrid =
+        HistoryToolbar::addButton(bar, QStringLiteral("btnExportDaily"), QStringLiteral("Save grid view"),
+                                  HistoryToolbar::saveGridIcon());
+    QToolButton* saveChart = HistoryToolbar::addButton(
+        bar, QStringLiteral("BtnInsertImage"), QStringLiteral("Save chart"), HistoryToolbar::saveChartIcon());
+    m_instance = new InstanceBox(instances, bar);
+    m_instance->setObjectName(QStringLiteral("sSQLInstanceDaily"));
+    m_instance->setFixedWidth(179);
+    bar->addWidget(m_instance);
+    HistoryToolbar::addLabel(bar, QStringLiteral("From date: "));
+    m_from = HistoryToolbar::addDate(bar, QStringLiteral("dStartDate"));
+    HistoryToolbar::addLabel(bar, QStringLiteral("Until date: "));
+    m_until = HistoryToolbar::addDate(bar, QStringLiteral("dEndDate"));
+    m_execute = HistoryToolbar::addButton(bar, QStringLiteral("BtnExecute"), QStringLiteral("Execute Query"),
+                                          HistoryToolbar::executeIcon());
+    m_pane->setObjectName(QStringLiteral("DBGridDaily"));
+    m_pane->chart()->setObjectName(QStringLiteral("DBChartDaily"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_pane, 1);
+    resetDates(QDate::currentDate());
+
+    connect(m_execute, &QToolButton::clicked, this, &DailyHistoryPage::BtnExecuteClick);
+    connect(saveGrid, &QToolButton::clicked, this, [this] {
+        if (m_pane->hasRows())
+            Q_EMIT saveGridRequested();
+    });
+    connect(saveChart, &QToolButton::clicked, this, [this] {
+        if (m_pane->hasRows())
+            Q_EMIT saveChartRequested();
+    });
+    connect(m_worker, &DailyQueryWorker::finished, this, &DailyHistoryPage::showResult);
+    connect(m_worker, &DailyQueryWorker::failed, this, [this](const QString& message) {
+        Q_EMIT errorOccurred(message);
+        Q_EMIT queryFinished();
+    });
+}
+
+DailyHistoryPage::~DailyHistoryPage() = default;
+
+void DailyHistoryPage::resetDates(const QDate& today) {
+    m_from->setDate(today);
+    m_until->setDate(today.addDays(1));
+}
+
+bool DailyHistoryPage::isQueryRunning() const {
+    return m_worker->isRunning();
+}
+
+void DailyHistoryPage::BtnExecuteClick() {
+    const QString instance = m_instance->currentText();
+    if (instance.isEmpty() || !m_store->isOpen() || m_worker->isRunning())
+        return;
+    m_pane->clear();
+    m_worker->start(m_store->path(), instance, m_from->date(), m_until->date());
+}
+
+void DailyHistoryPage::showResult(const HistoryResult& result) {
+    m_pane->setResult(result);
+    Q_EMIT queryFinished();
+}
+
+QString DailyHistoryPage::currentInstance() const {
+    const GridRows& rows = m_pane->rows();
+    const int column = int(rows.fields.indexOf(QStringLiteral("SQLInstance")));
+    if (rows.rows.isEmpty() || column < 0)
+        return {};
+    const QModelIndex current = m_pane->grid()->view()->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    return rows.rows.value(row).value(column).toString();
+}

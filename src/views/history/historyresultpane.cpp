@@ -1,0 +1,189 @@
+#include "historyresultpane.h"
+
+#include "bandedgrid.h"
+#include "decimation.h"
+#include "timeserieschart.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+
+int digits(QStringView s, int from, int count) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// Stored times are "yyyy-MM-dd HH:mm:ss" in the server's local time. A local date-time
+// conversion is costly, so it is done once per hour of the day and minutes and seconds
+// are added to it.
+class TimeReader final {
+public:
+    qint64 read(const QVariant& v) {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toMSecsSinceEpoch();
+        const QString text = v.toString();
+        if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || text[13] != u':' || text[16] != u':')
+            return kNoTime;
+        const QStringView s(text);
+        const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
+        const int h = digits(s, 11, 2), mi = digits(s, 14, 2), sec = digits(s, 17, 2);
+        if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
+            return kNoTime;
+        const qint64 key = ((qint64(y) * 100 + mo) * 100 + d) * 100 + h;
+        if (key != m_key) {
+            const QDateTime hour(QDate(y, mo, d), QTime(h, 0));
+            if (!hour.isValid())
+                return kNoTime;
+            m_key = key;
+            m_base = hour.toMSecsSinceEpoch();
+        }
+        return m_base + (qint64(mi) * 60 + sec) * 1000;
+    }
+
+private:
+    qint64 m_key = -1;
+    qint64 m_base = 0;
+};
+
+} // namespace
+
+HistoryResultPane::HistoryResultPane(const QList<GridColumn>& columns, const QString& initialField,
+                                     const QStringList& notCharted, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new GridModel(this))
+    , m_grid(new BandedGrid)
+    , m_chart(new TimeSeriesChart)
+    , m_splitter(new QSplitter(Qt::Vertical, this))
+    , m_initialField(initialField)
+    , m_notCharted(notCharted)
+    , m_chartField(initialField) {
+    m_model->setColumns(columns);
+    m_grid->setModel(m_model);
+    QList<int> widths;
+    for (const GridColumn& c : columns)
+        widths << c.width;
+    m_grid->setColumnWidths(widths);
+    QHeaderView* header = m_grid->view()->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    header->setToolTip(tr("Click a column header to draw that column in the chart"));
+    connect(m_grid, &BandedGrid::headerClicked, this, &HistoryResultPane::chooseColumn);
+
+    TimeSeriesChart::Look look;
+    look.background = Qt::black;
+    look.title = Qt::yellow;
+    look.labels = Qt::white;
+    look.area = QColor(0x2e, 0xc4, 0x5a);
+    look.grid = QColor(0x3a, 0x3a, 0x3a);
+    m_chart->setLook(look);
+    m_chart->setChartTitle(promptTitle());
+
+    m_splitter->addWidget(m_chart);
+    m_splitter->addWidget(m_grid);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({382, 204});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+}
+
+QString HistoryResultPane::promptTitle() {
+    return QStringLiteral("(click the data column header to draw the chart)");
+}
+
+QString HistoryResultPane::chartTitle() const {
+    return m_chart->chartTitle();
+}
+
+void HistoryResultPane::setResult(const HistoryResult& result) {
+    m_model->setRows(GridRows{result.columns, result.rows});
+    readTimes();
+    m_chartField = m_initialField;
+    const QList<GridColumn>& columns = m_model->columns();
+    for (const GridColumn& c : columns)
+        if (c.field == m_initialField)
+            m_chart->setChartTitle(c.caption);
+    draw();
+}
+
+void HistoryResultPane::clear() {
+    m_model->clear();
+    m_times.clear();
+    draw();
+}
+
+void HistoryResultPane::chooseColumn(int column) {
+    const QString field = m_model->fieldName(column);
+    for (const QString& skip : m_notCharted)
+        if (field.compare(skip, Qt::CaseInsensitive) == 0)
+            return;
+    m_chartField = field;
+    m_chart->setChartTitle(m_model->headerData(column, Qt::Horizontal).toString());
+    draw();
+}
+
+int HistoryResultPane::fieldIndex(const QString& name) const {
+    if (name.isEmpty())
+        return -1;
+    const QStringList& fields = m_model->rows().fields;
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void HistoryResultPane::readTimes() {
+    m_times.clear();
+    const int column = fieldIndex(QStringLiteral("collection_time"));
+    const QList<QVariantList>& rows = m_model->rows().rows;
+    m_times.reserve(size_t(rows.size()));
+    TimeReader reader;
+    for (const QVariantList& row : rows)
+        m_times.push_back(column >= 0 && column < row.size() ? reader.read(row[column]) : kNoTime);
+}
+
+void HistoryResultPane::draw() {
+    const int column = fieldIndex(m_chartField);
+    const QList<QVariantList>& rows = m_model->rows().rows;
+    if (column < 0 || rows.isEmpty()) {
+        m_chart->setPoints({});
+        return;
+    }
+    std::vector<qint64> times;
+    std::vector<double> values;
+    times.reserve(m_times.size());
+    values.reserve(m_times.size());
+    for (size_t i = 0; i < m_times.size(); ++i) {
+        if (m_times[i] == kNoTime)
+            continue;
+        const QVariant& v = rows[qsizetype(i)].value(column);
+        bool ok = false;
+        const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
+        times.push_back(m_times[i]);
+        values.push_back(ok ? d : std::numeric_limits<double>::quiet_NaN());
+    }
+    if (times.empty()) {
+        m_chart->setPoints({});
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(times.begin(), times.end());
+    m_chart->setPoints(decimate(times, values, double(*lo), double(*hi), m_chart->plotWidth()), *lo, *hi);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "gridmodel.h"
+#include "historyresult.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class BandedGrid;
+class QSplitter;
+class TimeSeriesChart;
+
+// The lower part of a history page: a chart of one column over time above the grid of
+// the whole result. A click on a column header draws that column, except for the
+// columns that are not values (instance name, time).
+class HistoryResultPane final : public QWidget {
+    Q_OBJECT
+public:
+    HistoryResultPane(const QList<GridColumn>& columns, const QString& initialField,
+                      const QStringList& notCharted, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(HistoryResultPane)
+
+    // Shows new rows and draws the initial column again, titled with its caption.
+    void setResult(const HistoryResult& result);
+    // Empties grid and chart; the chart keeps its title and column.
+    void clear();
+
+    // What a header click does: draw the column's field under its caption.
+    void chooseColumn(int column);
+
+    const GridRows& rows() const { return m_model->rows(); }
+    bool hasRows() const { return !m_model->rows().rows.isEmpty(); }
+    GridModel* model() const { return m_model; }
+    BandedGrid* grid() const { return m_grid; }
+    TimeSeriesChart* chart() const { return m_chart; }
+    QSplitter* splitter() const { return m_splitter; }
+    QString chartField() const { return m_chartField; }
+    QString chartTitle() const;
+
+    static QString promptTitle();
+
+private:
+    void draw();
+    void readTimes();
+    int fieldIndex(const QString& name) const;
+
+    GridModel* m_model;
+    BandedGrid* m_grid;
+    TimeSeriesChart* m_chart;
+    QSplitter* m_splitter;
+    QString m_initialField;
+    QStringList m_notCharted;
+    QString m_chartField;
+    std::vector<qint64> m_times; // ms since the epoch per row; a row without a time is skipped
+};

@@ -1,0 +1,70 @@
+#include "historytoolbar.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+namespace HistoryToolbar {
+
+QToolBar* create(QWidget* parent) {
+    auto* bar = new QToolBar(parent);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return bar;
+}
+
+QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setIcon(icon);
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->addWidget(b);
+    return b;
+}
+
+void addLabel(QToolBar* bar, const QString& text) {
+    auto* l = new QLabel(text, bar);
+    l->setContentsMargins(6, 0, 0, 0);
+    bar->addWidget(l);
+}
+
+QDateEdit* addDate(QToolBar* bar, const QString& name) {
+    auto* d = new QDateEdit(bar);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    d->setMinimumWidth(110);
+    bar->addWidget(d);
+    return d;
+}
+
+QIcon saveGridIcon() {
+    return QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton);
+}
+
+// A small area chart, drawn: the standard icon sets have no chart picture.
+QIcon saveChartIcon() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(1, 1, 14, 14), Qt::black);
+    const QPointF area[] = {{1, 15}, {1, 11}, {4, 8}, {7, 10}, {10, 4}, {13, 7}, {15, 5}, {15, 15}};
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2e, 0xc4, 0x5a));
+    p.drawPolygon(area, int(std::size(area)));
+    p.setPen(QColor(Qt::yellow));
+    p.drawLine(QPointF(2.5, 2.5), QPointF(8.5, 2.5));
+    return QIcon(pm);
+}
+
+QIcon executeIcon() {
+    return QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+}
+
+} // namespace HistoryToolbar

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QComboBox>
+
+class QAbstractItemModel;
+
+// A drop-down over the monitored instances in which a name may also be typed; typed
+// letters become capitals, names picked from the list stay as stored.
+class InstanceBox final : public QComboBox {
+    Q_OBJECT
+public:
+    explicit InstanceBox(QAbstractItemModel* instances, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(InstanceBox)
+
+Q_SIGNALS:
+    // Focus went to another control (not to the box's own drop-down).
+    void left();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};

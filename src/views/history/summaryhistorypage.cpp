@@ -1,0 +1,95 @@
+#include "summaryhistorypage.h"
+
+#include "historycolumns.h"
+#include "historyqueries.h"
+#include "historyresultpane.h"
+#include "historystore.h"
+#include "historytoolbar.h"
+#include "instancebox.h"
+#include "timeserieschart.h"
+#include "tolvaneerror.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_instance(nullptr)
+    , m_from(nullptr)
+    , m_until(nullptr)
+    , m_average(nullptr)
+    , m_pane(new HistoryResultPane(HistoryColumns::summary(), QStringLiteral("AVG(SQLCPUUsage)"),
+                                   {QStringLiteral("collection_time")})) {
+    setObjectName(QStringLiteral("cxTabSheet12"));
+    QToolBar* bar = HistoryToolbar::create(this);
+    QToolButton* saveGrid =
+        HistoryToolbar::addButton(bar, QStringLiteral("btnExportAverage"), QStringLiteral("Save grid view"),
+                                  HistoryToolbar::saveGridIcon());
+    saveGrid->setText(QStringLiteral("New"));
+    QToolButton* saveChart =
+        HistoryToolbar::addButton(bar, QStringLiteral("BtnInsertImage1"), QStringLiteral("Save chart"),
+                                  HistoryToolbar::saveChartIcon());
+    m_instance = new InstanceBox(instances, bar);
+    m_instance->setObjectName(QStringLiteral("sSQLInstanceAvg"));
+    m_instance->setFixedWidth(179);
+    bar->addWidget(m_instance);
+    HistoryToolbar::addLabel(bar, QStringLiteral("From date: "));
+    m_from = HistoryToolbar::addDate(bar, QStringLiteral("dAVGStart"));
+    HistoryToolbar::addLabel(bar, QStringLiteral("Until date: "));
+    m_until = HistoryToolbar::addDate(bar, QStringLiteral("dAVGEnd"));
+    HistoryToolbar::addLabel(bar, QStringLiteral("Average: "));
+    m_average = new QComboBox(bar);
+    m_average->setObjectName(QStringLiteral("cbAverage"));
+    for (const AverageGrouping& g : HistoryQueries::averageGroupings())
+        m_average->addItem(g.entry);
+    m_average->setCurrentText(HistoryQueries::defaultGrouping());
+    m_average->setFixedWidth(128);
+    m_average->setMaxVisibleItems(12);
+    bar->addWidget(m_average);
+    QToolButton* execute = HistoryToolbar::addButton(
+        bar, QStringLiteral("RzToolButton5"), QStringLiteral("Execute Query"), HistoryToolbar::executeIcon());
+    m_pane->setObjectName(QStringLiteral("DBGridAVGPerf"));
+    m_pane->chart()->setObjectName(QStringLiteral("DBChartAverage"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_pane, 1);
+    resetDates(QDate::currentDate());
+
+    connect(execute, &QToolButton::clicked, this, &SummaryHistoryPage::RzToolButton5Click);
+    connect(saveGrid, &QToolButton::clicked, this, [this] {
+        if (m_pane->hasRows())
+            Q_EMIT saveGridRequested();
+    });
+    connect(saveChart, &QToolButton::clicked, this, [this] {
+        if (m_pane->hasRows())
+            Q_EMIT saveChartRequested();
+    });
+}
+
+void SummaryHistoryPage::resetDates(const QDate& today) {
+    m_from->setDate(today);
+    m_until->setDate(today.addDays(1));
+}
+
+void SummaryHistoryPage::RzToolButton5Click() {
+    const AverageGrouping grouping = HistoryQueries::grouping(m_average->currentText());
+    const QString instance = m_instance->currentText();
+    if (instance.isEmpty() || !m_store->isOpen())
+        return;
+    m_pane->clear();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const HistoryResult result = HistoryQueries::PerfAvgQry(m_store->database(), instance, m_from->date(),
+                                                                m_until->date(), grouping);
+        QGuiApplication::restoreOverrideCursor();
+        m_pane->setResult(result);
+    } catch (const TolvaneError& e) {
+        QGuiApplication::restoreOverrideCursor();
+        Q_EMIT errorOccurred(e.message());
+    }
+}

@@ -1,0 +1,366 @@
+#include "bandedgrid.h"
+#include "dailyhistorypage.h"
+#include "historypages.h"
+#include "historyresultpane.h"
+#include "historystore.h"
+#include "historytestdata.h"
+#include "instancebox.h"
+#include "instancelistmodel.h"
+#include "summaryhistorypage.h"
+#include "timeserieschart.h"
+
+#include <QAbstractItemModelTester>
+#include <QChart>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+class TestHistoryPages final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_store = std::make_unique<HistoryStore>(m_dir->filePath(QStringLiteral("Tolvane.db")));
+        m_store->CheckDBExists();
+        m_store->registerInstance(QStringLiteral("SRV\\A"));
+        m_store->registerInstance(QStringLiteral("srv\\lower"));
+        m_pages = std::make_unique<HistoryPages>(m_store.get());
+        m_pages->resetDates(QDate(2014, 3, 1));
+    }
+    void cleanup() {
+        m_pages.reset();
+        m_store.reset();
+    }
+
+    void toolbarsInOrderWithHints_data() {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Daily") << false
+                               << QStringList{"btnExportDaily|Save grid view",
+                                              "BtnInsertImage|Save chart",
+                                              "sSQLInstanceDaily|SQL Instance Name?",
+                                              "label|From date: ",
+                                              "dStartDate|",
+                                              "label|Until date: ",
+                                              "dEndDate|",
+                                              "BtnExecute|Execute Query"};
+        QTest::newRow("Summary") << true
+                                 << QStringList{"btnExportAverage|Save grid view",
+                                                "BtnInsertImage1|Save chart",
+                                                "sSQLInstanceAvg|SQL Instance Name?",
+                                                "label|From date: ",
+                                                "dAVGStart|",
+                                                "label|Until date: ",
+                                                "dAVGEnd|",
+                                                "label|Average: ",
+                                                "cbAverage|",
+                                                "RzToolButton5|Execute Query"};
+    }
+    void toolbarsInOrderWithHints() {
+        QFETCH(bool, summary);
+        QFETCH(QStringList, expected);
+        QWidget* page = summary ? static_cast<QWidget*>(m_pages->summary()) : m_pages->daily();
+        auto* bar = page->findChild<QToolBar*>();
+        QVERIFY(bar);
+        QStringList found;
+        for (QAction* action : bar->actions()) {
+            QWidget* w = bar->widgetForAction(action);
+            if (auto* label = qobject_cast<QLabel*>(w))
+                found << QStringLiteral("label|") + label->text();
+            else
+                found << w->objectName() + QLatin1Char('|') + w->toolTip();
+            if (auto* button = qobject_cast<QToolButton*>(w)) {
+                QVERIFY(!button->icon().isNull());
+                QCOMPARE(button->statusTip(), button->toolTip());
+            }
+        }
+        QCOMPARE(found, expected);
+        QCOMPARE(page->findChild<InstanceBox*>()->width(), 179);
+        if (summary) {
+            QCOMPARE(page->findChild<QToolButton*>(QStringLiteral("btnExportAverage"))->text(),
+                     QStringLiteral("New"));
+            QComboBox* average = m_pages->summary()->grouping();
+            QCOMPARE(average->width(), 128);
+            QCOMPARE(average->count(), 11);
+            QCOMPARE(average->maxVisibleItems(), 12);
+            QVERIFY(!average->isEditable());
+            QCOMPARE(average->currentText(), QStringLiteral("%H - by Hour"));
+        }
+    }
+
+    void datesDefaultToTodayAndTomorrow() {
+        HistoryPages fresh(m_store.get());
+        const QDate today = QDate::currentDate();
+        QCOMPARE(fresh.daily()->fromDate()->date(), today);
+        QCOMPARE(fresh.daily()->untilDate()->date(), today.addDays(1));
+        QCOMPARE(fresh.summary()->fromDate()->date(), today);
+        QCOMPARE(fresh.summary()->untilDate()->date(), today.addDays(1));
+        fresh.resetDates(QDate(2020, 2, 28));
+        QCOMPARE(fresh.summary()->untilDate()->date(), QDate(2020, 2, 29));
+    }
+
+    void gridsAndChartsBeforeAnyQuery() {
+        GridModel* daily = m_pages->daily()->result()->model();
+        GridModel* summary = m_pages->summary()->result()->model();
+        QCOMPARE(daily->columnCount(), 71);
+        QCOMPARE(summary->columnCount(), 20);
+        QCOMPARE(daily->rowCount(), 0);
+        QCOMPARE(daily->headerData(2, Qt::Horizontal).toString(), QStringLiteral("SQL CPU (%)"));
+        QCOMPARE(daily->headerData(38, Qt::Horizontal).toString(),
+                 QStringLiteral("SQ LPlan Cache Hit Ratio"));
+        QCOMPARE(daily->headerData(70, Qt::Horizontal).toString(), QStringLiteral("Failed Auto Params/Sec"));
+        QStringList fields;
+        for (int i = 0; i < 71; ++i)
+            fields << daily->fieldName(i);
+        for (const SchemaColumn& c : SampleSchema::columns())
+            QCOMPARE(fields.count(c.columnName()), 1);
+        QCOMPARE(summary->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Avg SQL CPU (%)"));
+        QCOMPARE(summary->columns()[2].format, QStringLiteral("###,##0"));
+        QCOMPARE(summary->columns()[16].format, QStringLiteral("###,##0"));
+        QCOMPARE(summary->columns()[18].format, QStringLiteral("###,##0.00"));
+        QCOMPARE(summary->headerData(19, Qt::Horizontal).toString(), QString());
+        QCOMPARE(summary->fieldName(19), QString());
+
+        for (HistoryResultPane* pane : {m_pages->daily()->result(), m_pages->summary()->result()}) {
+            QVERIFY(pane->grid()->view()->horizontalHeader()->font().bold());
+            QCOMPARE(pane->chartTitle(), HistoryResultPane::promptTitle());
+            QCOMPARE(pane->chartTitle(), QStringLiteral("(click the data column header to draw the chart)"));
+            QChart* chart = pane->chart()->chart();
+            QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::black));
+            QVERIFY(!chart->legend()->isVisible());
+            QCOMPARE(chart->series().size(), 1);
+            QCOMPARE(pane->chart()->pointCount(), 0);
+        }
+        QCOMPARE(m_pages->daily()->result()->chartField(), QStringLiteral("SQLCPUUsage"));
+        QCOMPARE(m_pages->summary()->result()->chartField(), QStringLiteral("AVG(SQLCPUUsage)"));
+    }
+
+    void dailyQueryFillsGridAndChartThroughTheWorker() {
+        fillDay();
+        DailyHistoryPage* page = m_pages->daily();
+        QAbstractItemModelTester tester(page->result()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy done(page, &DailyHistoryPage::queryFinished);
+        page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+        page->result()->chooseColumn(9);
+        QVERIFY(page->result()->chartField() != QStringLiteral("SQLCPUUsage"));
+        page->findChild<QToolButton*>(QStringLiteral("BtnExecute"))->click();
+        QVERIFY(page->isQueryRunning());
+        page->BtnExecuteClick();
+        QVERIFY(done.wait(10000));
+        QVERIFY(!page->isQueryRunning());
+        QCOMPARE(page->result()->model()->rowCount(), 5);
+        QCOMPARE(page->result()->chartField(), QStringLiteral("SQLCPUUsage"));
+        QCOMPARE(page->result()->chartTitle(), QStringLiteral("SQL CPU (%)"));
+        // one of the five samples has no CPU value: it leaves no point
+        QCOMPARE(page->result()->chart()->pointCount(), 4);
+        QCOMPARE(page->currentInstance(), QStringLiteral("SRV\\A"));
+        QCOMPARE(page->result()->model()->index(0, 1).data().toString(),
+                 QStringLiteral("2014-03-01 08:00:00 AM"));
+        QTest::qWait(50);
+        QCOMPARE(done.count(), 1);
+    }
+
+    void nothingRunsWithoutInstanceOrHistory() {
+        DailyHistoryPage* page = m_pages->daily();
+        page->instanceBox()->setEditText(QString());
+        page->BtnExecuteClick();
+        QVERIFY(!page->isQueryRunning());
+        page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+        m_store->close();
+        page->BtnExecuteClick();
+        QVERIFY(!page->isQueryRunning());
+        QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
+        m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+        m_pages->summary()->RzToolButton5Click();
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void headerClicks_data() {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("field");
+        const QString cpuTitle = QStringLiteral("SQL CPU (%)");
+        const QString avgTitle = QStringLiteral("Avg SQL CPU (%)");
+        QTest::newRow("daily SQL Instance") << false << 0 << cpuTitle << "SQLCPUUsage";
+        QTest::newRow("daily Collection Time") << false << 1 << cpuTitle << "SQLCPUUsage";
+        QTest::newRow("daily I/O Response") << false << 6 << "I/O Response (ms)"
+                                            << "IOResponseTimeMS";
+        QTest::newRow("daily tempdb, shown out of table order") << false << 7 << "tempdb I/O MB/Sec"
+                                                                << "tempdbIOMBPerSec";
+        QTest::newRow("summary Collection Time") << true << 0 << avgTitle << "AVG(SQLCPUUsage)";
+        QTest::newRow("summary Avg Running Sessions") << true << 16 << "Avg Running Sessions"
+                                                      << "AVG(SessionRunning)";
+        QTest::newRow("summary blank column") << true << 19 << ""
+                                              << "";
+    }
+    void headerClicks() {
+        QFETCH(bool, summary);
+        QFETCH(int, column);
+        QFETCH(QString, title);
+        QFETCH(QString, field);
+        fillDay();
+        HistoryResultPane* pane = summary ? m_pages->summary()->result() : m_pages->daily()->result();
+        if (summary) {
+            m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+            m_pages->summary()->RzToolButton5Click();
+        } else {
+            runDaily();
+        }
+        QAbstractItemModelTester tester(pane->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(pane->model()->rowCount() > 0);
+        const int before = pane->chart()->pointCount();
+        QVERIFY(before > 0);
+        QHeaderView* header = pane->grid()->view()->horizontalHeader();
+        Q_EMIT header->sectionClicked(column);
+        QCOMPARE(pane->chartTitle(), title);
+        QCOMPARE(pane->chartField(), field);
+        if (field.isEmpty())
+            QCOMPARE(pane->chart()->pointCount(), 0);
+        else
+            QVERIFY(pane->chart()->pointCount() > 0);
+    }
+
+    void summaryQueryResetsChartAndReportsErrors() {
+        fillDay();
+        SummaryHistoryPage* page = m_pages->summary();
+        page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+        page->grouping()->setCurrentText(QStringLiteral("%M - by 30 minutes"));
+        page->RzToolButton5Click();
+        QCOMPARE(page->result()->model()->rowCount(), 2);
+        QCOMPARE(page->result()->chartTitle(), QStringLiteral("Avg SQL CPU (%)"));
+        // slot 0 pools 08:00, 08:10, 08:20 (no value) and 09:00; slot 1 holds 08:40
+        QStringList averages{page->result()->model()->index(0, 1).data().toString(),
+                             page->result()->model()->index(1, 1).data().toString()};
+        averages.sort();
+        QCOMPARE(averages, (QStringList{"26.67", "40.00"}));
+        page->result()->chooseColumn(3);
+        page->RzToolButton5Click();
+        QCOMPARE(page->result()->chartField(), QStringLiteral("AVG(SQLCPUUsage)"));
+
+        RawDb raw(m_store->path());
+        QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Elsewhere")));
+        QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
+        page->RzToolButton5Click();
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.first().first().toString().contains(QStringLiteral("no such table")),
+                 qPrintable(errors.first().first().toString()));
+        QCOMPARE(page->result()->model()->rowCount(), 0);
+    }
+
+    void dailyQueryErrorIsReportedAndLeavesTheGridEmpty() {
+        fillDay();
+        runDaily();
+        QCOMPARE(m_pages->daily()->result()->model()->rowCount(), 5);
+        RawDb raw(m_store->path());
+        QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Elsewhere")));
+        QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
+        runDaily();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(m_pages->daily()->result()->model()->rowCount(), 0);
+        QCOMPARE(m_pages->daily()->result()->chart()->pointCount(), 0);
+    }
+
+    void instanceBoxes() {
+        InstanceBox* daily = m_pages->daily()->instanceBox();
+        InstanceBox* summary = m_pages->summary()->instanceBox();
+        QAbstractItemModelTester tester(m_pages->instances(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(daily->count(), 2);
+        m_store->registerInstance(QStringLiteral("NEW\\ONE"));
+        QCOMPARE(daily->count(), 3);
+        QCOMPARE(summary->itemText(2), QStringLiteral("NEW\\ONE"));
+
+        daily->setCurrentIndex(1);
+        QCOMPARE(daily->currentText(), QStringLiteral("srv\\lower"));
+        daily->lineEdit()->clear();
+        QTest::keyClicks(daily->lineEdit(), QStringLiteral("abc\\x1"));
+        QCOMPARE(daily->currentText(), QStringLiteral("ABC\\X1"));
+
+        summary->setEditText(QStringLiteral("OTHER"));
+        QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(daily, &popup);
+        QCOMPARE(summary->currentText(), QStringLiteral("OTHER"));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(daily, &leave);
+        QCOMPARE(summary->currentText(), QStringLiteral("ABC\\X1"));
+        summary->setEditText(QStringLiteral("BACK"));
+        QCoreApplication::sendEvent(summary, &leave);
+        QCOMPARE(daily->currentText(), QStringLiteral("ABC\\X1"));
+    }
+
+    void saveButtonsSignalOnlyWithRows_data() {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("daily grid") << false << "btnExportDaily";
+        QTest::newRow("daily chart") << false << "BtnInsertImage";
+        QTest::newRow("summary grid") << true << "btnExportAverage";
+        QTest::newRow("summary chart") << true << "BtnInsertImage1";
+    }
+    void saveButtonsSignalOnlyWithRows() {
+        QFETCH(bool, summary);
+        QFETCH(QString, button);
+        QWidget* page = summary ? static_cast<QWidget*>(m_pages->summary()) : m_pages->daily();
+        const bool grid = button.startsWith(QLatin1String("btnExport"));
+        QSignalSpy spy(page, grid ? SIGNAL(saveGridRequested()) : SIGNAL(saveChartRequested()));
+        auto* b = page->findChild<QToolButton*>(button);
+        QVERIFY(b);
+        b->click();
+        QCOMPARE(spy.count(), 0);
+        fillDay();
+        if (summary) {
+            m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+            m_pages->summary()->RzToolButton5Click();
+        } else {
+            runDaily();
+        }
+        b->click();
+        QCOMPARE(spy.count(), 1);
+    }
+
+private:
+    // Five samples of SRV\A on 1 March 2014, the third without a CPU value; one of another
+    // instance and one on the next day.
+    void fillDay() {
+        const char* times[] = {"2014-03-01 08:00:00.000", "2014-03-01 08:10:00.000",
+                               "2014-03-01 08:20:00.000", "2014-03-01 08:40:00.000",
+                               "2014-03-01 09:00:00.000"};
+        int i = 0;
+        for (const char* t : times) {
+            QVariantList row = sampleRow(QStringLiteral("SRV\\A"), at(t), 10.0 * ++i);
+            if (i == 3)
+                row[SampleSchema::indexOf(u"SQLCPUUsage")] = QVariant();
+            m_store->writeSample(row);
+        }
+        m_store->writeSample(sampleRow(QStringLiteral("SRV\\B"), at("2014-03-01 08:00:00.000")));
+        m_store->writeSample(sampleRow(QStringLiteral("SRV\\A"), at("2014-03-02 00:00:00.000")));
+    }
+
+    void runDaily() {
+        DailyHistoryPage* page = m_pages->daily();
+        page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+        QSignalSpy done(page, &DailyHistoryPage::queryFinished);
+        page->BtnExecuteClick();
+        QVERIFY(done.wait(10000));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<HistoryStore> m_store;
+    std::unique_ptr<HistoryPages> m_pages;
+};
+
+QTEST_MAIN(TestHistoryPages)
+#include "tst_historypages.moc"
