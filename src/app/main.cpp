@@ -49,7 +49,9 @@ int main(int argc, char** argv)
                                   QStringLiteral("name"), QStringLiteral("tbGlance"));
     const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Milliseconds before --screenshot."),
                                    QStringLiteral("ms"), QStringLiteral("3000"));
-    parser.addOptions({screenshot, page, delay});
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
+    parser.addOptions({demo, screenshot, page, delay});
     parser.process(app);
 
     TfrmMain frmMain;

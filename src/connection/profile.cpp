@@ -73,6 +73,15 @@ QString DecodeProfileEntry(const QString& line)
     return out;
 }
 
+QString ServerToFileName(const QString& server)
+{
+    QString name = server;
+    const qsizetype slash = name.indexOf(QLatin1Char('\\'));
+    if (slash >= 0)
+        name.replace(slash, 1, QStringLiteral(" - "));
+    return name;
+}
+
 ConnectionProfile readProfile(const QString& path)
 {
     QFile file(path);

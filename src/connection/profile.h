@@ -28,6 +28,9 @@ struct ConnectionProfile {
     bool operator==(const ConnectionProfile&) const = default;
 };
 
+// The file name a server text suggests: its first backslash turned into " - ".
+QString ServerToFileName(const QString& server);
+
 // Reads a profile file. Throws TolvaneError when the file cannot be read, has fewer
 // than 4 lines or exactly 5, or holds a line that is not scrambled text.
 ConnectionProfile readProfile(const QString& path);

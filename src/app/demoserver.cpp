@@ -1,0 +1,28 @@
+#include "demoserver.h"
+
+#include "simserver.h"
+#include "tolvaneerror.h"
+#include "workloadmodel.h"
+
+#include <QUuid>
+
+DemoServer::DemoServer()
+    : m_server(std::make_unique<SimServer>())
+    , m_password(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+DemoServer::~DemoServer() = default;
+
+void DemoServer::start()
+{
+    m_server->setResponder(std::make_shared<WorkloadModel>());
+    m_server->setInstanceName(WorkloadModel::InstanceName);
+    m_server->setServerVersion(12, 0, 5000);
+    // A password made up for this run: nothing else on the machine can log in.
+    m_server->requireLogin(UserName, m_password);
+    if (!m_server->start(0))
+        throw TolvaneError(QStringLiteral("The simulated server could not start: ") + m_server->errorString());
+}
+
+quint16 DemoServer::port() const { return m_server->port(); }

@@ -1,0 +1,264 @@
+#include "tfrmconnection.h"
+
+#include "datafolder.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFilePrompt = QStringLiteral("Enter the file name without path and file extension");
+
+// Keeps, of the whole file system, only the root folder, the folders above it (so the
+// tree can reach it) and the folders below it.
+class RootFolderFilter final : public QSortFilterProxyModel {
+public:
+    RootFolderFilter(const QString& root, QObject* parent)
+        : QSortFilterProxyModel(parent)
+        , m_root(QDir::cleanPath(root))
+    {
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        auto* fs = static_cast<QFileSystemModel*>(sourceModel());
+        const QString path = QDir::cleanPath(fs->filePath(fs->index(row, 0, parent)));
+        return path == m_root || path.startsWith(m_root + QLatin1Char('/')) ||
+               m_root.startsWith(path == QLatin1String("/") ? path : path + QLatin1Char('/'));
+    }
+
+private:
+    QString m_root;
+};
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+TfrmConnection::TfrmConnection(QWidget* parent)
+    : QDialog(parent)
+    , m_root(DataFolder::path())
+{
+    setObjectName(QStringLiteral("frmConnection"));
+    setWindowTitle(QStringLiteral("SQL Server Connection"));
+    setFixedSize(537, 748);
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading(QStringLiteral("Connect a SQL Server Instance"), this));
+
+    auto* fieldsBox = new QGroupBox(this);
+    auto* grid = new QGridLayout(fieldsBox);
+    auto* method = new QGroupBox(QStringLiteral("Access Method"), fieldsBox);
+    auto* methodLayout = new QHBoxLayout(method);
+    rbWindows = new QRadioButton(QStringLiteral("Windows"), method);
+    rbServer = new QRadioButton(QStringLiteral("SQL Server"), method);
+    rbWindows->setChecked(true);
+    methodLayout->addWidget(rbWindows);
+    methodLayout->addWidget(rbServer);
+    auto* group = new QButtonGroup(this);
+    group->addButton(rbWindows);
+    group->addButton(rbServer);
+    edUserName = new QLineEdit(fieldsBox);
+    edUserName->setObjectName(QStringLiteral("edUserName"));
+    edPassword = new QLineEdit(fieldsBox);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    edUserName->setEnabled(false);
+    edPassword->setEnabled(false);
+    edServer = new QLineEdit(QStringLiteral("127.0.0.1"), fieldsBox);
+    edServer->setObjectName(QStringLiteral("edServer"));
+    edPort = new QLineEdit(QStringLiteral("1433"), fieldsBox);
+    edPort->setObjectName(QStringLiteral("edPort"));
+    int row = 0;
+    for (auto [caption, field] : {std::pair<const char*, QWidget*>{"Authentication", method},
+                                  {"User Name", edUserName},
+                                  {"Password", edPassword},
+                                  {"Server", edServer},
+                                  {"Port", edPort}}) {
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), fieldsBox), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    }
+    btnTryConnect = new QPushButton(QStringLiteral("&Try Connect"), fieldsBox);
+    btnTryConnect->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("&Close window"), fieldsBox);
+    btnClose->setAutoDefault(false);
+    auto* note = new QLabel(QStringLiteral("Connection is instant, however populating and refreshing UI may need 30 "
+                                           "seconds. Please be patience."),
+                            fieldsBox);
+    note->setWordWrap(true);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(btnTryConnect);
+    buttons->addWidget(btnClose);
+    buttons->addWidget(note);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 0, 2, row, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(2, 150);
+    layout->addWidget(fieldsBox);
+
+    auto* saveBox = new QGroupBox(this);
+    auto* saveLayout = new QGridLayout(saveBox);
+    saveLayout->addWidget(new QLabel(QStringLiteral("File name to save a successful connection"), saveBox), 0, 0, 1, 2);
+    edFileName = new QLineEdit(kFilePrompt, saveBox);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    btnSaveConnection = new QPushButton(QStringLiteral("&Save connection"), saveBox);
+    btnSaveConnection->setAutoDefault(false);
+    lblSaveMessage = new QLabel(saveBox);
+    lblSaveMessage->setObjectName(QStringLiteral("lblSaveMessage"));
+    lblSaveMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
+    saveLayout->addWidget(edFileName, 1, 0);
+    saveLayout->addWidget(btnSaveConnection, 1, 1);
+    saveLayout->addWidget(lblSaveMessage, 2, 0, 1, 2);
+    layout->addWidget(saveBox);
+
+    layout->addWidget(new QLabel(QStringLiteral("SQL Server Message if a connection is successful"), this));
+    mServerMessage = new QPlainTextEdit(this);
+    mServerMessage->setReadOnly(true);
+    mServerMessage->setFixedHeight(90);
+    layout->addWidget(mServerMessage);
+
+    layout->addWidget(heading(QStringLiteral("Use a saved connection"), this));
+    layout->addWidget(new QLabel(QStringLiteral("(Double click a saved file to Connect to a SQL Server)"), this));
+
+    m_folders = new QFileSystemModel(this);
+    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    m_folders->setRootPath(QDir::rootPath());
+    m_folderFilter = new RootFolderFilter(m_root, this);
+    m_folderFilter->setSourceModel(m_folders);
+    FolderTree = new QTreeView(this);
+    FolderTree->setModel(m_folderFilter);
+    for (int c = 1; c < m_folders->columnCount(); ++c)
+        FolderTree->hideColumn(c);
+    FolderTree->setHeaderHidden(true);
+    const QString rootParent = QFileInfo(m_root).path();
+    FolderTree->setRootIndex(m_folderFilter->mapFromSource(m_folders->index(rootParent)));
+    layout->addWidget(FolderTree, 1);
+
+    m_files = new QFileSystemModel(this);
+    m_files->setFilter(QDir::Files);
+    m_files->setNameFilters({QStringLiteral("*.txt")});
+    m_files->setNameFilterDisables(false);
+    // Files arrive from a background scan: a sorting proxy keeps them in name order.
+    m_sortedFiles = new QSortFilterProxyModel(this);
+    m_sortedFiles->setSourceModel(m_files);
+    m_sortedFiles->setDynamicSortFilter(true);
+    m_sortedFiles->sort(0, Qt::AscendingOrder);
+    FileList = new QListView(this);
+    FileList->setModel(m_sortedFiles);
+    FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(FileList, 1);
+
+    connect(rbWindows, &QRadioButton::toggled, this, &TfrmConnection::accessMethodChanged);
+    connect(btnTryConnect, &QPushButton::clicked, this, &TfrmConnection::btnTryConnectClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(btnSaveConnection, &QPushButton::clicked, this, &TfrmConnection::btnSaveConnectionClick);
+    connect(FileList, &QListView::doubleClicked, this, &TfrmConnection::fileDoubleClicked);
+    connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                const QString path = m_folders->filePath(m_folderFilter->mapToSource(current));
+                FolderTree->expand(current);
+                FileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
+            });
+    selectFolder(m_root);
+}
+
+void TfrmConnection::selectFolder(const QString& path)
+{
+    const QModelIndex index = m_folderFilter->mapFromSource(m_folders->index(path));
+    if (index.isValid())
+        FolderTree->setCurrentIndex(index);
+    FileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
+}
+
+QString TfrmConnection::listedFolder() const { return m_files->rootPath(); }
+
+ConnectionProfile TfrmConnection::fields() const
+{
+    ConnectionProfile p;
+    p.authentication = rbServer->isChecked() ? ConnectionProfile::Server : ConnectionProfile::Windows;
+    p.server = edServer->text();
+    p.port = edPort->text();
+    if (rbServer->isChecked()) {
+        p.userName = edUserName->text();
+        p.password = edPassword->text();
+        p.hasLogin = true;
+    }
+    return p;
+}
+
+void TfrmConnection::showBanner(const QString& banner) { mServerMessage->setPlainText(banner); }
+
+void TfrmConnection::suggestFileName() { edFileName->setText(ServerToFileName(edServer->text())); }
+
+void TfrmConnection::accessMethodChanged()
+{
+    const bool login = rbServer->isChecked();
+    edUserName->setEnabled(login);
+    edPassword->setEnabled(login);
+    QLineEdit* focus = login ? edUserName : edServer;
+    focus->setFocus();
+    focus->selectAll();
+}
+
+void TfrmConnection::btnTryConnectClick()
+{
+    mServerMessage->clear();
+    if (tryConnect)
+        tryConnect(*this, fields());
+}
+
+void TfrmConnection::btnSaveConnectionClick()
+{
+    const QString name = edFileName->text();
+    // The name chooses a file in the data folder and nothing else.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1String("..")) || name.contains(QChar(u'\0'))) {
+        lblSaveMessage->setText(QStringLiteral("A file name without folders, \"/\", \"\\\" or \"..\", please."));
+        return;
+    }
+    lblSaveMessage->clear();
+    writeProfile(m_root + QLatin1Char('/') + name + QStringLiteral(".txt"), fields());
+    selectFolder(m_root);
+}
+
+void TfrmConnection::fileDoubleClicked(const QModelIndex& index)
+{
+    const QModelIndex file = m_sortedFiles->mapToSource(index);
+    if (!file.isValid() || m_files->isDir(file))
+        return;
+    if (connectWithFile)
+        connectWithFile(*this, m_files->filePath(file));
+}
+
+void TfrmConnection::closeEvent(QCloseEvent* event)
+{
+    if (closing)
+        closing();
+    QDialog::closeEvent(event);
+}

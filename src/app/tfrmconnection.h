@@ -1,0 +1,74 @@
+#pragma once
+
+#include "profile.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSortFilterProxyModel;
+class QTreeView;
+
+// The connection dialog: type a server and try it (which connects the monitor), save
+// it as a profile, or double-click a saved profile. Connecting itself is the main
+// window's: the dialog hands the fields or the file over and shows the outcome.
+class TfrmConnection final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmConnection(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(TfrmConnection)
+
+    // The connect sequences; a failure throws and reaches the error handler.
+    std::function<void(TfrmConnection& dialog, const ConnectionProfile& fields)> tryConnect;
+    std::function<void(TfrmConnection& dialog, const QString& profilePath)> connectWithFile;
+    // Called when the dialog closes (MSQuery1 is closed then).
+    std::function<void()> closing;
+
+    // The profile the fields describe.
+    ConnectionProfile fields() const;
+    // Shows the server's banner in the memo.
+    void showBanner(const QString& banner);
+    // Puts ServerToFileName of the server text into the file-name field.
+    void suggestFileName();
+    // The folder whose profiles the list shows.
+    QString listedFolder() const;
+    void selectFolder(const QString& path);
+
+    QRadioButton* rbWindows;
+    QRadioButton* rbServer;
+    QLineEdit* edUserName;
+    QLineEdit* edPassword;
+    QLineEdit* edServer;
+    QLineEdit* edPort;
+    QPushButton* btnTryConnect;
+    QPushButton* btnClose;
+    QLineEdit* edFileName;
+    QPushButton* btnSaveConnection;
+    QLabel* lblSaveMessage;
+    QPlainTextEdit* mServerMessage;
+    QTreeView* FolderTree;
+    QListView* FileList;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void accessMethodChanged();
+    void btnTryConnectClick();
+    void btnSaveConnectionClick();
+    void fileDoubleClicked(const QModelIndex& index);
+
+    QFileSystemModel* m_folders;
+    QSortFilterProxyModel* m_folderFilter;
+    QFileSystemModel* m_files;
+    QSortFilterProxyModel* m_sortedFiles;
+    QString m_root;
+};
