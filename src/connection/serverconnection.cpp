@@ -1,0 +1,177 @@
+#include "serverconnection.h"
+
+#include "odbcstatement.h"
+#include "tolvaneerror.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QStringList>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+constexpr int LoginTimeoutSeconds = 15;
+
+QString parameterName(const QString& name) {
+    return name.startsWith(u'@') ? name : u'@' + name;
+}
+
+QString sqlTypeOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QStringLiteral("bit");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return QStringLiteral("int");
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return QStringLiteral("bigint");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QStringLiteral("float");
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return QStringLiteral("datetime");
+    case QMetaType::QByteArray:
+        return QStringLiteral("varbinary(max)");
+    default:
+        return QStringLiteral("nvarchar(max)");
+    }
+}
+
+} // namespace
+
+QString parameterDeclaration(const QList<QueryParameter>& parameters) {
+    static const QRegularExpression identifier(QStringLiteral("^@[A-Za-z_][A-Za-z0-9_]*$"));
+    QStringList items;
+    for (const QueryParameter& p : parameters) {
+        const QString name = parameterName(p.name);
+        if (!identifier.match(name).hasMatch())
+            throw TolvaneError(QStringLiteral("'%1' is not a valid parameter name.").arg(p.name));
+        items.append(name + u' ' + sqlTypeOf(p.value));
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+ServerConnection::ServerConnection(QString name)
+    : m_name(std::move(name))
+    , m_qtName(QStringLiteral("tolvane.%1.%2").arg(m_name).arg(connectionCounter.fetchAndAddRelaxed(1))) {
+    QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
+}
+
+ServerConnection::~ServerConnection() {
+    close();
+    QSqlDatabase::removeDatabase(m_qtName);
+}
+
+bool ServerConnection::isOpen() const {
+    return QSqlDatabase::database(m_qtName, false).isOpen();
+}
+
+void ServerConnection::close() {
+    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+    if (db.isOpen())
+        db.close();
+}
+
+void ServerConnection::apply(const ConnectionSettings& settings) {
+    ConnectionSettings wanted = settings;
+    if (wanted.isWindowsAuthentication()) {
+        wanted.userName.clear();
+        wanted.password.clear();
+    }
+    if (isOpen() && wanted == m_settings)
+        return;
+    // Built first: a bad port text or value fails before anything is closed.
+    const OdbcConnectionString connection = buildConnectionString(wanted);
+    close();
+    m_settings = wanted;
+
+    QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+    db.setDatabaseName(connection.server);
+    db.setUserName(connection.userName);
+    db.setPassword(connection.password);
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(LoginTimeoutSeconds));
+    const bool opened = db.open();
+    // Qt keeps the login it was given; it is not needed after the open.
+    db.setPassword(QString());
+    if (!opened) {
+        const QSqlError error = db.lastError();
+        const QString why = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        throw TolvaneError(withoutSecrets(why, m_settings));
+    }
+}
+
+void* ServerConnection::handle() const {
+    const QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+    return db.driver() ? db.driver()->handle().value<void*>() : nullptr;
+}
+
+void ServerConnection::requireOpen() const {
+    if (!isOpen() || !handle())
+        throw TolvaneError(QStringLiteral("%1 is not connected.").arg(m_name));
+}
+
+QString ServerConnection::serverVersion() const {
+    if (!isOpen() || !handle())
+        return {};
+    return odbc::serverVersion(handle());
+}
+
+void ServerConnection::fail(const TolvaneError& error) {
+    // The client library has lost the server: close, so that every later check sees
+    // the connection closed until the user connects again.
+    if (isOpen() && odbc::connectionDead(handle()))
+        close();
+    throw TolvaneError(withoutSecrets(error.message(), m_settings));
+}
+
+template <typename Run> QList<ResultTable> ServerConnection::run(Run statement) {
+    requireOpen();
+    try {
+        odbc::Statement s(handle());
+        statement(s);
+        return s.readResults();
+    } catch (const TolvaneError& error) {
+        fail(error);
+    }
+}
+
+QList<ResultTable> ServerConnection::execute(const QString& sql, const QList<QueryParameter>& parameters) {
+    if (parameters.isEmpty())
+        return run([&sql](odbc::Statement& s) { s.executeDirect(sql); });
+
+    const QString declaration = parameterDeclaration(parameters);
+    QList<QueryParameter> arguments{{QString(), sql}, {QString(), declaration}};
+    QStringList markers{QStringLiteral("?"), QStringLiteral("?")};
+    for (const QueryParameter& p : parameters) {
+        arguments.append({QString(), p.value});
+        markers.append(QStringLiteral("?"));
+    }
+    const QString call = QStringLiteral("{call sp_executesql(%1)}").arg(markers.join(u','));
+    return run([&](odbc::Statement& s) { s.execute(call, arguments); });
+}
+
+QList<ResultTable> ServerConnection::callProcedure(const QString& procedure,
+                                                   const QList<QueryParameter>& parameters) {
+    static const QRegularExpression name(QStringLiteral(R"(^[A-Za-z_#@\[][A-Za-z0-9_#@$.\[\]]*$)"));
+    if (!name.match(procedure).hasMatch())
+        throw TolvaneError(QStringLiteral("'%1' is not a valid procedure name.").arg(procedure));
+    QStringList markers;
+    for (qsizetype i = 0; i < parameters.size(); ++i)
+        markers.append(QStringLiteral("?"));
+    const QString call = markers.isEmpty()
+                             ? QStringLiteral("{call %1}").arg(procedure)
+                             : QStringLiteral("{call %1(%2)}").arg(procedure, markers.join(u','));
+    return run([&](odbc::Statement& s) { s.execute(call, parameters); });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "connectionsettings.h"
+#include "resulttable.h"
+
+#include <QList>
+#include <QString>
+
+// One server connection (MSConnection1 or MSConnection2): a Qt QODBC connection under
+// a name of its own, opened from connection settings. Statements run on its ODBC
+// handle; every failure is thrown as TolvaneError, cleaned of the password, and a
+// failure that leaves the connection gone closes it.
+class TolvaneError;
+
+class ServerConnection final {
+public:
+    explicit ServerConnection(QString name);
+    ~ServerConnection();
+    Q_DISABLE_COPY_MOVE(ServerConnection)
+
+    const QString& name() const { return m_name; }
+
+    // Opens the connection with these settings, unless it is open with equal ones (it
+    // then stays open in the same server session). An open connection with other
+    // settings is closed and opened anew. Throws TolvaneError for a bad port text, an
+    // unknown authentication, or a server that refuses the connection or the login.
+    void apply(const ConnectionSettings& settings);
+    void close();
+    bool isOpen() const;
+
+    // The settings last applied (also when opening them failed).
+    const ConnectionSettings& settings() const { return m_settings; }
+    // The server text the connection was opened with.
+    QString serverName() const { return m_settings.server; }
+    // "product name version" as the client library reports the server (SQL_DBMS_NAME,
+    // a space, SQL_DBMS_VER), for example "Microsoft SQL Server 15.00.2000"; empty
+    // when closed.
+    QString serverVersion() const;
+
+    // Sends the text as one batch. With parameters the text is run through
+    // sp_executesql and refers to them as @name. Returns every result set.
+    QList<ResultTable> execute(const QString& sql, const QList<QueryParameter>& parameters = {});
+    // Calls a stored procedure by name with its parameters, in the procedure's order.
+    QList<ResultTable> callProcedure(const QString& procedure, const QList<QueryParameter>& parameters = {});
+
+private:
+    void* handle() const;
+    void requireOpen() const;
+    [[noreturn]] void fail(const TolvaneError& error);
+    template <typename Run> QList<ResultTable> run(Run statement);
+
+    QString m_name;
+    QString m_qtName; // unique QSqlDatabase connection name
+    ConnectionSettings m_settings;
+};
+
+// The T-SQL declaration of sp_executesql's parameters for these values, for example
+// "@n int, @s nvarchar(max)".
+QString parameterDeclaration(const QList<QueryParameter>& parameters);

@@ -1,0 +1,48 @@
+#include "serverdataset.h"
+
+#include "serverconnection.h"
+
+ServerDataSet::ServerDataSet(QString name, ServerConnection& connection)
+    : m_name(std::move(name))
+    , m_connection(connection) {}
+
+void ServerDataSet::setSql(const QString& sql) {
+    m_kind = Kind::Query;
+    m_text = sql;
+}
+
+void ServerDataSet::setProcedure(const QString& procedure) {
+    m_kind = Kind::Procedure;
+    m_text = procedure;
+}
+
+void ServerDataSet::setParameter(const QString& name, const QVariant& value) {
+    const auto same = [&name](const QString& other) {
+        auto bare = [](const QString& n) { return n.startsWith(u'@') ? n.mid(1) : n; };
+        return bare(other).compare(bare(name), Qt::CaseInsensitive) == 0;
+    };
+    for (QueryParameter& p : m_parameters) {
+        if (same(p.name)) {
+            p.value = value;
+            return;
+        }
+    }
+    m_parameters.append({name, value});
+}
+
+void ServerDataSet::open() {
+    close();
+    m_results = m_kind == Kind::Query ? m_connection.execute(m_text, m_parameters)
+                                      : m_connection.callProcedure(m_text, m_parameters);
+    m_active = true;
+}
+
+void ServerDataSet::close() {
+    m_active = false;
+    m_results.clear();
+}
+
+const ResultTable& ServerDataSet::table() const {
+    static const ResultTable empty;
+    return m_results.isEmpty() ? empty : m_results.first();
+}
