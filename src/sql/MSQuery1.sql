@@ -1,0 +1,2 @@
+-- tolvane:MSQuery1
+SELECT @@VERSION as [Server]
