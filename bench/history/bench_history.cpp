@@ -1,9 +1,10 @@
 // Times the history queries over a long history, with and without the
 // (SQLInstance, collection_time) index: the daily query for one day and the summary
-// "%H - by Hour" over 30 days, on 90 days of 5-second samples of two instances.
+// "%H - by Hour" over 30 days, on 90 days of 5-second samples of two instances, with the
+// file in the system's page cache (warm) and evicted from it before each run (cold).
 //
-//   bench_history [file [days]]   (default /tmp/tolvane-history-bench.db, 90 days; the file is
-//                                  built once, then reused)
+//   bench_history [file [days]]   (default /tmp/tolvane-history-bench.db, 90 days; the file
+//                                  is built once, then reused)
 
 #include "dailyqueryworker.h"
 #include "historygenerator.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,6 +25,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct Timing {
@@ -30,13 +35,32 @@ struct Timing {
     qsizetype rows = 0;
 };
 
-// The median of a few runs after one warm-up, so the page cache holds the file. The
-// clock stops when the result is complete, before it is freed.
-Timing measure(int runs, const std::function<HistoryResult()>& run) {
+enum class Cache { Warm, Cold };
+
+// Drops the file's pages from the system's page cache, as after a restart or after days
+// of sampling that read nothing back: what a look at an older day usually meets.
+void evict(const QString& path) {
+    for (const char* suffix : {"", "-wal"}) {
+        const int fd = ::open(QFile::encodeName(path + QLatin1String(suffix)).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// The median of a few runs. Warm: after one run that fills the page cache. Cold: the
+// file is evicted before every run. The clock stops when the result is complete, before
+// it is freed.
+Timing measure(Cache cache, const QString& path, int runs, const std::function<HistoryResult()>& run) {
     Timing t;
-    t.rows = run().rows.size();
+    if (cache == Cache::Warm)
+        t.rows = run().rows.size();
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
+        if (cache == Cache::Cold)
+            evict(path);
         QElapsedTimer clock;
         clock.start();
         const HistoryResult result = run();
@@ -65,8 +89,17 @@ QString plan(const QSqlDatabase& db, const QString& sql) {
     return steps.join(QLatin1String("; "));
 }
 
-void print(const char* format, const QString& text) {
-    std::printf(format, qPrintable(text));
+// The four timings of one query: scan and index, warm and cold.
+struct Figures {
+    Timing scan[2];
+    Timing index[2];
+};
+
+void printRow(const char* name, const Figures& f) {
+    std::printf("%-38s", name);
+    for (int c = 0; c < 2; ++c)
+        std::printf(" | %9.1f %9.1f %7.1fx", f.scan[c].ms, f.index[c].ms, f.scan[c].ms / f.index[c].ms);
+    std::printf(" | %7lld\n", qlonglong(f.index[0].rows));
 }
 
 } // namespace
@@ -90,16 +123,19 @@ int main(int argc, char** argv) {
                         options.days, options.intervalSeconds, qlonglong(options.instances.size()));
             QElapsedTimer clock;
             clock.start();
-            const qint64 rows = HistoryGenerator::generate(path, options, [](double done) {
-                std::printf("\r  %3.0f%%", done * 100);
-                std::fflush(stdout);
-            });
-            std::printf("\r  %lld rows in %.1f s\n", qlonglong(rows), clock.elapsed() / 1000.0);
+            const qint64 rows = HistoryGenerator::generate(path, options);
+            std::printf("  %lld rows in %.1f s\n", qlonglong(rows), clock.elapsed() / 1000.0);
         }
 
-        Timing dailyScan;
-        Timing summaryScan;
-        qlonglong rows = 0;
+        Figures daily;
+        Figures summary;
+        const auto runDaily = [&](const QSqlDatabase& db) {
+            return [&, db] { return HistoryQueries::PerfQuery(db, instance, day, day.addDays(1)); };
+        };
+        const auto runSummary = [&](const QSqlDatabase& db) {
+            return
+                [&, db] { return HistoryQueries::PerfAvgQry(db, instance, monthFrom, monthUntil, byHour); };
+        };
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
             db.setDatabaseName(path);
@@ -108,15 +144,16 @@ int main(int argc, char** argv) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(HistorySchema::TimeIndex)));
             q.exec(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl"));
-            rows = q.next() ? q.value(0).toLongLong() : 0;
+            const qlonglong rows = q.next() ? q.value(0).toLongLong() : 0;
             q.finish();
             std::printf("History: %s, %lld rows, %.0f MB\n", qPrintable(path), rows,
                         QFileInfo(path).size() / 1048576.0);
-            print("  plan without index: %s\n", plan(db, HistoryQueries::perfQuerySql()));
-            dailyScan =
-                measure(3, [&] { return HistoryQueries::PerfQuery(db, instance, day, day.addDays(1)); });
-            summaryScan = measure(
-                3, [&] { return HistoryQueries::PerfAvgQry(db, instance, monthFrom, monthUntil, byHour); });
+            std::printf("  daily plan without the index: %s\n",
+                        qPrintable(plan(db, HistoryQueries::perfQuerySql())));
+            for (const Cache c : {Cache::Warm, Cache::Cold}) {
+                daily.scan[int(c)] = measure(c, path, 3, runDaily(db));
+                summary.scan[int(c)] = measure(c, path, 3, runSummary(db));
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench"));
@@ -125,19 +162,18 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         store.CheckDBExists();
-        const double indexBuild = clock.elapsed() / 1000.0;
-        print("  plan with index:    %s\n", plan(store.database(), HistoryQueries::perfQuerySql()));
-        print("  summary plan:       %s\n", plan(store.database(), HistoryQueries::perfAvgQrySql()));
-        std::printf("  index built on open in %.1f s\n\n", indexBuild);
+        std::printf("  index built on open in %.1f s\n", clock.elapsed() / 1000.0);
+        std::printf("  daily plan:   %s\n",
+                    qPrintable(plan(store.database(), HistoryQueries::perfQuerySql())));
+        std::printf("  summary plan: %s\n\n",
+                    qPrintable(plan(store.database(), HistoryQueries::perfAvgQrySql())));
+        for (const Cache c : {Cache::Warm, Cache::Cold}) {
+            daily.index[int(c)] = measure(c, path, 5, runDaily(store.database()));
+            summary.index[int(c)] = measure(c, path, 3, runSummary(store.database()));
+        }
 
-        const QSqlDatabase db = store.database();
-        const Timing dailyIndexed =
-            measure(5, [&] { return HistoryQueries::PerfQuery(db, instance, day, day.addDays(1)); });
-        const Timing summaryIndexed = measure(
-            3, [&] { return HistoryQueries::PerfAvgQry(db, instance, monthFrom, monthUntil, byHour); });
-
-        // The daily query as the page runs it: its own connection on a worker thread,
-        // rows handed back to this thread.
+        // The daily query as the page runs it: a connection of its own on a worker thread,
+        // the rows handed back to this thread.
         DailyQueryWorker worker;
         QEventLoop loop;
         HistoryResult workerResult;
@@ -149,21 +185,23 @@ int main(int argc, char** argv) {
             std::printf("worker failed: %s\n", qPrintable(message));
             loop.quit();
         });
-        const Timing viaWorker = measure(5, [&] {
+        const auto viaWorker = [&] {
             worker.start(path, instance, day, day.addDays(1));
             loop.exec();
             return workerResult;
-        });
+        };
+        const Timing workerWarm = measure(Cache::Warm, path, 5, viaWorker);
+        const Timing workerCold = measure(Cache::Cold, path, 5, viaWorker);
 
-        std::printf("%-44s %10s %10s %8s %8s\n", "query", "scan ms", "index ms", "ratio", "rows");
-        std::printf("%-44s %10.1f %10.1f %7.1fx %8lld\n", "daily, one day (PerfQuery)", dailyScan.ms,
-                    dailyIndexed.ms, dailyScan.ms / dailyIndexed.ms, qlonglong(dailyIndexed.rows));
-        std::printf("%-44s %10.1f %10.1f %7.1fx %8lld\n", "summary \"%H - by Hour\", 30 days (PerfAvgQry)",
-                    summaryScan.ms, summaryIndexed.ms, summaryScan.ms / summaryIndexed.ms,
-                    qlonglong(summaryIndexed.rows));
-        std::printf("%-44s %10s %10.1f %8s %8lld\n", "daily, one day, via the worker thread", "",
-                    viaWorker.ms, "", qlonglong(viaWorker.rows));
-        if (dailyScan.rows != dailyIndexed.rows || summaryScan.rows != summaryIndexed.rows) {
+        std::printf("%-38s | %-37s | %-37s | %s\n", "", "warm cache", "cold cache (file evicted)", "");
+        std::printf("%-38s | %9s %9s %8s | %9s %9s %8s | %7s\n", "query, times in ms", "scan", "index",
+                    "ratio", "scan", "index", "ratio", "rows");
+        printRow("daily, one day (PerfQuery)", daily);
+        printRow("summary \"%H - by Hour\", 30 days", summary);
+        std::printf("%-38s | %9s %9.1f %8s | %9s %9.1f %8s | %7lld\n", "daily, one day, on the worker thread",
+                    "", workerWarm.ms, "", "", workerCold.ms, "", qlonglong(workerWarm.rows));
+        if (daily.scan[0].rows != daily.index[0].rows || summary.scan[0].rows != summary.index[0].rows ||
+            workerWarm.rows != daily.index[0].rows) {
             std::printf("MISMATCH: the scan and the index gave different row counts\n");
             return 1;
         }

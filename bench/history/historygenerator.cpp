@@ -69,7 +69,7 @@ const Profile kProfiles[] = {
 // clang-format on
 
 // 0 (idle) to 1 (peak): working hours on weekdays, a quiet weekend, and a nightly batch.
-double load(const QDateTime& t, double phase) {
+double baseLoad(const QDateTime& t) {
     const double hour = t.time().msecsSinceStartOfDay() / 3600000.0;
     const bool weekday = t.date().dayOfWeek() <= 5;
     double day = 0;
@@ -78,9 +78,8 @@ double load(const QDateTime& t, double phase) {
         day =
             std::pow(std::sin(std::numbers::pi * x), 1.5) * (0.8 + 0.2 * std::sin(std::numbers::pi * 4 * x));
     }
-    const double batch = hour >= 1.5 && hour < 3.25 ? 0.55 : 0.0;
-    const double wave = 0.06 * std::sin(2 * std::numbers::pi * (hour / 0.6 + phase));
-    return std::clamp((weekday ? 0.08 + 0.85 * day : 0.05 + 0.18 * day) + batch + wave, 0.0, 1.0);
+    const double batch = hour >= 1.5 && hour < 3.25 ? 0.5 : 0.0;
+    return (weekday ? 0.08 + 0.8 * day : 0.05 + 0.16 * day) + batch;
 }
 
 // Columns that only an instance in an availability group or mirroring session moves.
@@ -105,7 +104,6 @@ class SampleMaker final {
 public:
     SampleMaker(int instanceIndex, int intervalSeconds)
         : m_rng(20250101u + unsigned(instanceIndex))
-        , m_phase(instanceIndex * 0.37)
         , m_interval(intervalSeconds) {
         const double size = instanceIndex == 0 ? 1.0 : 0.45;
         for (const Profile& p : kProfiles) {
@@ -127,7 +125,19 @@ public:
     }
 
     void fill(QVariantList& row, const QDateTime& t) {
-        const double l = load(t, m_phase);
+        // A slow random drift around the daily curve, and now and then a burst of a few
+        // minutes (a report, a large import).
+        m_drift = 0.995 * m_drift + 0.012 * m_normal(m_rng);
+        if (m_burstLeft > 0) {
+            --m_burstLeft;
+        } else {
+            m_burst = 0;
+            if (m_uniform(m_rng) < 0.0015) {
+                m_burst = 0.15 + 0.3 * m_uniform(m_rng);
+                m_burstLeft = 12 + int(m_uniform(m_rng) * 120);
+            }
+        }
+        const double l = std::clamp(baseLoad(t) + m_drift + m_burst, 0.0, 1.0);
         for (const Column& c : m_columns) {
             const Profile& p = *c.profile;
             if (p.nullChance > 0 && m_uniform(m_rng) < p.nullChance) {
@@ -162,7 +172,9 @@ private:
     std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
     std::normal_distribution<double> m_normal{0.0, 0.33};
     std::vector<Column> m_columns;
-    double m_phase;
+    double m_drift = 0;
+    double m_burst = 0;
+    int m_burstLeft = 0;
     int m_interval;
     int m_ple = 0;
     int m_blocked = 0;
