@@ -561,13 +561,13 @@ BEGIN
     EXEC dbo.zyn_generate_waitstats;
 
     SELECT DISTINCT
-           GETDATE()                             AS collection_time,
-           wt.category_name                      AS [Wait Category],
-           ISNULL(agg.wait_time_per_sec, 0)      AS [Wait Time (ms/sec)],
+           GETDATE()                               AS collection_time,
+           wt.category_name                        AS [Wait Category],
+           ISNULL(agg.wait_time_per_sec, 0)        AS [Wait Time (ms/sec)],
            ISNULL(agg.recent_wait_time_per_sec, 0) AS [Recent Wait Time (ms/sec)],
-           ISNULL(agg.average_waiter_count, 0)   AS [Average Waiter Count],
-           ISNULL(agg.cumulative_wait_time, 0)   AS [Cumulative Wait Time],
-           ISNULL(agg.avg_waiting_task, 0)       AS [Avg Waiting Task]
+           ISNULL(agg.average_waiter_count, 0)     AS [Average Waiter Count],
+           ISNULL(agg.cumulative_wait_time, 0)     AS [Cumulative Wait Time],
+           ISNULL(agg.avg_waiting_task, 0)         AS [Avg Waiting Task]
     FROM #xo_wait_types AS wt
     LEFT OUTER JOIN (SELECT category_name,
                             SUM(interval_wait_time_per_sec)         AS wait_time_per_sec,
@@ -627,8 +627,8 @@ BEGIN
     SELECT @avg_waiting_task = SUM(interval_wait_time_per_sec) / 1000
     FROM #xo_resource_mon_snap;
 
-    SELECT GETDATE()                                                                         AS collection_time,
-           @avg_waiting_task                                                                 AS AvgWaitingTask,
+    SELECT GETDATE()                                                                                    AS collection_time,
+           @avg_waiting_task                                                                            AS AvgWaitingTask,
            ISNULL(SUM(CASE WHEN c.category_name = N'Backup' THEN c.wait_time_per_sec END), 0)           AS [Backup],
            ISNULL(SUM(CASE WHEN c.category_name = N'Buffer I/O' THEN c.wait_time_per_sec END), 0)       AS [BufferIO],
            ISNULL(SUM(CASE WHEN c.category_name = N'Buffer Latch' THEN c.wait_time_per_sec END), 0)     AS [BufferLatch],
@@ -807,36 +807,36 @@ SELECT N' + QUOTENAME(@dbname, '''') + N',
 
     -- Every database gets a row; those read above carry their figures. A total of 0 gives
     -- no percentage rather than a division error that would lose the whole overview.
-    SELECT d.name                                                                   AS dbname,
-           CONVERT(SYSNAME, DATABASEPROPERTYEX(d.name, 'Version'))                  AS [version],
-           CONVERT(SYSNAME, DATABASEPROPERTYEX(d.name, 'UserAccess'))               AS mode,
-           o.creation_date                                                          AS dbcreationdate,
+    SELECT d.name                                                               AS dbname,
+           CONVERT(SYSNAME, DATABASEPROPERTYEX(d.name, 'Version'))              AS [version],
+           CONVERT(SYSNAME, DATABASEPROPERTYEX(d.name, 'UserAccess'))           AS mode,
+           o.creation_date                                                      AS dbcreationdate,
            f.filedrive,
            f.logicalname,
            f.recovery_model_desc,
            f.log_reuse_wait_desc,
            f.[compatibility_level],
            f.snapshot_isolation_state_desc,
-           f.page_verify_option_desc                                                AS db_status,
-           dat.total_mb                                                             AS totaldatamb,
-           dat.used_mb                                                              AS useddatamb,
-           dat.free_mb                                                              AS freedatamb,
-           CONVERT(DECIMAL(10, 2), dat.used_mb / NULLIF(dat.total_mb, 0) * 100)     AS percentdataused,
-           lg.total_mb                                                              AS totallogmb,
-           lg.used_mb                                                               AS usedlogmb,
-           lg.free_mb                                                               AS freelogmb,
-           CONVERT(DECIMAL(10, 2), lg.used_mb / NULLIF(lg.total_mb, 0) * 100)       AS percentlogused,
+           f.page_verify_option_desc                                            AS db_status,
+           dat.total_mb                                                         AS totaldatamb,
+           dat.used_mb                                                          AS useddatamb,
+           dat.free_mb                                                          AS freedatamb,
+           CONVERT(DECIMAL(10, 2), dat.used_mb / NULLIF(dat.total_mb, 0) * 100) AS percentdataused,
+           lg.total_mb                                                          AS totallogmb,
+           lg.used_mb                                                           AS usedlogmb,
+           lg.free_mb                                                           AS freelogmb,
+           CONVERT(DECIMAL(10, 2), lg.used_mb / NULLIF(lg.total_mb, 0) * 100)   AS percentlogused,
            o.table_count,
            o.index_count,
            o.user_count,
-           ISNULL(CONVERT(VARCHAR(30), o.last_full_backup), 'NONE')                 AS last_full_backup,
-           ISNULL(CONVERT(VARCHAR(30), o.last_diff_backup), 'NONE')                 AS last_diff_backup,
-           ISNULL(CONVERT(VARCHAR(30), o.last_tlog_backup), 'NONE')                 AS last_tlog_backup,
-           CASE WHEN o.autoshrink = 1 THEN 'YES' ELSE 'NO' END                      AS autoshrink,
-           CASE WHEN o.data_growth = 0 THEN 'NO' ELSE 'YES' END                     AS db_autogrow,
-           CASE WHEN o.log_growth = 0 THEN 'NO' ELSE 'YES' END                      AS log_autogrow,
-           CASE WHEN o.auto_create_stats = 1 THEN 'YES' ELSE 'NO' END               AS auto_create_stats,
-           CASE WHEN o.auto_update_stats = 1 THEN 'YES' ELSE 'NO' END               AS auto_update_stats
+           ISNULL(CONVERT(VARCHAR(30), o.last_full_backup), 'NONE')             AS last_full_backup,
+           ISNULL(CONVERT(VARCHAR(30), o.last_diff_backup), 'NONE')             AS last_diff_backup,
+           ISNULL(CONVERT(VARCHAR(30), o.last_tlog_backup), 'NONE')             AS last_tlog_backup,
+           CASE WHEN o.autoshrink = 1 THEN 'YES' ELSE 'NO' END                  AS autoshrink,
+           CASE WHEN o.data_growth = 0 THEN 'NO' ELSE 'YES' END                 AS db_autogrow,
+           CASE WHEN o.log_growth = 0 THEN 'NO' ELSE 'YES' END                  AS log_autogrow,
+           CASE WHEN o.auto_create_stats = 1 THEN 'YES' ELSE 'NO' END           AS auto_create_stats,
+           CASE WHEN o.auto_update_stats = 1 THEN 'YES' ELSE 'NO' END           AS auto_update_stats
     INTO #dbinfo
     FROM @overview AS o
     INNER JOIN (SELECT dbname,
@@ -877,8 +877,8 @@ SELECT N' + QUOTENAME(@dbname, '''') + N',
     RIGHT OUTER JOIN sys.databases AS d
         ON d.name = o.dbname;
 
-    SELECT d.name                                                           AS dbname,
-           d.database_id                                                    AS dbid,
+    SELECT d.name                                                                 AS dbname,
+           d.database_id                                                          AS dbid,
            i.[version],
            i.mode,
            i.dbcreationdate,
@@ -937,46 +937,50 @@ BEGIN
     SELECT TOP (@nTop)
            g.DBName,
            g.SchemaName,
-           ISNULL(g.ObjectName, '<Not Available>')                                              AS TSQL,
+           ISNULL(g.ObjectName, '<Not Available>')                                                   AS TSQL,
            g.execution_count,
            g.CallsPerSecond,
            g.total_IO,
-           g.total_IO / NULLIF(g.execution_count, 0)                                            AS avg_total_IO,
+           g.total_IO / NULLIF(g.execution_count, 0)                                                 AS avg_total_IO,
            g.total_physical_reads,
-           ROUND(g.total_physical_reads * 1.0 / NULLIF(g.execution_count, 0), 0)                AS avg_physical_read,
+           ROUND(g.total_physical_reads * 1.0 / NULLIF(g.execution_count, 0), 0)                     AS avg_physical_read,
            g.total_logical_reads,
-           ROUND(g.total_logical_reads * 1.0 / NULLIF(g.execution_count, 0), 0)                 AS avg_logical_read,
+           ROUND(g.total_logical_reads * 1.0 / NULLIF(g.execution_count, 0), 0)                      AS avg_logical_read,
            g.total_logical_writes,
-           ROUND(g.total_logical_writes * 1.0 / NULLIF(g.execution_count, 0), 0)                AS avg_logical_writes,
-           tempdb.dbo.zyn_fn_MSecTohhmmss(g.total_worker_time / 1000)                           AS total_cpu_time,
+           ROUND(g.total_logical_writes * 1.0 / NULLIF(g.execution_count, 0), 0)                     AS avg_logical_writes,
+           tempdb.dbo.zyn_fn_MSecTohhmmss(g.total_worker_time / 1000)                                AS total_cpu_time,
            tempdb.dbo.zyn_fn_MSecTohhmmss(
-               ROUND(g.total_worker_time / 1000 * 1.0 / NULLIF(g.execution_count, 0), 0))       AS avg_cpu_time,
+               ROUND(g.total_worker_time / 1000 * 1.0 / NULLIF(g.execution_count, 0), 0))            AS avg_cpu_time,
            tempdb.dbo.zyn_fn_MSecTohhmmss(g.total_worker_time / 1000 / NULLIF(g.sum_executions, 0))  AS AvgWorkerTime,
-           tempdb.dbo.zyn_fn_MSecTohhmmss(g.total_worker_time / 1000)                           AS TotalWorkerTime,
+           tempdb.dbo.zyn_fn_MSecTohhmmss(g.total_worker_time / 1000)                                AS TotalWorkerTime,
            tempdb.dbo.zyn_fn_MSecTohhmmss(g.total_elapsed_time / 1000 / NULLIF(g.sum_executions, 0)) AS AvgElapsedTime,
            g.max_logical_reads,
            g.max_logical_writes,
-           tempdb.dbo.zyn_fn_MSecTohhmmss(g.age_in_cache_ms)                                    AS AgeinCache
-    FROM (SELECT DB_NAME(st.dbid)                                                         AS DBName,
-                 OBJECT_SCHEMA_NAME(st.objectid, st.dbid)                                 AS SchemaName,
-                 OBJECT_NAME(st.objectid, st.dbid)                                        AS ObjectName,
-                 MAX(cp.usecounts)                                                        AS execution_count,
-                 SUM(qs.execution_count)                                                  AS sum_executions,
+           tempdb.dbo.zyn_fn_MSecTohhmmss(g.age_in_cache_ms)                                         AS AgeinCache
+    FROM (SELECT DB_NAME(st.dbid)                                                                AS DBName,
+                 OBJECT_SCHEMA_NAME(st.objectid, st.dbid)                                        AS SchemaName,
+                 OBJECT_NAME(st.objectid, st.dbid)                                               AS ObjectName,
+                 MAX(cp.usecounts)                                                               AS execution_count,
+                 SUM(qs.execution_count)                                                         AS sum_executions,
                  -- Plans cached within the current second sum to an age of 0 seconds: the
                  -- rate is then reported as the execution count itself.
                  SUM(qs.execution_count)
                  / ISNULL(NULLIF(SUM(CONVERT(BIGINT, DATEDIFF(SECOND, qs.creation_time, GETDATE()))), 0), 1)
-                                                                                          AS CallsPerSecond,
+                                                                                                 AS CallsPerSecond,
                  SUM(qs.total_physical_reads + qs.total_logical_reads + qs.total_logical_writes) AS total_IO,
-                 SUM(qs.total_physical_reads)                                             AS total_physical_reads,
-                 SUM(qs.total_logical_reads)                                              AS total_logical_reads,
-                 SUM(qs.total_logical_writes)                                             AS total_logical_writes,
-                 SUM(qs.total_worker_time)                                                AS total_worker_time,
-                 SUM(qs.total_elapsed_time)                                               AS total_elapsed_time,
-                 SUM(qs.max_logical_reads)                                                AS max_logical_reads,
-                 SUM(qs.max_logical_writes)                                               AS max_logical_writes,
-                 -- Whole seconds in 64 bits: milliseconds in an int overflow after 24 days.
-                 CONVERT(BIGINT, DATEDIFF(SECOND, MAX(qs.creation_time), GETDATE())) * 1000 AS age_in_cache_ms
+                 SUM(qs.total_physical_reads)                                                    AS total_physical_reads,
+                 SUM(qs.total_logical_reads)                                                     AS total_logical_reads,
+                 SUM(qs.total_logical_writes)                                                    AS total_logical_writes,
+                 SUM(qs.total_worker_time)                                                       AS total_worker_time,
+                 SUM(qs.total_elapsed_time)                                                      AS total_elapsed_time,
+                 SUM(qs.max_logical_reads)                                                       AS max_logical_reads,
+                 SUM(qs.max_logical_writes)                                                      AS max_logical_writes,
+                 -- Milliseconds in 64 bits, as whole minutes plus the rest: a millisecond
+                 -- DATEDIFF alone overflows its int after 24 days.
+                 CONVERT(BIGINT, DATEDIFF(MINUTE, MAX(qs.creation_time), GETDATE())) * 60000
+                 + DATEDIFF(MILLISECOND,
+                            DATEADD(MINUTE, DATEDIFF(MINUTE, MAX(qs.creation_time), GETDATE()), MAX(qs.creation_time)),
+                            GETDATE())                                                           AS age_in_cache_ms
           FROM sys.dm_exec_query_stats AS qs
           CROSS APPLY sys.dm_exec_sql_text(qs.plan_handle) AS st
           INNER JOIN sys.dm_exec_cached_plans AS cp

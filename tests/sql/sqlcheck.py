@@ -40,6 +40,8 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # keep the source folder clean
+
 from expected import (EXPECTED_BATCHES, EXPECTED_RESULT_COLUMNS, EXPECTED_WAIT_TYPES,
                       SCRIPT_RESOURCE, WAIT_TABLES_STEP)
 
