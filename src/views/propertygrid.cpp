@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 PropertyGrid::PropertyGrid(QWidget* parent)
     : QTreeView(parent)
 {
@@ -40,4 +42,20 @@ void PropertyGrid::applyInitialExpansion()
         }
     };
     walk({});
+}
+
+void PropertyGrid::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    // A hidden header gets no resize events, so it never stretches the value column itself.
+    QHeaderView* h = header();
+    const int last = h->count() - 1;
+    if (!h->isHidden() || last < 1)
+        return;
+    int others = 0;
+    for (int i = 0; i < last; ++i)
+        others += h->sectionSize(i);
+    const int wanted = std::max(h->minimumSectionSize(), viewport()->width() - others);
+    if (h->sectionSize(last) != wanted)
+        h->resizeSection(last, wanted);
 }

@@ -18,6 +18,9 @@ public:
     // Opens and closes every category and row as its definition says.
     void applyInitialExpansion();
 
+protected:
+    void updateGeometries() override;
+
 private:
     PropertyGridModel* m_model = nullptr;
 };

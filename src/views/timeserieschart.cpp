@@ -1,5 +1,7 @@
 #include "timeserieschart.h"
 
+#include "niceaxis.h"
+
 #include <QAreaSeries>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -35,7 +37,10 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     m_area->attachAxis(m_x);
     m_area->attachAxis(m_y);
     setChart(chart);
-    setRenderHint(QPainter::Antialiasing, false);
+    setRenderHint(QPainter::Antialiasing, true);
+    // Axis labels with the locale's group separator: 40,000 rather than 40000.
+    chart->setLocale(QLocale());
+    chart->setLocalizeNumbers(true);
     setMinimumHeight(90);
 
     m_title = new QGraphicsSimpleTextItem(chart);
@@ -52,10 +57,17 @@ void TimeSeriesChart::setLook(const Look& look)
     QChart* c = chart();
     c->setBackgroundBrush(look.background);
     c->setPlotAreaBackgroundVisible(false);
-    QColor fill = look.area;
-    fill.setAlpha(170);
+    // Fading towards the axis keeps eleven charts on a page from looking like blocks.
+    QLinearGradient fill(0, 0, 0, 1);
+    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+    QColor strong = look.area;
+    strong.setAlpha(150);
+    QColor faint = look.area;
+    faint.setAlpha(35);
+    fill.setColorAt(0, strong);
+    fill.setColorAt(1, faint);
     m_area->setBrush(fill);
-    m_area->setPen(QPen(look.area, 1));
+    m_area->setPen(QPen(look.area.darker(110), 1.2));
     m_title->setBrush(look.title);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
         axis->setLabelsBrush(look.labels);
@@ -96,14 +108,12 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
         top = std::max(top, p.y());
         bottom = std::min(bottom, p.y());
     }
-    // A little headroom, rounded to a readable step.
-    if (top <= 0 && bottom >= 0)
-        top = 1;
-    const double span = top - bottom;
-    const double step = std::pow(10.0, std::floor(std::log10(span)));
-    top = std::ceil(top * 1.05 / step) * step;
-    m_y->setRange(bottom, top);
-    m_y->setLabelFormat(top < 10 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+    // Round labels (0, 250, 500) rather than thirds of the data's range, as many as fit.
+    const int plotHeight = chart()->plotArea().height() > 0 ? int(chart()->plotArea().height()) : height() - 40;
+    const NiceAxis axis = NiceAxis::fit(bottom, top, std::clamp(plotHeight / 18, 3, 6));
+    m_y->setRange(axis.min, axis.max);
+    m_y->setTickCount(axis.tickCount);
+    m_y->setLabelFormat(QStringLiteral("%.%1f").arg(axis.decimals));
 }
 
 int TimeSeriesChart::pointCount() const { return int(m_upper->count()); }

@@ -1,0 +1,160 @@
+#include "chartrefresher.h"
+
+#include "chartpage.h"
+#include "columnstore.h"
+#include "decimation.h"
+#include "memtable.h"
+#include "timeserieschart.h"
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <vector>
+
+struct ChartRefresher::Job {
+    quint64 generation = 0;
+    QString page;
+    QList<QPointer<TimeSeriesChart>> charts;
+    std::vector<int> widths;
+    TableSnapshot snapshot;
+    QList<QList<QPointF>> points;
+    bool hasRows = false;
+    bool failed = false;
+
+    void decimateAll() {
+        points.clear();
+        points.reserve(qsizetype(snapshot.series.size()));
+        for (size_t i = 0; i < snapshot.series.size(); ++i)
+            points.append(decimate(snapshot.times, snapshot.series[i], double(snapshot.firstTime),
+                                   double(snapshot.lastTime), widths[i]));
+        // The copy is no longer needed; free it on the worker rather than on the GUI thread.
+        snapshot.times = {};
+        snapshot.series = {};
+    }
+};
+
+ChartRefresher::ChartRefresher(MemTable* samples, MemTable* waits, QObject* parent)
+    : QObject(parent)
+    , m_samples(samples)
+    , m_waits(waits) {
+    m_worker.setMaxThreadCount(1);
+    m_worker.setObjectName(QStringLiteral("BMDThread1"));
+    connect(this, &ChartRefresher::pointsReady, this, &ChartRefresher::deliver, Qt::QueuedConnection);
+}
+
+ChartRefresher::~ChartRefresher() {
+    // A refresh in flight reads only its own copy; let it end before its receiver goes.
+    m_future.waitForFinished();
+}
+
+void ChartRefresher::addPage(ChartPage* page) {
+    m_pages.insert(page->pageName(), page);
+}
+
+ChartPage* ChartRefresher::page(const QString& name) const {
+    return m_pages.value(name);
+}
+
+void ChartRefresher::setSelectedPage(std::function<QString()> selectedPageName) {
+    m_selectedPage = std::move(selectedPageName);
+}
+
+void ChartRefresher::setPageControl(QTabWidget* pageControl) {
+    QPointer<QTabWidget> tabs(pageControl);
+    setSelectedPage([tabs]() -> QString {
+        QWidget* current = tabs ? tabs->currentWidget() : nullptr;
+        return current ? current->objectName() : QString();
+    });
+}
+
+// The GUI thread's part: which charts, how wide, and a copy of their columns. nullptr when
+// the selected page has no time-series charts ("Wait Detail" among them).
+std::shared_ptr<ChartRefresher::Job> ChartRefresher::prepare() {
+    const QString name = m_selectedPage ? m_selectedPage() : QString();
+    ChartPage* page = m_pages.value(name);
+    if (!page)
+        return nullptr;
+    auto job = std::make_shared<Job>();
+    job->generation = ++m_generation;
+    job->page = name;
+    const MemTable* table = page->definition().source == ChartCatalog::Source::Waits ? m_waits : m_samples;
+    std::vector<int> columns;
+    const int timeColumn = table ? table->columnIndex(u"collection_time") : -1;
+    for (qsizetype i = 0; i < page->charts().size(); ++i) {
+        job->charts.append(page->charts()[i]);
+        job->widths.push_back(page->charts()[i]->plotWidth());
+        columns.push_back(table ? table->columnIndex(page->fields()[i]) : -1);
+    }
+    if (table && timeColumn >= 0) {
+        job->snapshot = table->snapshot(timeColumn, columns);
+        job->hasRows = !job->snapshot.times.empty();
+    } else {
+        // No table: every chart shows no points.
+        job->snapshot.series.assign(columns.size(), {});
+    }
+    return job;
+}
+
+bool ChartRefresher::startRefreshGraph() {
+    if (m_running)
+        return false;
+    std::shared_ptr<Job> job = prepare();
+    if (!job) {
+        finish(nullptr);
+        return true;
+    }
+    m_running = true;
+    m_future = QtConcurrent::run(&m_worker, [this, job] {
+        QThread::currentThread()->setObjectName(QStringLiteral("BMDThread1"));
+        try {
+            job->decimateAll();
+        } catch (...) {
+            // Ends this refresh quietly; the next sampling step starts a new one.
+            job->failed = true;
+            job->points.clear();
+        }
+        Q_EMIT pointsReady(job, QPrivateSignal());
+    });
+    return true;
+}
+
+void ChartRefresher::refreshGraph() {
+    std::shared_ptr<Job> job = prepare();
+    if (job)
+        job->decimateAll();
+    finish(job);
+}
+
+void ChartRefresher::deliver(const std::shared_ptr<Job>& job) {
+    m_running = false;
+    if (job->failed) {
+        Q_EMIT refreshFailed(job->page);
+        return;
+    }
+    // A refresh on the GUI thread that ran meanwhile drew newer rows; keep those.
+    if (job->generation < m_drawnGeneration)
+        return;
+    finish(job);
+}
+
+void ChartRefresher::finish(const std::shared_ptr<Job>& job) {
+    if (job) {
+        m_drawnGeneration = job->generation;
+        qint64 xMin = job->snapshot.firstTime;
+        qint64 xMax = job->snapshot.lastTime;
+        // A single time still gets an axis around it.
+        if (job->hasRows && xMin == xMax) {
+            xMin -= 30000;
+            xMax += 30000;
+        }
+        for (qsizetype i = 0; i < job->charts.size(); ++i)
+            if (TimeSeriesChart* chart = job->charts[i])
+                chart->setPoints(job->points.value(i), xMin, xMax);
+    }
+    if (m_samples)
+        m_samples->setDisplayUpdatesEnabled(false);
+    if (job)
+        Q_EMIT refreshed(job->page);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+class ChartPage;
+class MemTable;
+class QTabWidget;
+
+// RefreshGraph: redraws the charts of the page selected in the realtime page control from
+// the in-memory table they are bound to (GraphMemTbl, or WaitsTbl for the wait graph),
+// then switches the sample table's display updates off.
+//
+// The table is copied on the GUI thread, where sampling changes it, so a refresh never
+// sees a half-done trim or append. Reducing the copy to about two points per pixel column
+// is the part worth moving off the GUI thread: startRefreshGraph() does it on the worker
+// BMDThread1 and hands the points back to the charts on the GUI thread through a queued
+// signal. At most one such refresh runs at a time.
+class ChartRefresher final : public QObject {
+    Q_OBJECT
+public:
+    ChartRefresher(MemTable* samples, MemTable* waits, QObject* parent = nullptr);
+    ~ChartRefresher() override;
+    Q_DISABLE_COPY_MOVE(ChartRefresher)
+
+    // A page whose charts are refreshed while it is the selected one.
+    void addPage(ChartPage* page);
+    ChartPage* page(const QString& name) const;
+    // Where the name of the selected page comes from.
+    void setSelectedPage(std::function<QString()> selectedPageName);
+    // The selected page is the current widget of the page control, by object name.
+    void setPageControl(QTabWidget* pageControl);
+
+    // Whether a worker refresh has been started and its points not yet drawn.
+    bool isRunning() const { return m_running; }
+    // The worker refresh; false, and nothing done, while one is still running.
+    bool startRefreshGraph();
+    // The whole refresh now, on the GUI thread.
+    void refreshGraph();
+
+    struct Job;
+
+Q_SIGNALS:
+    // After the charts of a page have their new points (on the GUI thread).
+    void refreshed(const QString& page);
+    // A worker refresh ended without drawing (an error on the worker).
+    void refreshFailed(const QString& page);
+    // Worker to GUI thread.
+    void pointsReady(std::shared_ptr<ChartRefresher::Job> job, QPrivateSignal);
+
+private:
+    std::shared_ptr<Job> prepare();
+    void deliver(const std::shared_ptr<Job>& job);
+    void finish(const std::shared_ptr<Job>& job);
+
+    MemTable* m_samples;
+    MemTable* m_waits;
+    QHash<QString, ChartPage*> m_pages;
+    std::function<QString()> m_selectedPage;
+    QThreadPool m_worker;
+    QFuture<void> m_future;
+    bool m_running = false;
+    quint64 m_generation = 0;
+    quint64 m_drawnGeneration = 0;
+};
