@@ -162,7 +162,7 @@ def pieces_of(text, line, owner):
     result = []
     for index, (s, e) in enumerate(statements):
         stmt = text[s:e]
-        stmt_line = line + text.count("\n", 0, s)
+        stmt_line = line + text.count("\n", 0, s + len(stmt) - len(stmt.lstrip()))
         is_procedure = re.match(r"\s*(?:--[^\n]*\n\s*)*CREATE\s+PROC", stmt, re.I) is not None
         bodies = blocks.get(index, [])
         if not bodies or (len(stmt) <= LONG_STATEMENT and not is_procedure):
@@ -190,7 +190,10 @@ class Batch:
         self.line = line
         first = text.lstrip("\n").splitlines()[0] if text.strip() else ""
         self.marker = first[len("-- tolvane:"):].strip() if first.startswith("-- tolvane:") else None
-        self.pieces = pieces_of(normalise(text), line, "batch")
+        try:
+            self.pieces = pieces_of(normalise(text), line, "batch")
+        except ValueError as error:
+            raise ValueError(f"{resource}.sql, {self.name()}: {error}") from None
 
     def name(self):
         return self.marker or f"{self.resource} batch {self.index + 1}"
@@ -544,7 +547,11 @@ def main():
     args = parser.parse_args()
     if shutil.which(args.sqlfluff) is None:
         sys.exit(f"FAIL: sqlfluff not found ({args.sqlfluff}); it comes with the Debian package sqlfluff")
-    batches = load_batches(args.sql_dir)
+    try:
+        batches = load_batches(args.sql_dir)
+    except ValueError as error:
+        print(f"FAIL: {error}")
+        return 1
     parse_all(args, batches)
     if args.check != "parse" and not check_parse(args, batches):
         return 1
