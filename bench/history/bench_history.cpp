@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -51,25 +53,58 @@ void evict(const QString& path) {
 }
 
 // The median of a few runs. Warm: after one run that fills the page cache. Cold: the
-// file is evicted before every run. The clock stops when the result is complete, before
-// it is freed.
-Timing measure(Cache cache, const QString& path, int runs, const std::function<HistoryResult()>& run) {
+// file is evicted before every run. A run returns its row count and leaves its result in
+// the given place, so the clock stops before the result is freed.
+Timing measure(Cache cache, const QString& path, int runs,
+               const std::function<qsizetype(HistoryResult&)>& run) {
     Timing t;
-    if (cache == Cache::Warm)
-        t.rows = run().rows.size();
+    if (cache == Cache::Warm) {
+        HistoryResult first;
+        t.rows = run(first);
+    }
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
         if (cache == Cache::Cold)
             evict(path);
+        HistoryResult result;
         QElapsedTimer clock;
         clock.start();
-        const HistoryResult result = run();
+        t.rows = run(result);
         times << clock.nsecsElapsed() / 1e6;
-        t.rows = result.rows.size();
     }
     std::sort(times.begin(), times.end());
     t.ms = times[times.size() / 2];
     return t;
+}
+
+// The daily statement as SQLite alone runs it: every row stepped and every value read,
+// nothing built from them.
+qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& from, const QDate& until) {
+    sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = HistoryQueries::perfQuerySql().toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        throw TolvaneError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    const QByteArray start = HistorySchema::storedMidnight(from).toUtf8();
+    const QByteArray end = HistorySchema::storedMidnight(until).toUtf8();
+    const QByteArray name = instance.toUtf8();
+    sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":dStartDate"), start.constData(), -1,
+                      SQLITE_STATIC);
+    sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":dEndDate"), end.constData(), -1,
+                      SQLITE_STATIC);
+    sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":sqlinstance"), name.constData(), -1,
+                      SQLITE_STATIC);
+    qsizetype rows = 0;
+    double sum = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < columns; ++i)
+            sum += sqlite3_column_type(stmt, i) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, i)
+                                                               : sqlite3_column_double(stmt, i);
+    }
+    sqlite3_finalize(stmt);
+    return sum >= 0 ? rows : -1;
 }
 
 QString plan(const QSqlDatabase& db, const QString& sql) {
@@ -89,18 +124,13 @@ QString plan(const QSqlDatabase& db, const QString& sql) {
     return steps.join(QLatin1String("; "));
 }
 
-// The four timings of one query: scan and index, warm and cold.
+// A query's timings: scan and index, each with a warm and a cold cache.
 struct Figures {
+    const char* name;
+    std::function<qsizetype(const QSqlDatabase&, HistoryResult&)> run;
     Timing scan[2];
     Timing index[2];
 };
-
-void printRow(const char* name, const Figures& f) {
-    std::printf("%-38s", name);
-    for (int c = 0; c < 2; ++c)
-        std::printf(" | %9.1f %9.1f %7.1fx", f.scan[c].ms, f.index[c].ms, f.scan[c].ms / f.index[c].ms);
-    std::printf(" | %7lld\n", qlonglong(f.index[0].rows));
-}
 
 } // namespace
 
@@ -127,14 +157,34 @@ int main(int argc, char** argv) {
             std::printf("  %lld rows in %.1f s\n", qlonglong(rows), clock.elapsed() / 1000.0);
         }
 
-        Figures daily;
-        Figures summary;
-        const auto runDaily = [&](const QSqlDatabase& db) {
-            return [&, db] { return HistoryQueries::PerfQuery(db, instance, day, day.addDays(1)); };
+        QList<Figures> figures{
+            {"daily, one day: SQLite steps the rows",
+             [&](const QSqlDatabase& db, HistoryResult&) {
+                 return stepOnly(db, instance, day, day.addDays(1));
+             },
+             {},
+             {}},
+            {"daily, one day: result rows built",
+             [&](const QSqlDatabase& db, HistoryResult& out) {
+                 out = HistoryQueries::PerfQuery(db, instance, day, day.addDays(1));
+                 return out.rows.size();
+             },
+             {},
+             {}},
+            {"summary \"%H - by Hour\", 30 days",
+             [&](const QSqlDatabase& db, HistoryResult& out) {
+                 out = HistoryQueries::PerfAvgQry(db, instance, monthFrom, monthUntil, byHour);
+                 return out.rows.size();
+             },
+             {},
+             {}},
         };
-        const auto runSummary = [&](const QSqlDatabase& db) {
-            return
-                [&, db] { return HistoryQueries::PerfAvgQry(db, instance, monthFrom, monthUntil, byHour); };
+        const auto timeAll = [&](const QSqlDatabase& db, bool indexed) {
+            for (Figures& f : figures)
+                for (const Cache c : {Cache::Warm, Cache::Cold}) {
+                    const auto run = [&](HistoryResult& out) { return f.run(db, out); };
+                    (indexed ? f.index : f.scan)[int(c)] = measure(c, path, indexed ? 5 : 3, run);
+                }
         };
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
@@ -150,10 +200,7 @@ int main(int argc, char** argv) {
                         QFileInfo(path).size() / 1048576.0);
             std::printf("  daily plan without the index: %s\n",
                         qPrintable(plan(db, HistoryQueries::perfQuerySql())));
-            for (const Cache c : {Cache::Warm, Cache::Cold}) {
-                daily.scan[int(c)] = measure(c, path, 3, runDaily(db));
-                summary.scan[int(c)] = measure(c, path, 3, runSummary(db));
-            }
+            timeAll(db, false);
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench"));
@@ -167,41 +214,45 @@ int main(int argc, char** argv) {
                     qPrintable(plan(store.database(), HistoryQueries::perfQuerySql())));
         std::printf("  summary plan: %s\n\n",
                     qPrintable(plan(store.database(), HistoryQueries::perfAvgQrySql())));
-        for (const Cache c : {Cache::Warm, Cache::Cold}) {
-            daily.index[int(c)] = measure(c, path, 5, runDaily(store.database()));
-            summary.index[int(c)] = measure(c, path, 3, runSummary(store.database()));
-        }
+        timeAll(store.database(), true);
 
         // The daily query as the page runs it: a connection of its own on a worker thread,
         // the rows handed back to this thread.
         DailyQueryWorker worker;
         QEventLoop loop;
-        HistoryResult workerResult;
-        QObject::connect(&worker, &DailyQueryWorker::finished, &loop, [&](const HistoryResult& r) {
-            workerResult = r;
-            loop.quit();
-        });
         QObject::connect(&worker, &DailyQueryWorker::failed, &loop, [&](const QString& message) {
             std::printf("worker failed: %s\n", qPrintable(message));
             loop.quit();
         });
-        const auto viaWorker = [&] {
+        const auto viaWorker = [&](HistoryResult& out) {
+            const QMetaObject::Connection done =
+                QObject::connect(&worker, &DailyQueryWorker::finished, &loop, [&](const HistoryResult& r) {
+                    out = r;
+                    loop.quit();
+                });
             worker.start(path, instance, day, day.addDays(1));
             loop.exec();
-            return workerResult;
+            QObject::disconnect(done);
+            return out.rows.size();
         };
         const Timing workerWarm = measure(Cache::Warm, path, 5, viaWorker);
         const Timing workerCold = measure(Cache::Cold, path, 5, viaWorker);
 
-        std::printf("%-38s | %-37s | %-37s | %s\n", "", "warm cache", "cold cache (file evicted)", "");
+        std::printf("%-38s | %-28s | %-28s |\n", "", "warm cache", "cold cache (file evicted)");
         std::printf("%-38s | %9s %9s %8s | %9s %9s %8s | %7s\n", "query, times in ms", "scan", "index",
                     "ratio", "scan", "index", "ratio", "rows");
-        printRow("daily, one day (PerfQuery)", daily);
-        printRow("summary \"%H - by Hour\", 30 days", summary);
-        std::printf("%-38s | %9s %9.1f %8s | %9s %9.1f %8s | %7lld\n", "daily, one day, on the worker thread",
+        bool same = true;
+        for (const Figures& f : figures) {
+            std::printf("%-38s", f.name);
+            for (int c = 0; c < 2; ++c)
+                std::printf(" | %9.1f %9.1f %7.1fx", f.scan[c].ms, f.index[c].ms,
+                            f.scan[c].ms / f.index[c].ms);
+            std::printf(" | %7lld\n", qlonglong(f.index[0].rows));
+            same = same && f.scan[0].rows == f.index[0].rows && f.scan[1].rows == f.index[1].rows;
+        }
+        std::printf("%-38s | %9s %9.1f %8s | %9s %9.1f %8s | %7lld\n", "daily, one day: on the worker thread",
                     "", workerWarm.ms, "", "", workerCold.ms, "", qlonglong(workerWarm.rows));
-        if (daily.scan[0].rows != daily.index[0].rows || summary.scan[0].rows != summary.index[0].rows ||
-            workerWarm.rows != daily.index[0].rows) {
+        if (!same || workerWarm.rows != figures[1].index[0].rows) {
             std::printf("MISMATCH: the scan and the index gave different row counts\n");
             return 1;
         }

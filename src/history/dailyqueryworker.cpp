@@ -39,6 +39,7 @@ void runQuery(Outcome& out, const QString& path, const QString& instance, const 
             const QSqlError e = db.lastError();
             out.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
         } else {
+            HistoryStore::setCacheSize(db);
             try {
                 out.result = HistoryQueries::PerfQuery(db, instance, from, until);
             } catch (const TolvaneError& e) {

@@ -18,6 +18,9 @@ namespace {
 // program holding the file) can make it wait.
 constexpr int kWriterBusyTimeoutMs = 2000;
 
+// 16 MB: the upper levels of a table of many millions of rows, and its index.
+constexpr char kCachePragma[] = "PRAGMA cache_size=-16384";
+
 QString nextConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("TolvaneHistory-%1").arg(++counter);
@@ -65,6 +68,11 @@ QString HistoryStore::openName(const QString& path) {
     // mode=rw: an existing file only. Opening must never leave a new, empty file behind.
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
            QLatin1String("?mode=rw");
+}
+
+bool HistoryStore::setCacheSize(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    return q.exec(QLatin1String(kCachePragma));
 }
 
 bool HistoryStore::isOpen() const {
@@ -135,6 +143,7 @@ void HistoryStore::openExisting() {
             // is not SQLite, or lacks SQLPerfTbl, fails here and stays untouched.
             s.exec(QStringLiteral("SELECT * FROM SQLPerfTbl LIMIT 0"));
             s.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            s.exec(QLatin1String(kCachePragma));
             s.exec(HistorySchema::createTimeIndexSql());
             if (s.error.isEmpty()) {
                 m_insert = std::make_unique<QSqlQuery>(s.db);

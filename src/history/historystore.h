@@ -48,6 +48,9 @@ public:
     // (never creates one), waits a while for a lock instead of failing at once.
     static QString connectOptions(int busyTimeoutMs);
     static QString openName(const QString& path);
+    // A page cache that holds the upper levels of the table and the index: without it a
+    // range read through the index re-reads them for every row.
+    static bool setCacheSize(const QSqlDatabase& db);
 
 Q_SIGNALS:
     void opened();
