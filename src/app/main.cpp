@@ -1,9 +1,8 @@
+#include "appwiring.h"
+#include "logerror.h"
 #include "mainpages.h"
 #include "splashwindow.h"
-#include "startupsequence.h"
-#include "tdm.h"
 #include "tfrmmain.h"
-#include "tfrmsetting.h"
 #include "tolvaneapplication.h"
 
 #include <QCommandLineParser>
@@ -25,7 +24,7 @@ void scheduleScreenshot(TfrmMain& main, const QString& file, const QString& page
         }
         QTimer::singleShot(300, &main, [&main, file] {
             main.grab().save(file);
-            main.setConfirm([](const QString&, const QString&) { return QMessageBox::Yes; });
+            main.setConfirm([](const QString&, const QString&, QMessageBox::Icon) { return QMessageBox::Yes; });
             QApplication::quit();
         });
     });
@@ -54,11 +53,15 @@ int main(int argc, char** argv)
     parser.addOptions({demo, screenshot, page, delay});
     parser.process(app);
 
-    TfrmMain frmMain;
-    TDM dm;
-    TfrmSetting frmSetting(&frmMain);
-    frmMain.setSettingDialog(&frmSetting);
-    StartupSequence startup(&frmMain, &dm, &frmSetting);
+    AppWiring wiring;
+    TfrmMain& frmMain = *wiring.frmMain();
+    if (parser.isSet(demo)) {
+        try {
+            wiring.useDemoServer();
+        } catch (const std::exception& e) {
+            LogError(QString::fromLocal8Bit(e.what()));
+        }
+    }
 
     if (parser.isSet(screenshot))
         scheduleScreenshot(frmMain, parser.value(screenshot), parser.value(page), parser.value(delay).toInt());

@@ -61,6 +61,7 @@ QToolButton* RibbonGroup::addLargeButton(const QString& name, const QString& cap
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setMinimumWidth(72);
+    b->setFocusPolicy(Qt::NoFocus);
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setHint(b, caption);
     m_columns->addWidget(b);
@@ -90,6 +91,7 @@ QToolButton* RibbonGroup::addButton(const QString& name, const QString& caption,
     b->setText(caption);
     b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
+    b->setFocusPolicy(Qt::NoFocus);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

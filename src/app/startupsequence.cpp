@@ -51,7 +51,7 @@ void StartupSequence::runSteps()
     m_main->tStartTime = s.startTime;
     m_main->tEndTime = s.endTime;
 
-    if (!m_main->sConnectionFile.isEmpty() && m_connect)
+    if ((m_connectAlways || !m_main->sConnectionFile.isEmpty()) && m_connect)
         m_connect(m_main->sConnectionFile);
     Q_EMIT defaultVerticalPosition();
 }

@@ -20,7 +20,12 @@ public:
     void FormShow();
 
     // Connects with the start-up profile; a failure throws and ends the sequence there.
-    void setConnectStep(std::function<void(const QString& profilePath)> step) { m_connect = std::move(step); }
+    // With always set, it runs even when no start-up profile is named (the demo).
+    void setConnectStep(std::function<void(const QString& profilePath)> step, bool always = false)
+    {
+        m_connect = std::move(step);
+        m_connectAlways = always;
+    }
 
 Q_SIGNALS:
     // The steps that belong to other parts of the window, in the order they run.
@@ -35,4 +40,5 @@ private:
     TDM* m_dm;
     TfrmSetting* m_setting;
     std::function<void(const QString&)> m_connect;
+    bool m_connectAlways = false;
 };

@@ -83,8 +83,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(GlobalTimer, &QTimer::timeout, this, &TfrmMain::tick);
     GlobalTimer->start();
 
-    m_confirm = [this](const QString& title, const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, this);
+    m_confirm = [this](const QString& title, const QString& text, QMessageBox::Icon icon) {
+        QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, this);
         return QMessageBox::StandardButton(box.exec());
     };
 
@@ -210,9 +210,10 @@ void TfrmMain::DisplayHint(const QString& hint)
         setPanelText(2, hint);
 }
 
-QMessageBox::StandardButton TfrmMain::confirm(const QString& title, const QString& text) const
+QMessageBox::StandardButton TfrmMain::confirm(const QString& title, const QString& text,
+                                              QMessageBox::Icon icon) const
 {
-    return m_confirm(title, text);
+    return m_confirm(title, text, icon);
 }
 
 void TfrmMain::nRefreshIntervalChange()

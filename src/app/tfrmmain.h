@@ -43,9 +43,11 @@ public:
     void DisplayHint(const QString& hint);
 
     // The close question; replaceable so that tests can answer it.
-    using Confirm = std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;
+    using Confirm = std::function<QMessageBox::StandardButton(const QString& title, const QString& text,
+                                                              QMessageBox::Icon icon)>;
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
-    QMessageBox::StandardButton confirm(const QString& title, const QString& text) const;
+    QMessageBox::StandardButton confirm(const QString& title, const QString& text,
+                                        QMessageBox::Icon icon = QMessageBox::NoIcon) const;
 
     // Ribbon items.
     QToolButton* dbConnect;

@@ -124,7 +124,7 @@ private Q_SLOTS:
         TfrmMain w;
         QString asked;
         QMessageBox::StandardButton answer = QMessageBox::No;
-        w.setConfirm([&](const QString& title, const QString& text) {
+        w.setConfirm([&](const QString& title, const QString& text, QMessageBox::Icon) {
             asked = title + "|" + text;
             return answer;
         });

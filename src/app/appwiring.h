@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class ConnectSequence;
+class DemoServer;
+class HistoryPages;
+class SamplingCycle;
+class StartupSequence;
+class TDM;
+class TfrmConnection;
+class TfrmMain;
+class TfrmSetting;
+
+// The program's objects and how they talk: the main window, the data module, the
+// settings dialog, then the pieces that drive them. Created by the program entry in
+// this order; tests create one to run the program against the simulated server.
+class AppWiring final : public QObject {
+    Q_OBJECT
+public:
+    AppWiring();
+    ~AppWiring() override;
+    Q_DISABLE_COPY_MOVE(AppWiring)
+
+    TfrmMain* frmMain() const { return m_main.get(); }
+    TDM* dm() const { return m_dm.get(); }
+    TfrmSetting* frmSetting() const { return m_setting; }
+    StartupSequence* startup() const { return m_startup; }
+    SamplingCycle* cycle() const { return m_cycle; }
+    ConnectSequence* connectSequence() const { return m_connect; }
+    HistoryPages* historyPages() const { return m_history; }
+
+    // "SQL Server to Monitor": the connection dialog, created on first use, modal.
+    void openConnectionDialog();
+    // The dialog built and shown without running its own event loop (for tests).
+    TfrmConnection* showConnectionDialog();
+
+    // `--demo`: starts the simulated instance and connects to it at start-up, as if
+    // a profile named it, without writing any settings.
+    void useDemoServer();
+
+private:
+    TfrmConnection* createConnectionDialog();
+
+    std::unique_ptr<TfrmMain> m_main;
+    std::unique_ptr<TDM> m_dm;
+    TfrmSetting* m_setting;
+    StartupSequence* m_startup;
+    SamplingCycle* m_cycle;
+    ConnectSequence* m_connect;
+    HistoryPages* m_history;
+    QPointer<TfrmConnection> m_connectionDialog;
+    std::unique_ptr<DemoServer> m_demo;
+};
