@@ -33,9 +33,9 @@ ChartPage::ChartPage(const ChartCatalog::Page& definition, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
 
-    QList<QWidget*> columns;
     for (const QList<ChartCatalog::Chart>& column : definition.columns)
-        columns.append(buildColumn(column));
+        m_stacks.append(buildColumn(column));
+    const QList<QSplitter*>& columns = m_stacks;
 
     if (columns.size() == 1) {
         layout->addWidget(columns.first());
@@ -67,7 +67,7 @@ ChartPage::ChartPage(const ChartCatalog::Page& definition, QWidget* parent)
     defaultVerticalPosition();
 }
 
-QWidget* ChartPage::buildColumn(const QList<ChartCatalog::Chart>& charts) {
+QSplitter* ChartPage::buildColumn(const QList<ChartCatalog::Chart>& charts) {
     auto* stack = new QSplitter(Qt::Vertical);
     stack->setChildrenCollapsible(false);
     stack->setHandleWidth(3);

@@ -25,6 +25,8 @@ public:
     const QStringList& fields() const { return m_fields; }
     TimeSeriesChart* chart(const QString& name) const;
 
+    // The columns' chart stacks, left to right.
+    const QList<QSplitter*>& columnStacks() const { return m_stacks; }
     // nullptr on one-column pages.
     QSplitter* columnSplitter() const { return m_columnSplitter; }
     QSplitter* innerSplitter() const { return m_innerSplitter; }
@@ -34,11 +36,12 @@ public:
     void defaultVerticalPosition();
 
 private:
-    QWidget* buildColumn(const QList<ChartCatalog::Chart>& charts);
+    QSplitter* buildColumn(const QList<ChartCatalog::Chart>& charts);
 
     ChartCatalog::Page m_definition;
     QList<TimeSeriesChart*> m_charts;
     QStringList m_fields;
+    QList<QSplitter*> m_stacks;
     QSplitter* m_columnSplitter = nullptr;
     QSplitter* m_innerSplitter = nullptr;
 };
