@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 
 #include <memory>
 
+class ChartPage;
+class ChartRefresher;
 class ConnectSequence;
+class CurrentValuesGrid;
+class InMemoryDataPage;
+class WaitDetailPage;
 class DemoServer;
 class HistoryPages;
 class SamplingCycle;
@@ -42,8 +48,19 @@ public:
     // a profile named it, without writing any settings.
     void useDemoServer();
 
+    // "Default vertical position": the splitters of the window and of every chart page.
+    void VertPositionClick();
+
+    ChartRefresher* refresher() const { return m_refresher; }
+    CurrentValuesGrid* currentGrid() const { return m_currentGrid; }
+    WaitDetailPage* waitDetail() const { return m_waitDetail; }
+    InMemoryDataPage* inMemoryPage() const { return m_inMemory; }
+
 private:
     TfrmConnection* createConnectionDialog();
+    void buildLivePages();
+    // The sampling step's part for "Wait Detail", when that page is in front.
+    void refreshWaitDetail();
 
     std::unique_ptr<TfrmMain> m_main;
     std::unique_ptr<TDM> m_dm;
@@ -52,6 +69,11 @@ private:
     SamplingCycle* m_cycle;
     ConnectSequence* m_connect;
     HistoryPages* m_history;
+    ChartRefresher* m_refresher = nullptr;
+    QList<ChartPage*> m_chartPages;
+    CurrentValuesGrid* m_currentGrid = nullptr;
+    WaitDetailPage* m_waitDetail = nullptr;
+    InMemoryDataPage* m_inMemory = nullptr;
     QPointer<TfrmConnection> m_connectionDialog;
     std::unique_ptr<DemoServer> m_demo;
 };
