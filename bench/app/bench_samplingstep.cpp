@@ -1,0 +1,66 @@
+// The cost of one sampling step on the client: run the snapshot batch against the
+// simulated server, trim and append the in-memory table, write the history row,
+// update the status bar. The simulator answers from memory on its own thread, so the
+// figure is the client's work plus one loopback round trip.
+#include "appwiring.h"
+#include "profile.h"
+#include "samplingcycle.h"
+#include "simserver.h"
+#include "startupsequence.h"
+#include "tdm.h"
+#include "workloadmodel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("TOLVANE_HOME", dir.path().toLocal8Bit());
+
+    SimServer server;
+    server.setResponder(std::make_shared<WorkloadModel>());
+    if (!server.start())
+        return 1;
+    ConnectionProfile p;
+    p.authentication = ConnectionProfile::Server;
+    p.server = QStringLiteral("127.0.0.1");
+    p.port = QString::number(server.port());
+    p.userName = QStringLiteral("bench");
+    p.password = QStringLiteral("bench");
+    writeProfile(dir.filePath(QStringLiteral("sim.txt")), p);
+    QFile ini(dir.filePath(QStringLiteral("SQLConnection.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        return 1;
+    ini.write("[Connection Setting]\r\nConnectionFile.Text=" + dir.filePath(QStringLiteral("sim.txt")).toLocal8Bit() +
+              "\r\n");
+    ini.close();
+
+    AppWiring wiring;
+    wiring.startup()->FormShow();
+    SamplingCycle& cycle = *wiring.cycle();
+
+    const int warmup = 20;
+    const int runs = 500;
+    std::vector<double> ms;
+    for (int i = 0; i < warmup + runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        cycle.MovePerfData();
+        if (i >= warmup)
+            ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("sampling step (batch round trip, trim+append, history write, status): %d runs\n", runs);
+    std::printf("  median %.3f ms   p90 %.3f ms   max %.3f ms\n", ms[ms.size() / 2], ms[ms.size() * 9 / 10],
+                ms.back());
+    return 0;
+}
