@@ -67,7 +67,8 @@ void TimeSeriesChart::setLook(const Look& look)
     fill.setColorAt(0, strong);
     fill.setColorAt(1, faint);
     m_area->setBrush(fill);
-    m_area->setPen(QPen(look.area.darker(110), 1.2));
+    // A one-pixel pen: wider ones go through the stroker and cost several times more to paint.
+    m_area->setPen(QPen(look.area.darker(110), 1));
     m_title->setBrush(look.title);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
         axis->setLabelsBrush(look.labels);
