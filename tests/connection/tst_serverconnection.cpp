@@ -29,6 +29,7 @@ private slots:
     void columnTypesRoundTrip();
     void resultOver64KB();
     void severalResultSets();
+    void messagesBeforeResultsAreNoError();
     void namedParametersKeepTheText();
     void procedureCallParametersArrive();
     void badProcedureNameIsRefused();
@@ -226,6 +227,17 @@ void TestServerConnection::severalResultSets() {
     QCOMPARE(results.at(1).columnNames(), QStringList({"b"}));
     QVERIFY(results.at(1).rows.isEmpty());
     QCOMPARE(results.at(2).value(0, QStringLiteral("C")), QVariant(qlonglong(3)));
+}
+
+void TestServerConnection::messagesBeforeResultsAreNoError() {
+    SimResponse response = SimResponse::result({{SimColumn::integer("x")}, {{5}}});
+    response.database = QStringLiteral("tempdb");
+    response.infos.append(SimMessage(0, QStringLiteral("Informational."), 0));
+    m_server->script().onMarker(QStringLiteral("use"), response);
+    m_connection->apply(simSettings(*m_server));
+    const QList<ResultTable> results = m_connection->execute(QStringLiteral("-- tolvane:use\nUSE tempdb"));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().rows.first().first(), QVariant(5));
 }
 
 void TestServerConnection::namedParametersKeepTheText() {
