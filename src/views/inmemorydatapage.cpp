@@ -78,6 +78,8 @@ InMemoryDataPage::InMemoryDataPage(MemTable* table, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("DBGridActiveData"));
     m_grid->setModel(m_model);
     m_grid->view()->setItemDelegate(new DateTimeDelegate(m_grid->view()));
+    // Most columns are narrower than their field name: show the name's beginning.
+    m_grid->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A reset puts the sections back to the default width.
     connect(m_model, &QAbstractItemModel::modelReset, this, &InMemoryDataPage::applyColumnWidths);
     applyColumnWidths();
