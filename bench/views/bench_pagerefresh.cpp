@@ -144,8 +144,6 @@ int main(int argc, char** argv) {
         return out;
     };
     measure(table, page, decimated).print("decimated (min/max per pixel)");
-    measure(table, page, everyPoint).print("every point");
-
     // The refresher as the sampling cycle uses it: the GUI thread's share (copy, then the
     // charts' new points) and the time until the page shows them.
     ChartRefresher refresher(&table, nullptr);
@@ -171,5 +169,7 @@ int main(int argc, char** argv) {
     std::printf(
         "startRefreshGraph(): GUI thread %6.2f ms to start, %7.2f ms more until the page is repainted\n",
         median(start), median(delivered));
+    measure(table, page, everyPoint).print("every point");
+
     return 0;
 }

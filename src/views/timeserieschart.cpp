@@ -15,6 +15,7 @@
 
 TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     : QChartView(parent)
+    , m_line(new QLineSeries)
     , m_upper(new QLineSeries)
     , m_area(nullptr)
     , m_x(new QDateTimeAxis)
@@ -28,14 +29,17 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_area = new QAreaSeries(m_upper);
     chart->addSeries(m_area);
+    chart->addSeries(m_line);
     m_x->setFormat(QStringLiteral("hh:mm"));
     m_x->setTickCount(6);
     m_y->setLabelFormat(QStringLiteral("%.0f"));
     m_y->setTickCount(4);
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
-    m_area->attachAxis(m_x);
-    m_area->attachAxis(m_y);
+    for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(m_area), static_cast<QAbstractSeries*>(m_line)}) {
+        series->attachAxis(m_x);
+        series->attachAxis(m_y);
+    }
     setChart(chart);
     setRenderHint(QPainter::Antialiasing, true);
     // Axis labels with the locale's group separator: 40,000 rather than 40000.
@@ -67,8 +71,9 @@ void TimeSeriesChart::setLook(const Look& look)
     fill.setColorAt(0, strong);
     fill.setColorAt(1, faint);
     m_area->setBrush(fill);
+    m_area->setPen(Qt::NoPen);
     // A one-pixel pen: wider ones go through the stroker and cost several times more to paint.
-    m_area->setPen(QPen(look.area.darker(110), 1));
+    m_line->setPen(QPen(look.area.darker(110), 1));
     m_title->setBrush(look.title);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
         axis->setLabelsBrush(look.labels);
@@ -90,7 +95,6 @@ QString TimeSeriesChart::chartTitle() const { return m_title->text(); }
 
 void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint64 xMax)
 {
-    m_upper->replace(points);
     if (xMin == xMax && !points.isEmpty()) {
         xMin = qint64(points.first().x());
         xMax = qint64(points.last().x());
@@ -101,7 +105,28 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
         xMax = now;
     }
     m_x->setRange(QDateTime::fromMSecsSinceEpoch(xMin), QDateTime::fromMSecsSinceEpoch(xMax));
-    m_x->setFormat(xMax - xMin > 2LL * 24 * 3600 * 1000 ? QStringLiteral("dd MMM") : QStringLiteral("hh:mm"));
+    const qint64 span = xMax - xMin;
+    m_x->setFormat(span > 2LL * 24 * 3600 * 1000 ? QStringLiteral("dd MMM")
+                   : span <= 5LL * 60 * 1000     ? QStringLiteral("hh:mm:ss")
+                                                 : QStringLiteral("hh:mm"));
+
+    // The fill's edge: per pixel column the highest point (points come in time order).
+    QList<QPointF> edge;
+    edge.reserve(points.size());
+    const double scale = double(plotWidth()) / double(span);
+    qint64 column = 0;
+    for (const QPointF& p : points) {
+        const qint64 c = qint64(std::floor((p.x() - double(xMin)) * scale));
+        if (!edge.isEmpty() && c == column) {
+            if (p.y() > edge.last().y())
+                edge.last() = p;
+            continue;
+        }
+        edge.append(p);
+        column = c;
+    }
+    m_line->replace(points);
+    m_upper->replace(edge);
 
     double top = 0;
     double bottom = 0;
@@ -117,7 +142,9 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
     m_y->setLabelFormat(QStringLiteral("%.%1f").arg(axis.decimals));
 }
 
-int TimeSeriesChart::pointCount() const { return int(m_upper->count()); }
+int TimeSeriesChart::pointCount() const { return int(m_line->count()); }
+
+QList<QPointF> TimeSeriesChart::points() const { return m_line->points(); }
 
 int TimeSeriesChart::plotWidth() const
 {

@@ -15,6 +15,10 @@ class QGraphicsSimpleTextItem;
 // legend and no markers. Points come in ready to draw (x in ms since the epoch,
 // already reduced to a couple per pixel); a missing value is simply a missing point,
 // so the area joins its neighbours.
+//
+// The area is drawn as a fill under the highest point of each pixel column plus a line
+// through every point: the same picture as one polygon through the points, but a polygon
+// that runs up and down in every column costs the rasteriser a hundred times more.
 class TimeSeriesChart final : public QChartView {
     Q_OBJECT
 public:
@@ -36,6 +40,8 @@ public:
     // Replaces the drawn points; the x axis spans [xMin, xMax] when they differ.
     void setPoints(const QList<QPointF>& points, qint64 xMin = 0, qint64 xMax = 0);
     int pointCount() const;
+    // The points drawn, in time order.
+    QList<QPointF> points() const;
     // The plot area's width in pixels: what a refresh reduces the points to.
     int plotWidth() const;
 
@@ -45,7 +51,8 @@ protected:
 private:
     void placeTitle();
 
-    QLineSeries* m_upper;
+    QLineSeries* m_line;  // every point
+    QLineSeries* m_upper; // the fill's upper edge
     QAreaSeries* m_area;
     QDateTimeAxis* m_x;
     QValueAxis* m_y;

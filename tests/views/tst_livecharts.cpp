@@ -6,9 +6,7 @@
 #include "timeserieschart.h"
 #include "waitschema.h"
 
-#include <QAreaSeries>
 #include <QDateTimeAxis>
-#include <QLineSeries>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -21,10 +19,7 @@ namespace {
 
 const QDateTime kStart(QDate(2024, 5, 14), QTime(14, 0, 0));
 
-QList<QPointF> pointsOf(const TimeSeriesChart* chart) {
-    const auto* area = qobject_cast<QAreaSeries*>(chart->chart()->series().value(0));
-    return area ? area->upperSeries()->points() : QList<QPointF>();
-}
+QList<QPointF> pointsOf(const TimeSeriesChart* chart) { return chart->points(); }
 
 QDateTimeAxis* xAxisOf(const TimeSeriesChart* chart) {
     return qobject_cast<QDateTimeAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
