@@ -73,7 +73,7 @@ void ChartRefresher::setPageControl(QTabWidget* pageControl) {
 // the selected page has no time-series charts ("Wait Detail" among them).
 std::shared_ptr<ChartRefresher::Job> ChartRefresher::prepare() {
     const QString name = m_selectedPage ? m_selectedPage() : QString();
-    ChartPage* page = m_pages.value(name);
+    ChartPage* page = m_pages.value(name).data();
     if (!page)
         return nullptr;
     auto job = std::make_shared<Job>();

@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 
@@ -61,7 +62,7 @@ private:
 
     MemTable* m_samples;
     MemTable* m_waits;
-    QHash<QString, ChartPage*> m_pages;
+    QHash<QString, QPointer<ChartPage>> m_pages;
     std::function<QString()> m_selectedPage;
     QThreadPool m_worker;
     QFuture<void> m_future;
