@@ -153,6 +153,9 @@ bool WaitDetailPage::detailSelected() const {
 }
 
 void WaitDetailPage::expandDetail() {
+    // The grouped column's value heads each group; repeating it on every row adds nothing.
+    for (int c = 0; c < m_detailModel->columnCount(); ++c)
+        m_detailGrid->setColumnHidden(c, c == m_detailModel->groupColumn());
     // Group rows span the whole width, so their caption is never cut at the first column.
     for (int r = 0; r < m_detailModel->rowCount(); ++r)
         m_detailGrid->setFirstColumnSpanned(r, {}, m_detailModel->isGroup(m_detailModel->index(r, 0)));
