@@ -125,8 +125,10 @@ WaitDetailPage::WaitDetailPage(QWidget* parent)
     m_detailGrid->setUniformRowHeights(true);
     m_detailGrid->setAllColumnsShowFocus(true);
     m_detailGrid->header()->setStretchLastSection(false);
+    // The first column also holds the tree's indentation; its text keeps the full width.
     for (int i = 0; i < detailColumns().size(); ++i)
-        m_detailGrid->setColumnWidth(i, fittedWidth(m_detailGrid->header(), detailColumns()[i]));
+        m_detailGrid->setColumnWidth(i, fittedWidth(m_detailGrid->header(), detailColumns()[i]) +
+                                            (i == 0 ? m_detailGrid->indentation() : 0));
     connect(m_detailModel, &QAbstractItemModel::modelReset, this, &WaitDetailPage::expandDetail);
     m_pages->addTab(detailPage, QStringLiteral("Wait Stats Detail"));
     m_pages->setCurrentIndex(0);
@@ -153,9 +155,6 @@ bool WaitDetailPage::detailSelected() const {
 }
 
 void WaitDetailPage::expandDetail() {
-    // The grouped column's value heads each group; repeating it on every row adds nothing.
-    for (int c = 0; c < m_detailModel->columnCount(); ++c)
-        m_detailGrid->setColumnHidden(c, c == m_detailModel->groupColumn());
     // Group rows span the whole width, so their caption is never cut at the first column.
     for (int r = 0; r < m_detailModel->rowCount(); ++r)
         m_detailGrid->setFirstColumnSpanned(r, {}, m_detailModel->isGroup(m_detailModel->index(r, 0)));

@@ -255,10 +255,8 @@ private Q_SLOTS:
         for (int r = 0; r < dm.rowCount(); ++r)
             QVERIFY(tree->isExpanded(dm.index(r, 0)));
         QCOMPARE(tree->header()->count(), 7);
-        // The category heads its group instead of filling a column.
-        QVERIFY(tree->isColumnHidden(0));
         const QList<int> detailWidths{109, 191, 124, 135, 117, 115, 110};
-        for (int c = 1; c < detailWidths.size(); ++c)
+        for (int c = 0; c < detailWidths.size(); ++c)
             QVERIFY(tree->columnWidth(c) >= detailWidths[c]);
         // A new result is expanded again, also after the user closed a group.
         tree->collapse(dm.index(1, 0));
@@ -267,13 +265,9 @@ private Q_SLOTS:
 
         page.groupBy()->setCurrentIndex(0);
         QCOMPARE(dm.rowCount(), 5);
-        QVERIFY(!tree->isColumnHidden(0));
-        QVERIFY(tree->columnWidth(0) >= detailWidths[0]);
         page.groupBy()->setCurrentIndex(2);
         QCOMPARE(page.detailModel()->groupColumn(), 1);
         QCOMPARE(dm.rowCount(), 5);
-        QVERIFY(tree->isColumnHidden(1));
-        QVERIFY(!tree->isColumnHidden(0));
         QVERIFY(tree->isExpanded(dm.index(0, 0)));
 
         tabs->setCurrentIndex(1);
