@@ -65,7 +65,8 @@ double msSince(QElapsedTimer& t) {
     return ms;
 }
 
-// Lays out and paints the page as the event loop would after the charts changed.
+// Lays out and paints the page as the event loop would after the charts changed. The page
+// is never shown, so this is its only paint.
 void repaint(ChartPage& page) {
     QCoreApplication::sendPostedEvents();
     page.grab();
@@ -119,7 +120,6 @@ int main(int argc, char** argv) {
 
     ChartPage page(*ChartCatalog::page(QStringLiteral("tbGlance")));
     page.resize(950, 700);
-    page.show();
     repaint(page);
     page.defaultVerticalPosition();
     repaint(page);
