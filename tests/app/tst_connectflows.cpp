@@ -1,0 +1,164 @@
+// The connection dialog connects the monitor itself: "&Try Connect" with the fields and
+// a double-click on a saved profile, against the simulated server.
+#include "appwiring.h"
+#include "connectionsettings.h"
+#include "memtable.h"
+#include "profile.h"
+#include "simserver.h"
+#include "startupsequence.h"
+#include "tdm.h"
+#include "tfrmconnection.h"
+#include "tfrmmain.h"
+#include "tolvaneapplication.h"
+#include "workloadmodel.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class TestConnectFlows final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
+        m_server = std::make_unique<SimServer>();
+        m_server->setResponder(std::make_shared<WorkloadModel>());
+        QVERIFY(m_server->start());
+        m_app = std::make_unique<AppWiring>();
+        m_app->startup()->FormShow();
+        m_dialog = m_app->showConnectionDialog();
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_server.reset();
+    }
+
+    void tryConnectMonitorsTheServer()
+    {
+        m_dialog->rbServer->setChecked(true);
+        m_dialog->edUserName->setText("monitor");
+        m_dialog->edPassword->setText("s3cr;}t");
+        m_dialog->edPort->setText(QString::number(m_server->port()));
+        m_app->frmMain()->btnPause->click(); // a connect starts sampling again
+        QTest::mouseClick(m_dialog->btnTryConnect, Qt::LeftButton);
+
+        TDM& dm = *m_app->dm();
+        QVERIFY(dm.MSConnection1.isOpen() && dm.MSConnection2.isOpen());
+        QCOMPARE(m_server->logins().size(), 2);
+        QCOMPARE(m_server->logins().first().userName, QStringLiteral("monitor"));
+        QCOMPARE(m_server->logins().first().password, QStringLiteral("s3cr;}t"));
+        QCOMPARE(m_server->logins().first().appName, QStringLiteral("Tolvane"));
+        QVERIFY(m_dialog->mServerMessage->toPlainText().contains("SIMULATED"));
+        QCOMPARE(m_dialog->edFileName->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(dm.GraphMemTbl->rowCount(), 9);
+        QVERIFY(m_app->frmMain()->btnPause->isEnabled());
+        QVERIFY(!m_app->frmMain()->btnStart->isEnabled());
+        QVERIFY(m_app->frmMain()->GlobalTimer->isActive());
+        bool installed = false;
+        for (const SimRequest& r : m_server->batches())
+            installed |= r.marker().startsWith("MSScript1/");
+        QVERIFY(installed);
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(!QFile::exists(m_dir->filePath("Tolvane.log")));
+    }
+
+    void refusedConnectionIsLogged()
+    {
+        QTcpServer probe; // a port nothing listens on once the probe is closed
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        m_dialog->mServerMessage->setPlainText("stale");
+        m_dialog->rbServer->setChecked(true);
+        m_dialog->edUserName->setText("monitor");
+        m_dialog->edPassword->setText("hunter22");
+        m_dialog->edPort->setText(QString::number(port));
+        QTest::mouseClick(m_dialog->btnTryConnect, Qt::LeftButton);
+
+        QVERIFY(!m_app->dm()->MSConnection1.isOpen());
+        QCOMPARE(m_dialog->mServerMessage->toPlainText(), QString());
+        QFile log(m_dir->filePath("Tolvane.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QCOMPARE(text.count("\r\n"), 1);
+        QVERIFY(!text.contains("hunter22"));
+        QVERIFY(m_app->frmMain()->panelText(2).startsWith("ERROR: "));
+        QVERIFY(m_dialog->isVisible());
+    }
+
+    void doubleClickOnProfiles_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("six lines") << true;
+        QTest::newRow("four lines") << false;
+    }
+    void doubleClickOnProfiles()
+    {
+        QFETCH(bool, login);
+        ConnectionProfile p;
+        p.authentication = login ? ConnectionProfile::Server : ConnectionProfile::Windows;
+        p.server = "127.0.0.1";
+        p.port = QString::number(m_server->port());
+        p.userName = "reader";
+        p.password = "pa55word";
+        writeProfile(m_dir->filePath("saved.txt"), p);
+        m_dialog->selectFolder(m_dir->path());
+        QAbstractItemModel* model = m_dialog->FileList->model();
+        QTRY_COMPARE(model->rowCount(m_dialog->FileList->rootIndex()), 1);
+        const QModelIndex item = model->index(0, 0, m_dialog->FileList->rootIndex());
+        // Delivered from the event loop, as a real double-click is, so that an error
+        // reaches the application's handler.
+        bool done = false;
+        QTimer::singleShot(0, m_dialog, [&] {
+            done = true;
+            Q_EMIT m_dialog->FileList->doubleClicked(item);
+        });
+        QTRY_VERIFY(done);
+
+        const ConnectionSettings& applied = m_app->dm()->MSConnection1.settings();
+        QCOMPARE(applied.authentication, login ? ConnectionSettings::Server : ConnectionSettings::Windows);
+        if (login) {
+            QVERIFY(m_app->dm()->MSConnection1.isOpen());
+            QCOMPARE(m_server->logins().first().userName, QStringLiteral("reader"));
+            QCOMPARE(m_server->logins().first().password, QStringLiteral("pa55word"));
+            QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 9);
+        } else {
+            // Integrated login: no user name or password leaves the program.
+            QVERIFY(applied.userName.isEmpty() && applied.password.isEmpty());
+            for (const SimLogin& l : m_server->logins())
+                QVERIFY(l.password.isEmpty());
+            // Without a Kerberos ticket the client refuses; the error is logged.
+            if (!m_app->dm()->MSConnection1.isOpen()) {
+                QFile log(m_dir->filePath("Tolvane.log"));
+                QVERIFY(log.open(QIODevice::ReadOnly));
+                QCOMPARE(log.readAll().count("\r\n"), 1);
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimServer> m_server;
+    std::unique_ptr<AppWiring> m_app;
+    TfrmConnection* m_dialog = nullptr;
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TolvaneApplication app(argc, argv);
+    TestConnectFlows test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_connectflows.moc"

@@ -1,0 +1,44 @@
+// Errors that escape an event handler or a timer slot end in the log and the status
+// bar instead of ending the program.
+#include "logerror.h"
+#include "tfrmmain.h"
+#include "tolvaneapplication.h"
+#include "tolvaneerror.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class TestErrorHandler final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void escapingErrorsAreLogged()
+    {
+        QTemporaryDir dir;
+        qputenv("TOLVANE_HOME", dir.path().toLocal8Bit());
+        TfrmMain w;
+        QTimer::singleShot(0, &w, [] { throw TolvaneError("Login failed for user 'monitor'."); });
+        connect(w.btnClear, &QToolButton::clicked, &w, [] { throw std::runtime_error("disk full"); });
+        QTest::qWait(20);
+        QCOMPARE(w.panelText(2), QStringLiteral("ERROR: Login failed for user 'monitor'."));
+        QTest::mouseClick(w.btnClear, Qt::LeftButton);
+        QCOMPARE(w.panelText(2), QStringLiteral("ERROR: disk full"));
+
+        QFile log(dir.filePath("Tolvane.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last CR LF
+        QVERIFY(lines[0].endsWith(" [ERROR]: Login failed for user 'monitor'.\r"));
+        QVERIFY(lines[1].endsWith(" [ERROR]: disk full\r"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TolvaneApplication app(argc, argv);
+    TestErrorHandler test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_errorhandler.moc"
