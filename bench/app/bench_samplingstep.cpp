@@ -3,16 +3,15 @@
 // update the status bar. The simulator answers from memory on its own thread, so the
 // figure is the client's work plus one loopback round trip.
 #include "appwiring.h"
-#include "profile.h"
 #include "samplingcycle.h"
 #include "simserver.h"
+#include "simstartup.h"
 #include "startupsequence.h"
 #include "tdm.h"
 #include "workloadmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,19 +29,8 @@ int main(int argc, char** argv)
     server.setResponder(std::make_shared<WorkloadModel>());
     if (!server.start())
         return 1;
-    ConnectionProfile p;
-    p.authentication = ConnectionProfile::Server;
-    p.server = QStringLiteral("127.0.0.1");
-    p.port = QString::number(server.port());
-    p.userName = QStringLiteral("bench");
-    p.password = QStringLiteral("bench");
-    writeProfile(dir.filePath(QStringLiteral("sim.txt")), p);
-    QFile ini(dir.filePath(QStringLiteral("SQLConnection.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!pointStartupAtSimulator(dir.path(), server.port()))
         return 1;
-    ini.write("[Connection Setting]\r\nConnectionFile.Text=" + dir.filePath(QStringLiteral("sim.txt")).toLocal8Bit() +
-              "\r\n");
-    ini.close();
 
     AppWiring wiring;
     wiring.startup()->FormShow();

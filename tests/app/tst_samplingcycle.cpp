@@ -1,10 +1,10 @@
 #include "appwiring.h"
 #include "historystore.h"
 #include "memtable.h"
-#include "profile.h"
 #include "sampleschema.h"
 #include "samplingcycle.h"
 #include "simserver.h"
+#include "simstartup.h"
 #include "startupsequence.h"
 #include "tdm.h"
 #include "tfrmmain.h"
@@ -62,17 +62,7 @@ private Q_SLOTS:
         m_server->script().onMarker("ServerDateQry", SimResponse::result(serverDateRow()));
         QVERIFY(m_server->start());
 
-        ConnectionProfile p;
-        p.authentication = ConnectionProfile::Server;
-        p.server = "127.0.0.1";
-        p.port = QString::number(m_server->port());
-        p.userName = "monitor";
-        p.password = "secret";
-        writeProfile(m_dir->filePath("sim.txt"), p);
-        QFile ini(m_dir->filePath("SQLConnection.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Connection Setting]\r\nConnectionFile.Text=" + m_dir->filePath("sim.txt").toLocal8Bit() + "\r\n");
-        ini.close();
+        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
 
         m_app = std::make_unique<AppWiring>();
         m_app->startup()->FormShow();
