@@ -26,16 +26,26 @@
 #include <cstdio>
 #include <functional>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
+// Wall-clock time, and the CPU time of the whole process (worker threads included): on
+// a busy machine the wall clock also counts the time others had the CPU.
 struct Timing {
     double ms = 0;
+    double cpuMs = 0;
     qsizetype rows = 0;
 };
+
+double cpuNow() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 enum class Cache { Warm, Cold };
 
@@ -63,16 +73,21 @@ Timing measure(Cache cache, const QString& path, int runs,
         t.rows = run(first);
     }
     QList<double> times;
+    QList<double> cpu;
     for (int i = 0; i < runs; ++i) {
         if (cache == Cache::Cold)
             evict(path);
         HistoryResult result;
         QElapsedTimer clock;
+        const double cpuStart = cpuNow();
         clock.start();
         t.rows = run(result);
         times << clock.nsecsElapsed() / 1e6;
+        cpu << cpuNow() - cpuStart;
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    t.cpuMs = cpu[cpu.size() / 2];
     t.ms = times[times.size() / 2];
     return t;
 }
@@ -99,9 +114,10 @@ qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate&
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         ++rows;
-        for (int i = 0; i < columns; ++i)
-            sum += sqlite3_column_type(stmt, i) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, i)
-                                                               : sqlite3_column_double(stmt, i);
+        for (int i = 0; i < columns; ++i) {
+            sqlite3_value* v = sqlite3_column_value(stmt, i);
+            sum += sqlite3_value_type(v) == SQLITE_TEXT ? sqlite3_value_bytes(v) : sqlite3_value_double(v);
+        }
     }
     sqlite3_finalize(stmt);
     return sum >= 0 ? rows : -1;
@@ -210,6 +226,13 @@ int main(int argc, char** argv) {
         clock.start();
         store.CheckDBExists();
         std::printf("  index built on open in %.1f s\n", clock.elapsed() / 1000.0);
+        {
+            // Both phases read the main file: the new index goes there from the log.
+            QSqlQuery q(store.database());
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.exec(QStringLiteral("PRAGMA cache_size"));
+            std::printf("  page cache: %lld KB\n", q.next() ? -q.value(0).toLongLong() : 0);
+        }
         std::printf("  daily plan:   %s\n",
                     qPrintable(plan(store.database(), HistoryQueries::perfQuerySql())));
         std::printf("  summary plan: %s\n\n",
@@ -238,20 +261,22 @@ int main(int argc, char** argv) {
         const Timing workerWarm = measure(Cache::Warm, path, 5, viaWorker);
         const Timing workerCold = measure(Cache::Cold, path, 5, viaWorker);
 
-        std::printf("%-38s | %-28s | %-28s |\n", "", "warm cache", "cold cache (file evicted)");
-        std::printf("%-38s | %9s %9s %8s | %9s %9s %8s | %7s\n", "query, times in ms", "scan", "index",
-                    "ratio", "scan", "index", "ratio", "rows");
+        std::printf("%-38s %-5s | %17s | %17s | %15s | %6s\n", "median of runs, ms", "cache",
+                    "scan: wall   cpu", "index: wall   cpu", "ratio: wall  cpu", "rows");
         bool same = true;
         for (const Figures& f : figures) {
-            std::printf("%-38s", f.name);
             for (int c = 0; c < 2; ++c)
-                std::printf(" | %9.1f %9.1f %7.1fx", f.scan[c].ms, f.index[c].ms,
-                            f.scan[c].ms / f.index[c].ms);
-            std::printf(" | %7lld\n", qlonglong(f.index[0].rows));
+                std::printf("%-38s %-5s | %8.1f %8.1f | %8.1f %8.1f | %6.1fx %6.1fx | %6lld\n",
+                            c ? "" : f.name, c ? "cold" : "warm", f.scan[c].ms, f.scan[c].cpuMs,
+                            f.index[c].ms, f.index[c].cpuMs, f.scan[c].ms / f.index[c].ms,
+                            f.scan[c].cpuMs / f.index[c].cpuMs, qlonglong(f.index[c].rows));
             same = same && f.scan[0].rows == f.index[0].rows && f.scan[1].rows == f.index[1].rows;
         }
-        std::printf("%-38s | %9s %9.1f %8s | %9s %9.1f %8s | %7lld\n", "daily, one day: on the worker thread",
-                    "", workerWarm.ms, "", "", workerCold.ms, "", qlonglong(workerWarm.rows));
+        const Timing viaThread[2] = {workerWarm, workerCold};
+        for (int c = 0; c < 2; ++c)
+            std::printf("%-38s %-5s | %17s | %8.1f %8.1f | %15s | %6lld\n",
+                        c ? "" : "daily, one day: on the worker thread", c ? "cold" : "warm", "",
+                        viaThread[c].ms, viaThread[c].cpuMs, "", qlonglong(viaThread[c].rows));
         if (!same || workerWarm.rows != figures[1].index[0].rows) {
             std::printf("MISMATCH: the scan and the index gave different row counts\n");
             return 1;

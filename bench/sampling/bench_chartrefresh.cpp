@@ -1,6 +1,7 @@
 // A full page of 11 charts at 43,200 rows (720 minutes at 1 second): the copy taken on
 // the GUI thread, then either the decimated points or every point, per chart.
 
+#include "samplefill.h"
 #include "decimation.h"
 #include "memtable.h"
 #include "sampleschema.h"
@@ -27,33 +28,7 @@ const char* const kFields[] = {"SQLCPUUsage",      "BatchRequestsPerSec", "Trans
                                "SessionRunning",   "WaitingTasks",        "ProcessesBlocked",
                                "NetworkIOwaitsMS", "pctSignalWait"};
 
-void fill(MemTable& table) {
-    QRandomGenerator rng(42);
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-kRows);
-    std::vector<double> level(SampleSchema::ColumnCount, 50.0);
-    for (int n = 0; n < kRows; ++n) {
-        QVariantList row;
-        for (int c = 0; c < SampleSchema::ColumnCount; ++c) {
-            level[size_t(c)] = std::max(0.0, level[size_t(c)] + rng.bounded(21) - 10);
-            switch (SampleSchema::column(c).kind) {
-            case FieldKind::Text:
-                row << QStringLiteral("SIMULATED\\TOLVANE");
-                break;
-            case FieldKind::DateTime:
-                row << start.addSecs(n);
-                break;
-            case FieldKind::Float:
-                row << level[size_t(c)];
-                break;
-            case FieldKind::Int32:
-            case FieldKind::Int64:
-                row << qlonglong(level[size_t(c)]);
-                break;
-            }
-        }
-        table.trimAndAppend(row, 720, 1);
-    }
-}
+void fill(MemTable& table) { fillRandomWalk(table, kRows, QDateTime::currentDateTime().addSecs(-kRows)); }
 
 struct Figures {
     double copyMs = 0, pointsMs = 0;

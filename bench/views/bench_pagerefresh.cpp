@@ -2,6 +2,7 @@
 // the way a sampling step draws it: copy the columns, reduce them, hand the points to the
 // charts, repaint the page. Against that, the same page fed every row as a point.
 
+#include "samplefill.h"
 #include "chartcatalog.h"
 #include "chartpage.h"
 #include "chartrefresher.h"
@@ -26,33 +27,7 @@ namespace {
 constexpr int kRows = 43200;
 constexpr int kRepeats = 15;
 
-void fill(MemTable& table) {
-    QRandomGenerator rng(42);
-    const QDateTime start = QDateTime(QDate(2024, 5, 14), QTime(8, 0, 0));
-    std::vector<double> level(SampleSchema::ColumnCount, 50.0);
-    for (int n = 0; n < kRows; ++n) {
-        QVariantList row;
-        for (int c = 0; c < SampleSchema::ColumnCount; ++c) {
-            level[size_t(c)] = std::max(0.0, level[size_t(c)] + rng.bounded(21) - 10);
-            switch (SampleSchema::column(c).kind) {
-            case FieldKind::Text:
-                row << QStringLiteral("SIMULATED\\TOLVANE");
-                break;
-            case FieldKind::DateTime:
-                row << start.addSecs(n);
-                break;
-            case FieldKind::Float:
-                row << level[size_t(c)];
-                break;
-            case FieldKind::Int32:
-            case FieldKind::Int64:
-                row << qlonglong(level[size_t(c)]);
-                break;
-            }
-        }
-        table.trimAndAppend(row, 720, 1);
-    }
-}
+void fill(MemTable& table) { fillRandomWalk(table, kRows, QDateTime(QDate(2024, 5, 14), QTime(8, 0, 0))); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
