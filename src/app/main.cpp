@@ -9,24 +9,28 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Shows the named page (of any level) and saves a picture of the window after a
 // while, then quits: how we look at pages without a person at the screen.
 void scheduleScreenshot(TfrmMain& main, const QString& file, const QString& page, int delayMs)
 {
-    QTimer::singleShot(delayMs, &main, [&main, file, page] {
+    // The page comes to the front once start-up has picked the first pages, so the
+    // samples taken during the delay land on it.
+    QTimer::singleShot(std::min(delayMs / 2, 1000), &main, [&main, page] {
         if (QWidget* target = main.pages->page(page)) {
             for (QWidget* w = target; w && w != &main; w = w->parentWidget())
-                if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
-                                                                               : nullptr))
+                if (auto* tabs =
+                        qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
                     tabs->setCurrentWidget(w);
         }
-        QTimer::singleShot(300, &main, [&main, file] {
-            main.grab().save(file);
-            main.setConfirm([](const QString&, const QString&, QMessageBox::Icon) { return QMessageBox::Yes; });
-            QApplication::quit();
-        });
+    });
+    QTimer::singleShot(delayMs, &main, [&main, file] {
+        main.grab().save(file);
+        main.setConfirm([](const QString&, const QString&, QMessageBox::Icon) { return QMessageBox::Yes; });
+        QApplication::quit();
     });
 }
 

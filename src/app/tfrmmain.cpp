@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
@@ -25,6 +26,36 @@
 #include <QToolButton>
 
 namespace {
+
+// A database drum for "SQL Server to Monitor": the style's network drive is too small
+// for a large ribbon button.
+QIcon serverIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body(0x2f, 0x6d, 0xb5);
+    const QColor top(0x8f, 0xbb, 0xec);
+    QLinearGradient g(4, 0, 28, 0);
+    g.setColorAt(0, body.darker(120));
+    g.setColorAt(0.5, body.lighter(130));
+    g.setColorAt(1, body.darker(130));
+    p.setPen(QPen(body.darker(160), 1));
+    p.setBrush(g);
+    p.drawRect(QRectF(4.5, 7.5, 23, 18));
+    p.drawEllipse(QRectF(4.5, 20.5, 23, 9));
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(5, 8, 22, 17));
+    p.setPen(QPen(body.darker(160), 1));
+    p.setBrush(top);
+    p.drawEllipse(QRectF(4.5, 3.5, 23, 9));
+    p.setPen(QPen(QColor(255, 255, 255, 110), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(4.5, 12.5, 23, 9), 180 * 16, 180 * 16);
+    return QIcon(pm);
+}
+
 const QString kCloseTitle = QStringLiteral("Exit the Tiger!");
 const QString kCloseText = QStringLiteral("Stop data collection and exit application?");
 constexpr int kLeftPaneWidth = 254;
@@ -102,7 +133,7 @@ void TfrmMain::buildRibbon()
     QStyle* s = style();
     RibbonGroup* connection = m_ribbon->addGroup(QStringLiteral("Connection"));
     dbConnect = connection->addLargeButton(QStringLiteral("dbConnect"), QStringLiteral("SQL Server to Monitor"),
-                                           s->standardIcon(QStyle::SP_DriveNetIcon));
+                                           serverIcon());
     dxBarButton2 = connection->addButton(QStringLiteral("dxBarButton2"), QStringLiteral("Disconnect"),
                                          s->standardIcon(QStyle::SP_DialogCancelButton), true);
     dxBarButton3 = connection->addButton(QStringLiteral("dxBarButton3"), QStringLiteral("Setting"),
