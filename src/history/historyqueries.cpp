@@ -87,24 +87,24 @@ public:
             QVariantList row;
             row.reserve(n);
             for (int i = 0; i < n; ++i) {
-                switch (sqlite3_column_type(m_stmt, i)) {
+                sqlite3_value* v = sqlite3_column_value(m_stmt, i);
+                switch (sqlite3_value_type(v)) {
                 case SQLITE_INTEGER:
-                    row.append(qlonglong(sqlite3_column_int64(m_stmt, i)));
+                    row.append(qlonglong(sqlite3_value_int64(v)));
                     break;
                 case SQLITE_FLOAT:
-                    row.append(sqlite3_column_double(m_stmt, i));
+                    row.append(sqlite3_value_double(v));
                     break;
                 case SQLITE_NULL:
                     row.append(nulls[i]);
                     break;
                 case SQLITE_BLOB:
-                    row.append(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                                          sqlite3_column_bytes(m_stmt, i)));
+                    row.append(
+                        QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
                     break;
                 default:
-                    row.append(
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
-                                          sqlite3_column_bytes(m_stmt, i)));
+                    row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                                 sqlite3_value_bytes(v)));
                 }
             }
             result.rows.append(std::move(row));

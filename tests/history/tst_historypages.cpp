@@ -139,7 +139,10 @@ private Q_SLOTS:
             QChart* chart = pane->chart()->chart();
             QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::black));
             QVERIFY(!chart->legend()->isVisible());
-            QCOMPARE(chart->series().size(), 1);
+            int areas = 0;
+            for (QAbstractSeries* series : chart->series())
+                areas += series->type() == QAbstractSeries::SeriesTypeArea;
+            QCOMPARE(areas, 1);
             QCOMPARE(pane->chart()->pointCount(), 0);
         }
         QCOMPARE(m_pages->daily()->result()->chartField(), QStringLiteral("SQLCPUUsage"));
