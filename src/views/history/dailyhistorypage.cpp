@@ -10,7 +10,6 @@
 #include "timeserieschart.h"
 
 #include <QTableView>
-#include <QVBoxLayout>
 
 DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
     : QWidget(parent)
@@ -42,22 +41,12 @@ DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* inst
     m_pane->setObjectName(QStringLiteral("DBGridDaily"));
     m_pane->chart()->setObjectName(QStringLiteral("DBChartDaily"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addWidget(m_pane, 1);
+    HistoryToolbar::layOutPage(this, bar, m_pane);
     resetDates(QDate::currentDate());
 
     connect(m_execute, &QToolButton::clicked, this, &DailyHistoryPage::BtnExecuteClick);
-    connect(saveGrid, &QToolButton::clicked, this, [this] {
-        if (m_pane->hasRows())
-            Q_EMIT saveGridRequested();
-    });
-    connect(saveChart, &QToolButton::clicked, this, [this] {
-        if (m_pane->hasRows())
-            Q_EMIT saveChartRequested();
-    });
+    HistoryToolbar::onSaveWithRows(saveGrid, m_pane, [this] { Q_EMIT saveGridRequested(); });
+    HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
     connect(m_worker, &DailyQueryWorker::finished, this, &DailyHistoryPage::showResult);
     connect(m_worker, &DailyQueryWorker::failed, this, [this](const QString& message) {
         Q_EMIT errorOccurred(message);

@@ -1,10 +1,31 @@
 #include "historytoolbar.h"
 
+#include "historyresultpane.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace HistoryToolbar {
+
+void layOutPage(QWidget* page, QToolBar* bar, QWidget* pane) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(pane, 1);
+}
+
+void onSaveWithRows(QToolButton* button, HistoryResultPane* pane, const std::function<void()>& action) {
+    QObject::connect(button, &QToolButton::clicked, pane, [pane, action] {
+        if (pane->hasRows())
+            action();
+    });
+}
+
 
 QToolBar* create(QWidget* parent) {
     auto* bar = new QToolBar(parent);

@@ -8,6 +8,10 @@
 #include <QToolButton>
 
 // Pieces of the history pages' toolbars.
+#include <functional>
+
+class HistoryResultPane;
+
 namespace HistoryToolbar {
 
 QToolBar* create(QWidget* parent);
@@ -15,6 +19,11 @@ QToolBar* create(QWidget* parent);
 QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon);
 void addLabel(QToolBar* bar, const QString& text);
 QDateEdit* addDate(QToolBar* bar, const QString& name);
+
+// Puts the toolbar above the result pane, filling the page.
+void layOutPage(QWidget* page, QToolBar* bar, QWidget* pane);
+// Runs the action when the button is clicked and the pane has rows to save.
+void onSaveWithRows(QToolButton* button, HistoryResultPane* pane, const std::function<void()>& action);
 
 QIcon saveGridIcon();
 QIcon saveChartIcon();

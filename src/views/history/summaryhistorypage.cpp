@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QVBoxLayout>
 
 SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
     : QWidget(parent)
@@ -53,22 +52,12 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
     m_pane->setObjectName(QStringLiteral("DBGridAVGPerf"));
     m_pane->chart()->setObjectName(QStringLiteral("DBChartAverage"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addWidget(m_pane, 1);
+    HistoryToolbar::layOutPage(this, bar, m_pane);
     resetDates(QDate::currentDate());
 
     connect(execute, &QToolButton::clicked, this, &SummaryHistoryPage::RzToolButton5Click);
-    connect(saveGrid, &QToolButton::clicked, this, [this] {
-        if (m_pane->hasRows())
-            Q_EMIT saveGridRequested();
-    });
-    connect(saveChart, &QToolButton::clicked, this, [this] {
-        if (m_pane->hasRows())
-            Q_EMIT saveChartRequested();
-    });
+    HistoryToolbar::onSaveWithRows(saveGrid, m_pane, [this] { Q_EMIT saveGridRequested(); });
+    HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
 }
 
 void SummaryHistoryPage::resetDates(const QDate& today) {
