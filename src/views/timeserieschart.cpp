@@ -15,7 +15,6 @@
 
 TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     : QChartView(parent)
-    , m_line(new QLineSeries)
     , m_upper(new QLineSeries)
     , m_area(nullptr)
     , m_x(new QDateTimeAxis)
@@ -29,17 +28,14 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_area = new QAreaSeries(m_upper);
     chart->addSeries(m_area);
-    chart->addSeries(m_line);
     m_x->setFormat(QStringLiteral("hh:mm"));
     m_x->setTickCount(6);
     m_y->setLabelFormat(QStringLiteral("%.0f"));
     m_y->setTickCount(4);
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
-    for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(m_area), static_cast<QAbstractSeries*>(m_line)}) {
-        series->attachAxis(m_x);
-        series->attachAxis(m_y);
-    }
+    m_area->attachAxis(m_x);
+    m_area->attachAxis(m_y);
     setChart(chart);
     // Plain one-pixel lines: antialiasing costs a third of a page's repaint.
     setRenderHint(QPainter::Antialiasing, false);
@@ -72,9 +68,8 @@ void TimeSeriesChart::setLook(const Look& look)
     fill.setColorAt(0, strong);
     fill.setColorAt(1, faint);
     m_area->setBrush(fill);
-    m_area->setPen(Qt::NoPen);
     // A one-pixel pen: wider ones go through the stroker and cost several times more to paint.
-    m_line->setPen(QPen(look.area.darker(110), 1));
+    m_area->setPen(QPen(look.area.darker(110), 1));
     m_title->setBrush(look.title);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
         axis->setLabelsBrush(look.labels);
@@ -133,9 +128,8 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
     const int plotHeight = chart()->plotArea().height() > 0 ? int(chart()->plotArea().height()) : height() - 40;
     const NiceAxis axis = NiceAxis::fit(bottom, top, std::clamp(plotHeight / 18, 3, 6));
 
-    // Every axis change re-maps every point of both series: the old points are dropped
+    // Every axis change re-maps every point of the series: the old points are dropped
     // first and each setting is touched only when it changes.
-    m_line->clear();
     m_upper->clear();
     const QString xFormat = span > 2LL * 24 * 3600 * 1000 ? QStringLiteral("dd MMM")
                             : span <= 5LL * 60 * 1000     ? QStringLiteral("hh:mm:ss")
@@ -150,13 +144,13 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
     const QString yFormat = QStringLiteral("%.%1f").arg(axis.decimals);
     if (m_y->labelFormat() != yFormat)
         m_y->setLabelFormat(yFormat);
-    m_line->replace(points);
+    m_points = points;
     m_upper->replace(edge);
 }
 
-int TimeSeriesChart::pointCount() const { return int(m_line->count()); }
+int TimeSeriesChart::pointCount() const { return int(m_points.size()); }
 
-QList<QPointF> TimeSeriesChart::points() const { return m_line->points(); }
+QList<QPointF> TimeSeriesChart::points() const { return m_points; }
 
 int TimeSeriesChart::plotWidth() const
 {

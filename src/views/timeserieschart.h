@@ -16,9 +16,10 @@ class QGraphicsSimpleTextItem;
 // already reduced to a couple per pixel); a missing value is simply a missing point,
 // so the area joins its neighbours.
 //
-// The area is drawn as a fill under the highest point of each pixel column plus a line
-// through every point: the same picture as one polygon through the points, but a polygon
-// that runs up and down in every column costs the rasteriser a hundred times more.
+// The area is drawn under the highest point of each pixel column: the same picture as a
+// polygon through every point, whose dips within a column hide under the column's own
+// fill, but a polygon running up and down in every column costs the rasteriser a hundred
+// times more.
 class TimeSeriesChart final : public QChartView {
     Q_OBJECT
 public:
@@ -51,7 +52,9 @@ protected:
 private:
     void placeTitle();
 
-    QLineSeries* m_line;  // every point
+    // The points handed in, a minimum and a maximum per pixel column. The fill draws the
+    // highest of each column: a dip inside one column would hide under its own fill.
+    QList<QPointF> m_points;
     QLineSeries* m_upper; // the fill's upper edge
     QAreaSeries* m_area;
     QDateTimeAxis* m_x;
