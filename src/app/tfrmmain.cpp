@@ -69,7 +69,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tolvane"));
-    QFont f(QStringLiteral("Tahoma"));
+    // Tahoma where it exists; elsewhere the condensed DejaVu is the closest in width.
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
     f.setPointSize(8);
     f.setStyleHint(QFont::SansSerif);
     setFont(f);
