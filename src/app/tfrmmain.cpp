@@ -7,6 +7,7 @@
 #include "ribbon.h"
 #include "splashwindow.h"
 #include "tfrmsetting.h"
+#include "tolvaneerror.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -316,8 +317,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     try {
         SaveSettings();
-    } catch (const std::exception&) {
-        // A settings file that cannot be written must not keep the program open.
+    } catch (const TolvaneError& e) {
+        // Logged like any error, but it must not keep the program open.
+        LogError(e.message());
     }
     splash->close();
     event->accept();
