@@ -8,8 +8,11 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantList>
+
+#include <memory>
 
 // A complete, valid sample: every column filled, the CPU column set to cpu.
 inline QVariantList sampleRow(const QString& instance, const QDateTime& time, double cpu = 10.0) {
@@ -82,4 +85,15 @@ private:
         return n;
     }
     QString m_name;
+};
+
+// A fresh Tolvane.db with both tables in a folder of its own.
+struct FreshHistory {
+    QTemporaryDir dir;
+    std::unique_ptr<HistoryStore> store;
+
+    FreshHistory() {
+        store = std::make_unique<HistoryStore>(dir.filePath(QStringLiteral("Tolvane.db")));
+        store->CheckDBExists();
+    }
 };

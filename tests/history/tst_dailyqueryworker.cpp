@@ -13,26 +13,24 @@ class TestDailyQueryWorker final : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_store = std::make_unique<HistoryStore>(m_dir->filePath(QStringLiteral("Tolvane.db")));
-        m_store->CheckDBExists();
+        m_history = std::make_unique<FreshHistory>();
+        QVERIFY(m_history->dir.isValid());
     }
-    void cleanup() { m_store.reset(); }
+    void cleanup() { m_history.reset(); }
 
     void deliversRowsOnTheOwnersThread() {
-        m_store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 08:00:00.000"), 11));
-        m_store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 07:00:00.000"), 22));
-        m_store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-02 00:00:00.000"), 33));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 08:00:00.000"), 11));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 07:00:00.000"), 22));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-02 00:00:00.000"), 33));
         DailyQueryWorker worker;
         QSignalSpy finished(&worker, &DailyQueryWorker::finished);
         QSignalSpy failed(&worker, &DailyQueryWorker::failed);
         QThread* deliveredOn = nullptr;
         connect(&worker, &DailyQueryWorker::finished, this, [&] { deliveredOn = QThread::currentThread(); });
 
-        QVERIFY(worker.start(m_store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
+        QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
         QVERIFY(worker.isRunning());
-        QVERIFY(!worker.start(m_store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 3)));
+        QVERIFY(!worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 3)));
         QVERIFY(finished.wait(10000));
         QVERIFY(!worker.isRunning());
         QCOMPARE(failed.count(), 0);
@@ -43,13 +41,13 @@ private Q_SLOTS:
         QCOMPARE(result.rows[0][1].toString(), QStringLiteral("2014-03-01 07:00:00"));
         QCOMPARE(result.rows[1][result.columnIndex(QStringLiteral("SQLCPUUsage"))].toDouble(), 11.0);
 
-        QVERIFY(worker.start(m_store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 3)));
+        QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 3)));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().value<HistoryResult>().rows.size(), 3);
     }
 
     void missingFileFailsWithoutCreatingOne() {
-        const QString missing = m_dir->filePath(QStringLiteral("Elsewhere.db"));
+        const QString missing = m_history->dir.filePath(QStringLiteral("Elsewhere.db"));
         DailyQueryWorker worker;
         QSignalSpy failed(&worker, &DailyQueryWorker::failed);
         QVERIFY(worker.start(missing, QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
@@ -64,11 +62,11 @@ private Q_SLOTS:
     // no write and no read may fail.
     void readerAndWriterNeverFailEachOther() {
         {
-            QSqlDatabase db = m_store->database();
+            QSqlDatabase db = m_history->store->database();
             QVERIFY(db.transaction());
             const QDateTime start = at("2014-03-01 00:00:00.000");
             for (int i = 0; i < 6000; ++i)
-                m_store->writeSample(sampleRow(QStringLiteral("SRV"), start.addSecs(i * 5)));
+                m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), start.addSecs(i * 5)));
             QVERIFY(db.commit());
         }
         DailyQueryWorker worker;
@@ -80,7 +78,7 @@ private Q_SLOTS:
         writer.setInterval(0);
         connect(&writer, &QTimer::timeout, this, [&] {
             try {
-                m_store->writeSample(
+                m_history->store->writeSample(
                     sampleRow(QStringLiteral("SRV"), at("2014-03-01 12:00:00.000").addSecs(written)));
                 ++written;
             } catch (const TolvaneError& e) {
@@ -92,7 +90,7 @@ private Q_SLOTS:
         qsizetype lastCount = 0;
         for (int round = 0; round < rounds; ++round) {
             QVERIFY(
-                worker.start(m_store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
+                worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
             QVERIFY(finished.wait(20000));
             const qsizetype count = finished.last().first().value<HistoryResult>().rows.size();
             QVERIFY(count >= lastCount);
@@ -106,8 +104,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<HistoryStore> m_store;
+    std::unique_ptr<FreshHistory> m_history;
 };
 
 QTEST_GUILESS_MAIN(TestDailyQueryWorker)

@@ -29,18 +29,16 @@ class TestHistoryPages final : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_store = std::make_unique<HistoryStore>(m_dir->filePath(QStringLiteral("Tolvane.db")));
-        m_store->CheckDBExists();
-        m_store->registerInstance(QStringLiteral("SRV\\A"));
-        m_store->registerInstance(QStringLiteral("srv\\lower"));
-        m_pages = std::make_unique<HistoryPages>(m_store.get());
+        m_history = std::make_unique<FreshHistory>();
+        QVERIFY(m_history->dir.isValid());
+        m_history->store->registerInstance(QStringLiteral("SRV\\A"));
+        m_history->store->registerInstance(QStringLiteral("srv\\lower"));
+        m_pages = std::make_unique<HistoryPages>(m_history->store.get());
         m_pages->resetDates(QDate(2014, 3, 1));
     }
     void cleanup() {
         m_pages.reset();
-        m_store.reset();
+        m_history.reset();
     }
 
     void toolbarsInOrderWithHints_data() {
@@ -100,7 +98,7 @@ private Q_SLOTS:
     }
 
     void datesDefaultToTodayAndTomorrow() {
-        HistoryPages fresh(m_store.get());
+        HistoryPages fresh(m_history->store.get());
         const QDate today = QDate::currentDate();
         QCOMPARE(fresh.daily()->fromDate()->date(), today);
         QCOMPARE(fresh.daily()->untilDate()->date(), today.addDays(1));
@@ -181,7 +179,7 @@ private Q_SLOTS:
         page->BtnExecuteClick();
         QVERIFY(!page->isQueryRunning());
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
-        m_store->close();
+        m_history->store->close();
         page->BtnExecuteClick();
         QVERIFY(!page->isQueryRunning());
         QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
@@ -254,7 +252,7 @@ private Q_SLOTS:
         page->RzToolButton5Click();
         QCOMPARE(page->result()->chartField(), QStringLiteral("AVG(SQLCPUUsage)"));
 
-        RawDb raw(m_store->path());
+        RawDb raw(m_history->store->path());
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Elsewhere")));
         QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
         page->RzToolButton5Click();
@@ -268,7 +266,7 @@ private Q_SLOTS:
         fillDay();
         runDaily();
         QCOMPARE(m_pages->daily()->result()->model()->rowCount(), 5);
-        RawDb raw(m_store->path());
+        RawDb raw(m_history->store->path());
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Elsewhere")));
         QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
         runDaily();
@@ -283,7 +281,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(m_pages->instances(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(daily->count(), 2);
-        m_store->registerInstance(QStringLiteral("NEW\\ONE"));
+        m_history->store->registerInstance(QStringLiteral("NEW\\ONE"));
         QCOMPARE(daily->count(), 3);
         QCOMPARE(summary->itemText(2), QStringLiteral("NEW\\ONE"));
 
@@ -346,10 +344,10 @@ private:
             QVariantList row = sampleRow(QStringLiteral("SRV\\A"), at(t), 10.0 * ++i);
             if (i == 3)
                 row[SampleSchema::indexOf(u"SQLCPUUsage")] = QVariant();
-            m_store->writeSample(row);
+            m_history->store->writeSample(row);
         }
-        m_store->writeSample(sampleRow(QStringLiteral("SRV\\B"), at("2014-03-01 08:00:00.000")));
-        m_store->writeSample(sampleRow(QStringLiteral("SRV\\A"), at("2014-03-02 00:00:00.000")));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\B"), at("2014-03-01 08:00:00.000")));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\A"), at("2014-03-02 00:00:00.000")));
     }
 
     void runDaily() {
@@ -360,8 +358,7 @@ private:
         QVERIFY(done.wait(10000));
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<HistoryStore> m_store;
+    std::unique_ptr<FreshHistory> m_history;
     std::unique_ptr<HistoryPages> m_pages;
 };
 

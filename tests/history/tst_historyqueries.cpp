@@ -16,12 +16,10 @@ class TestHistoryQueries final : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_store = std::make_unique<HistoryStore>(m_dir->filePath(QStringLiteral("Tolvane.db")));
-        m_store->CheckDBExists();
+        m_history = std::make_unique<FreshHistory>();
+        QVERIFY(m_history->dir.isValid());
     }
-    void cleanup() { m_store.reset(); }
+    void cleanup() { m_history.reset(); }
 
     void groupingList() {
         const QList<AverageGrouping>& list = HistoryQueries::averageGroupings();
@@ -60,11 +58,11 @@ private Q_SLOTS:
         QFETCH(QDate, until);
         QFETCH(Times, expected);
         for (const QDateTime& t : stored) {
-            m_store->writeSample(sampleRow(QStringLiteral("SRV\\A"), t));
-            m_store->writeSample(sampleRow(QStringLiteral("SRV\\B"), t));
+            m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\A"), t));
+            m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\B"), t));
         }
         const HistoryResult r =
-            HistoryQueries::PerfQuery(m_store->database(), QStringLiteral("SRV\\A"), from, until);
+            HistoryQueries::PerfQuery(m_history->store->database(), QStringLiteral("SRV\\A"), from, until);
         QCOMPARE(r.columns.size(), SampleSchema::ColumnCount);
         QCOMPARE(r.columns.first(), QStringLiteral("SQLInstance"));
         QCOMPARE(r.columns.last(), QStringLiteral("Auto_Param_Attempts_sec"));
@@ -90,10 +88,10 @@ private Q_SLOTS:
     void instanceIsMatchedExactly() {
         QFETCH(QString, asked);
         QFETCH(int, rows);
-        m_store->writeSample(sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 10:00:00.000")));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 10:00:00.000")));
         const QDate d(2014, 3, 1);
-        QCOMPARE(HistoryQueries::PerfQuery(m_store->database(), asked, d, d.addDays(1)).rows.size(), rows);
-        QCOMPARE(HistoryQueries::PerfAvgQry(m_store->database(), asked, d, d.addDays(1),
+        QCOMPARE(HistoryQueries::PerfQuery(m_history->store->database(), asked, d, d.addDays(1)).rows.size(), rows);
+        QCOMPARE(HistoryQueries::PerfAvgQry(m_history->store->database(), asked, d, d.addDays(1),
                                             HistoryQueries::grouping(HistoryQueries::defaultGrouping()))
                      .rows.size(),
                  rows);
@@ -119,7 +117,7 @@ private Q_SLOTS:
         QFETCH(int, groups);
         fillThreeDays();
         const HistoryResult r =
-            HistoryQueries::PerfAvgQry(m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1),
+            HistoryQueries::PerfAvgQry(m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1),
                                        QDate(2014, 3, 4), HistoryQueries::grouping(entry));
         QCOMPARE(r.rows.size(), groups);
         QStringList names{QStringLiteral("collection_time")};
@@ -135,7 +133,7 @@ private Q_SLOTS:
     void hourAveragesPoolTheDays() {
         fillThreeDays();
         const HistoryResult r = HistoryQueries::PerfAvgQry(
-            m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
+            m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
             HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
         QList<int> hours;
@@ -155,7 +153,7 @@ private Q_SLOTS:
     void quarterHourSlotsPoolEveryHour() {
         fillThreeDays();
         const HistoryResult r = HistoryQueries::PerfAvgQry(
-            m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
+            m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
             HistoryQueries::grouping(QStringLiteral("%M - by 15 minutes")));
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
         QList<double> averages;
@@ -173,9 +171,9 @@ private Q_SLOTS:
                                                             {"2014-01-06 00:00:00.000", 100},
                                                             {"2014-01-12 12:00:00.000", 200}};
         for (const auto& [time, cpu] : samples)
-            m_store->writeSample(sampleRow(QStringLiteral("SRV"), at(time), cpu));
+            m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at(time), cpu));
         const HistoryResult r = HistoryQueries::PerfAvgQry(
-            m_store->database(), QStringLiteral("SRV"), QDate(2014, 1, 1), QDate(2014, 2, 1),
+            m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 1, 1), QDate(2014, 2, 1),
             HistoryQueries::grouping(QStringLiteral("%W - by Week")));
         QCOMPARE(r.rows.size(), 2);
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
@@ -194,9 +192,9 @@ private Q_SLOTS:
         for (QVariantList* row : {&a, &b, &c})
             (*row)[waiting] = QVariant();
         for (const QVariantList& row : {a, b, c})
-            m_store->writeSample(row);
+            m_history->store->writeSample(row);
         const HistoryResult r = HistoryQueries::PerfAvgQry(
-            m_store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2),
+            m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2),
             HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
         QCOMPARE(r.rows.size(), 1);
         QCOMPARE(r.rows[0][r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"))].toDouble(), 20.0);
@@ -210,7 +208,7 @@ private Q_SLOTS:
     }
     void queriesReadTheRangeThroughTheIndex() {
         QFETCH(bool, summary);
-        RawDb raw(m_store->path());
+        RawDb raw(m_history->store->path());
         const QString sql = QStringLiteral("EXPLAIN QUERY PLAN ") +
                             (summary ? HistoryQueries::perfAvgQrySql() : HistoryQueries::perfQuerySql());
         QSqlQuery q(raw.db());
@@ -234,7 +232,7 @@ private Q_SLOTS:
     }
 
     void brokenConnectionReportsSqliteError() {
-        RawDb raw(m_store->path());
+        RawDb raw(m_history->store->path());
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Gone")));
         try {
             HistoryQueries::PerfQuery(raw.db(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2));
@@ -246,23 +244,22 @@ private Q_SLOTS:
 
 private:
     void fillThreeDays() {
-        QSqlDatabase db = m_store->database();
+        QSqlDatabase db = m_history->store->database();
         QVERIFY(db.transaction());
         const QDateTime start = at("2014-03-01 00:00:00.000");
         for (int step = 0; step < 3 * 24 * 12; ++step) {
             const QDateTime t = start.addSecs(step * 300);
-            m_store->writeSample(sampleRow(QStringLiteral("SRV"), t, t.time().minute()));
+            m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), t, t.time().minute()));
             if (step % 7 == 0)
-                m_store->writeSample(sampleRow(QStringLiteral("OTHER"), t, 1000));
+                m_history->store->writeSample(sampleRow(QStringLiteral("OTHER"), t, 1000));
         }
         // Outside the range on both sides.
-        m_store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-02-28 23:59:59.000"), 1000));
-        m_store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-04 00:00:00.000"), 1000));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-02-28 23:59:59.000"), 1000));
+        m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-04 00:00:00.000"), 1000));
         QVERIFY(db.commit());
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<HistoryStore> m_store;
+    std::unique_ptr<FreshHistory> m_history;
 };
 
 QTEST_GUILESS_MAIN(TestHistoryQueries)
