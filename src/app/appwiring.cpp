@@ -115,6 +115,12 @@ void AppWiring::VertPositionClick()
 AppWiring::~AppWiring()
 {
     delete m_connectionDialog;
+    // The pieces that point into the window and the data module go before them.
+    delete m_refresher;
+    delete m_history;
+    delete m_connect;
+    delete m_cycle;
+    delete m_startup;
 }
 
 TfrmConnection* AppWiring::createConnectionDialog()
