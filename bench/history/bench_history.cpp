@@ -41,7 +41,8 @@ struct Timing {
     qsizetype rows = 0;
 };
 
-double cpuNow() {
+double cpuNow()
+{
     timespec ts{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
@@ -51,7 +52,8 @@ enum class Cache { Warm, Cold };
 
 // Drops the file's pages from the system's page cache, as after a restart or after days
 // of sampling that read nothing back: what a look at an older day usually meets.
-void evict(const QString& path) {
+void evict(const QString& path)
+{
     for (const char* suffix : {"", "-wal"}) {
         const int fd = ::open(QFile::encodeName(path + QLatin1String(suffix)).constData(), O_RDONLY);
         if (fd < 0)
@@ -66,7 +68,8 @@ void evict(const QString& path) {
 // file is evicted before every run. A run returns its row count and leaves its result in
 // the given place, so the clock stops before the result is freed.
 Timing measure(Cache cache, const QString& path, int runs,
-               const std::function<qsizetype(HistoryResult&)>& run) {
+               const std::function<qsizetype(HistoryResult&)>& run)
+{
     Timing t;
     if (cache == Cache::Warm) {
         HistoryResult first;
@@ -94,7 +97,8 @@ Timing measure(Cache cache, const QString& path, int runs,
 
 // The daily statement as SQLite alone runs it: every row stepped and every value read,
 // nothing built from them.
-qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& from, const QDate& until) {
+qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& from, const QDate& until)
+{
     sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = HistoryQueries::perfQuerySql().toUtf8();
@@ -123,7 +127,8 @@ qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate&
     return sum >= 0 ? rows : -1;
 }
 
-QString plan(const QSqlDatabase& db, const QString& sql) {
+QString plan(const QSqlDatabase& db, const QString& sql)
+{
     QSqlQuery q(db);
     q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
     q.bindValue(QStringLiteral(":dStartDate"), QStringLiteral("2025-02-01 00:00:00"));
@@ -150,7 +155,8 @@ struct Figures {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const QString path =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tolvane-history-bench.db");

@@ -69,7 +69,8 @@ const Profile kProfiles[] = {
 // clang-format on
 
 // 0 (idle) to 1 (peak): working hours on weekdays, a quiet weekend, and a nightly batch.
-double baseLoad(const QDateTime& t) {
+double baseLoad(const QDateTime& t)
+{
     const double hour = t.time().msecsSinceStartOfDay() / 3600000.0;
     const bool weekday = t.date().dayOfWeek() <= 5;
     double day = 0;
@@ -83,7 +84,8 @@ double baseLoad(const QDateTime& t) {
 }
 
 // Columns that only an instance in an availability group or mirroring session moves.
-bool replicaColumn(QLatin1String name) {
+bool replicaColumn(QLatin1String name)
+{
     static const char* const names[] = {"LogSendQueueKB",
                                         "RedoQueueKB",
                                         "LogKBSentSec",
@@ -104,7 +106,8 @@ class SampleMaker final {
 public:
     SampleMaker(int instanceIndex, int intervalSeconds)
         : m_rng(20250101u + unsigned(instanceIndex))
-        , m_interval(intervalSeconds) {
+        , m_interval(intervalSeconds)
+    {
         const double size = instanceIndex == 0 ? 1.0 : 0.45;
         for (const Profile& p : kProfiles) {
             const QLatin1String name(p.name);
@@ -124,7 +127,8 @@ public:
         m_blocked = SampleSchema::indexOf(u"ProcessesBlocked");
     }
 
-    void fill(QVariantList& row, const QDateTime& t) {
+    void fill(QVariantList& row, const QDateTime& t)
+    {
         // A slow random drift around the daily curve, and now and then a burst of a few
         // minutes (a report, a large import).
         m_drift = 0.995 * m_drift + 0.012 * m_normal(m_rng);
@@ -181,7 +185,8 @@ private:
     double m_pleMinutes = 45;
 };
 
-void check(bool ok, const QSqlQuery& q) {
+void check(bool ok, const QSqlQuery& q)
+{
     if (!ok)
         throw TolvaneError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                                   : q.lastError().databaseText());
@@ -189,7 +194,8 @@ void check(bool ok, const QSqlQuery& q) {
 
 } // namespace
 
-qint64 generate(const QString& path, const Options& options, const std::function<void(double)>& progress) {
+qint64 generate(const QString& path, const Options& options, const std::function<void(double)>& progress)
+{
     if (QFileInfo::exists(path))
         throw TolvaneError(QStringLiteral("%1 exists already").arg(path));
     const QString name = QStringLiteral("history-generator");

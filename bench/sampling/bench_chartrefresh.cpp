@@ -1,9 +1,9 @@
 // A full page of 11 charts at 43,200 rows (720 minutes at 1 second): the copy taken on
 // the GUI thread, then either the decimated points or every point, per chart.
 
-#include "samplefill.h"
 #include "decimation.h"
 #include "memtable.h"
+#include "samplefill.h"
 #include "sampleschema.h"
 
 #include <QCoreApplication>
@@ -28,14 +28,18 @@ const char* const kFields[] = {"SQLCPUUsage",      "BatchRequestsPerSec", "Trans
                                "SessionRunning",   "WaitingTasks",        "ProcessesBlocked",
                                "NetworkIOwaitsMS", "pctSignalWait"};
 
-void fill(MemTable& table) { fillRandomWalk(table, kRows, QDateTime::currentDateTime().addSecs(-kRows)); }
+void fill(MemTable& table)
+{
+    fillRandomWalk(table, kRows, QDateTime::currentDateTime().addSecs(-kRows));
+}
 
 struct Figures {
     double copyMs = 0, pointsMs = 0;
     qsizetype points = 0;
 };
 
-template <typename Make> Figures measure(const MemTable& table, std::span<const int> columns, Make make) {
+template <typename Make> Figures measure(const MemTable& table, std::span<const int> columns, Make make)
+{
     std::vector<double> copyMs, pointsMs;
     qsizetype points = 0;
     for (int r = 0; r < kRepeats; ++r) {
@@ -56,14 +60,16 @@ template <typename Make> Figures measure(const MemTable& table, std::span<const 
     return {median(copyMs), median(pointsMs), points};
 }
 
-void print(const char* what, const Figures& f) {
+void print(const char* what, const Figures& f)
+{
     std::printf("%-34s copy %6.2f ms  points %7.2f ms  page %7.2f ms  (%lld points for 11 charts)\n", what,
                 f.copyMs, f.pointsMs, f.copyMs + f.pointsMs, static_cast<long long>(f.points));
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     MemTable table(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     table.open();

@@ -17,7 +17,8 @@ namespace {
 constexpr int kRows = 43200;
 constexpr int kSteps = 20000;
 
-QVariantList makeRow(std::span<const SchemaColumn> schema, const QDateTime& when, int n) {
+QVariantList makeRow(std::span<const SchemaColumn> schema, const QDateTime& when, int n)
+{
     QVariantList row;
     for (const SchemaColumn& c : schema) {
         switch (c.kind) {
@@ -39,7 +40,8 @@ QVariantList makeRow(std::span<const SchemaColumn> schema, const QDateTime& when
     return row;
 }
 
-void run(const char* name, std::span<const SchemaColumn> schema) {
+void run(const char* name, std::span<const SchemaColumn> schema)
+{
     MemTable table(QString::fromLatin1(name), schema);
     table.open();
     const QDateTime start = QDateTime::currentDateTime();
@@ -65,7 +67,8 @@ void run(const char* name, std::span<const SchemaColumn> schema) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     run("GraphMemTbl", SampleSchema::columns());
     run("WaitsTbl", WaitSchema::columns());

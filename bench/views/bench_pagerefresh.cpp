@@ -2,12 +2,12 @@
 // the way a sampling step draws it: copy the columns, reduce them, hand the points to the
 // charts, repaint the page. Against that, the same page fed every row as a point.
 
-#include "samplefill.h"
 #include "chartcatalog.h"
 #include "chartpage.h"
 #include "chartrefresher.h"
 #include "decimation.h"
 #include "memtable.h"
+#include "samplefill.h"
 #include "sampleschema.h"
 #include "timeserieschart.h"
 
@@ -27,14 +27,19 @@ namespace {
 constexpr int kRows = 43200;
 constexpr int kRepeats = 15;
 
-void fill(MemTable& table) { fillRandomWalk(table, kRows, QDateTime(QDate(2024, 5, 14), QTime(8, 0, 0))); }
+void fill(MemTable& table)
+{
+    fillRandomWalk(table, kRows, QDateTime(QDate(2024, 5, 14), QTime(8, 0, 0)));
+}
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double msSince(QElapsedTimer& t) {
+double msSince(QElapsedTimer& t)
+{
     const double ms = double(t.nsecsElapsed()) / 1e6;
     t.restart();
     return ms;
@@ -42,7 +47,8 @@ double msSince(QElapsedTimer& t) {
 
 // Lays out and paints the page as the event loop would after the charts changed. The page
 // is never shown, so this is its only paint.
-void repaint(ChartPage& page) {
+void repaint(ChartPage& page)
+{
     QCoreApplication::sendPostedEvents();
     page.grab();
 }
@@ -51,7 +57,8 @@ struct Phases {
     std::vector<double> copy, points, set, paint;
     qsizetype pointCount = 0;
 
-    void print(const char* what) const {
+    void print(const char* what) const
+    {
         const double c = median(copy), p = median(points), s = median(set), r = median(paint);
         std::printf("%-30s copy %6.2f  points %7.2f  setPoints %7.2f  repaint %7.2f  total %7.2f ms"
                     "  (%lld points)\n",
@@ -59,7 +66,8 @@ struct Phases {
     }
 };
 
-template <typename Make> Phases measure(MemTable& table, ChartPage& page, Make make) {
+template <typename Make> Phases measure(MemTable& table, ChartPage& page, Make make)
+{
     std::vector<int> columns;
     for (const QString& field : page.fields())
         columns.push_back(SampleSchema::indexOf(field));
@@ -87,7 +95,8 @@ template <typename Make> Phases measure(MemTable& table, ChartPage& page, Make m
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     MemTable table(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     table.open();

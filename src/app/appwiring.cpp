@@ -21,8 +21,8 @@
 #include "waitdetailpage.h"
 
 #include <QLayout>
-#include <QToolButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <QSplitter>
 
@@ -66,9 +66,8 @@ void AppWiring::buildLivePages()
 
     m_currentGrid = new CurrentValuesGrid;
     main->tbCurrent->layout()->addWidget(m_currentGrid);
-    connect(dm, &TDM::perfRowChanged, m_currentGrid, [this] {
-        m_currentGrid->showRecord(m_dm->perfFields, m_dm->perfValues);
-    });
+    connect(dm, &TDM::perfRowChanged, m_currentGrid,
+            [this] { m_currentGrid->showRecord(m_dm->perfFields, m_dm->perfValues); });
 
     m_waitDetail = new WaitDetailPage;
     main->pages->setPageContent(QStringLiteral("tbWaitStats"), m_waitDetail);
@@ -129,7 +128,9 @@ TfrmConnection* AppWiring::createConnectionDialog()
     dialog->tryConnect = [this](TfrmConnection& d, const ConnectionProfile& fields) {
         m_connect->tryConnect(d, fields);
     };
-    dialog->connectWithFile = [this](TfrmConnection& d, const QString& path) { m_connect->connectWithFile(d, path); };
+    dialog->connectWithFile = [this](TfrmConnection& d, const QString& path) {
+        m_connect->connectWithFile(d, path);
+    };
     dialog->closing = [this] { m_dm->connections.MSQuery1.close(); };
     return dialog;
 }

@@ -18,7 +18,10 @@ ConnectSequence::ConnectSequence(TfrmMain* main, TDM* dm, SamplingCycle* cycle, 
     connect(main->dxBarButton2, &QToolButton::clicked, this, &ConnectSequence::Disconnect);
 }
 
-void ConnectSequence::letMessagesRun() { QCoreApplication::processEvents(); }
+void ConnectSequence::letMessagesRun()
+{
+    QCoreApplication::processEvents();
+}
 
 void ConnectSequence::primeAndFill()
 {
@@ -88,7 +91,8 @@ void ConnectSequence::UpdateMainWindow()
 
     m_dm->ServerDateQry.close();
     m_dm->ServerDateQry.open();
-    const QString productVersion = m_dm->ServerDateQry.fieldValue(QStringLiteral("ProductVersion")).toString();
+    const QString productVersion =
+        m_dm->ServerDateQry.fieldValue(QStringLiteral("ProductVersion")).toString();
     if (refreshServerInfo)
         refreshServerInfo(productVersion);
 
@@ -102,4 +106,7 @@ void ConnectSequence::UpdateMainWindow()
         setDatabases(names);
 }
 
-void ConnectSequence::Disconnect() { m_dm->connections.Disconnect(); }
+void ConnectSequence::Disconnect()
+{
+    m_dm->connections.Disconnect();
+}

@@ -9,8 +9,7 @@
 DemoServer::DemoServer()
     : m_server(std::make_unique<SimServer>())
     , m_password(QUuid::createUuid().toString(QUuid::WithoutBraces))
-{
-}
+{}
 
 DemoServer::~DemoServer() = default;
 
@@ -22,7 +21,11 @@ void DemoServer::start()
     // A password made up for this run: nothing else on the machine can log in.
     m_server->requireLogin(UserName, m_password);
     if (!m_server->start(0))
-        throw TolvaneError(QStringLiteral("The simulated server could not start: ") + m_server->errorString());
+        throw TolvaneError(QStringLiteral("The simulated server could not start: ") +
+                           m_server->errorString());
 }
 
-quint16 DemoServer::port() const { return m_server->port(); }
+quint16 DemoServer::port() const
+{
+    return m_server->port();
+}

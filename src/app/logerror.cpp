@@ -11,7 +11,10 @@ std::function<void(const QString&)>& statusSink()
 }
 } // namespace
 
-void setErrorStatusSink(std::function<void(const QString&)> sink) { statusSink() = std::move(sink); }
+void setErrorStatusSink(std::function<void(const QString&)> sink)
+{
+    statusSink() = std::move(sink);
+}
 
 void LogError(const QString& message) noexcept
 {

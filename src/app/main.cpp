@@ -22,8 +22,8 @@ void scheduleScreenshot(TfrmMain& main, const QString& file, const QString& page
     QTimer::singleShot(std::min(delayMs / 2, 1000), &main, [&main, page] {
         if (QWidget* target = main.pages->page(page)) {
             for (QWidget* w = target; w && w != &main; w = w->parentWidget())
-                if (auto* tabs =
-                        qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                if (auto* tabs = qobject_cast<QTabWidget*>(
+                        w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
                     tabs->setCurrentWidget(w);
         }
     });
@@ -48,12 +48,15 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the window to <file> and quit."),
                                         QStringLiteral("file"));
-    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("The page to show for --screenshot."),
+    const QCommandLineOption page(QStringLiteral("page"),
+                                  QStringLiteral("The page to show for --screenshot."),
                                   QStringLiteral("name"), QStringLiteral("tbGlance"));
-    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Milliseconds before --screenshot."),
-                                   QStringLiteral("ms"), QStringLiteral("3000"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("Milliseconds before --screenshot."), QStringLiteral("ms"),
+                                   QStringLiteral("3000"));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
     parser.addOptions({demo, screenshot, page, delay});
     parser.process(app);
 
@@ -68,7 +71,8 @@ int main(int argc, char** argv)
     }
 
     if (parser.isSet(screenshot))
-        scheduleScreenshot(frmMain, parser.value(screenshot), parser.value(page), parser.value(delay).toInt());
+        scheduleScreenshot(frmMain, parser.value(screenshot), parser.value(page),
+                           parser.value(delay).toInt());
     else
         frmMain.splash->showForAWhile();
     frmMain.show();

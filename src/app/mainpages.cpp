@@ -77,7 +77,10 @@ MainPages::MainPages(QWidget* parent)
     addTab(tbInMemory, QStringLiteral("In-Memory Data"));
 }
 
-QWidget* MainPages::page(const QString& name) const { return findChild<QWidget*>(name); }
+QWidget* MainPages::page(const QString& name) const
+{
+    return findChild<QWidget*>(name);
+}
 
 void MainPages::setPageContent(const QString& name, QWidget* content)
 {

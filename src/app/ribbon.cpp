@@ -100,8 +100,8 @@ QToolButton* RibbonGroup::addButton(const QString& name, const QString& caption,
     return b;
 }
 
-QSpinBox* RibbonGroup::addSpin(const QString& name, const QString& caption, int width, int minimum, int maximum,
-                               int value)
+QSpinBox* RibbonGroup::addSpin(const QString& name, const QString& caption, int width, int minimum,
+                               int maximum, int value)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(4);

@@ -58,10 +58,19 @@ SamplingCycle::SamplingCycle(TfrmMain* main, TDM* dm, QObject* parent)
     connect(main->dxBarButton4, &QToolButton::clicked, this, &SamplingCycle::dxBarButton4Click);
 }
 
-int SamplingCycle::duration() const { return m_main->nDuration->value(); }
-int SamplingCycle::interval() const { return m_main->nRefreshInterval->value(); }
+int SamplingCycle::duration() const
+{
+    return m_main->nDuration->value();
+}
+int SamplingCycle::interval() const
+{
+    return m_main->nRefreshInterval->value();
+}
 
-void SamplingCycle::letMessagesRun() { QCoreApplication::processEvents(); }
+void SamplingCycle::letMessagesRun()
+{
+    QCoreApplication::processEvents();
+}
 
 void SamplingCycle::GlobalTimerTimer()
 {
@@ -138,7 +147,8 @@ void SamplingCycle::PopulateMemTbl()
         refreshChartsNow();
     const bool withWaits = m_main->DisplayWaitypeChart->text() == QLatin1String("Yes");
     for (int k = 0; k < FirstFill::PlaceholderRows; ++k) {
-        FirstFill::appendPlaceholder(*m_dm->GraphMemTbl, *m_dm->WaitsTbl, withWaits, instance, serverClock, k);
+        FirstFill::appendPlaceholder(*m_dm->GraphMemTbl, *m_dm->WaitsTbl, withWaits, instance, serverClock,
+                                     k);
         letMessagesRun();
     }
     FirstFill::finish(*m_dm->GraphMemTbl);
@@ -187,4 +197,7 @@ void SamplingCycle::dxBarLargeButton2Click()
         refreshChartsNow();
 }
 
-void SamplingCycle::dxBarButton4Click() { m_dm->WaitsTbl->clear(); }
+void SamplingCycle::dxBarButton4Click()
+{
+    m_dm->WaitsTbl->clear();
+}

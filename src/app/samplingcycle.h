@@ -19,12 +19,12 @@ public:
     Q_DISABLE_COPY_MOVE(SamplingCycle)
 
     // The pieces of the window the cycle drives; set by the window's wiring.
-    std::function<bool()> startChartRefresh;      // on the worker; false when still busy
-    std::function<void()> refreshChartsNow;       // on the GUI thread
-    std::function<void()> blockingStep;           // "Auto collect?" of the blocking page
-    std::function<void()> waitDetailStep;         // when "Wait Detail" is in front
-    std::function<void()> updateMainWindow;       // after "Refresh Graph"
-    std::function<void(int rows)> showRowCount;   // "In-Memory Data" row count
+    std::function<bool()> startChartRefresh;    // on the worker; false when still busy
+    std::function<void()> refreshChartsNow;     // on the GUI thread
+    std::function<void()> blockingStep;         // "Auto collect?" of the blocking page
+    std::function<void()> waitDetailStep;       // when "Wait Detail" is in front
+    std::function<void()> updateMainWindow;     // after "Refresh Graph"
+    std::function<void(int rows)> showRowCount; // "In-Memory Data" row count
 
     void GlobalTimerTimer();
     void MovePerfData();

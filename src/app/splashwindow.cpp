@@ -26,7 +26,10 @@ void SplashWindow::showForAWhile()
     m_timer->start();
 }
 
-void SplashWindow::mousePressEvent(QMouseEvent*) { close(); }
+void SplashWindow::mousePressEvent(QMouseEvent*)
+{
+    close();
+}
 
 void SplashWindow::paintEvent(QPaintEvent*)
 {

@@ -2,8 +2,8 @@
 
 #include "historystore.h"
 #include "logerror.h"
-#include "memtable.h"
 #include "mainpages.h"
+#include "memtable.h"
 #include "programsettings.h"
 #include "tdm.h"
 #include "tfrmmain.h"

@@ -30,8 +30,7 @@ public:
     RootFolderFilter(const QString& root, QObject* parent)
         : QSortFilterProxyModel(parent)
         , m_root(QDir::cleanPath(root))
-    {
-    }
+    {}
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override
@@ -108,9 +107,10 @@ TfrmConnection::TfrmConnection(QWidget* parent)
     btnTryConnect->setDefault(true);
     btnClose = new QPushButton(QStringLiteral("&Close window"), fieldsBox);
     btnClose->setAutoDefault(false);
-    auto* note = new QLabel(QStringLiteral("Connection is instant, however populating and refreshing UI may need 30 "
-                                           "seconds. Please be patience."),
-                            fieldsBox);
+    auto* note =
+        new QLabel(QStringLiteral("Connection is instant, however populating and refreshing UI may need 30 "
+                                  "seconds. Please be patience."),
+                   fieldsBox);
     note->setWordWrap(true);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(btnTryConnect);
@@ -124,7 +124,8 @@ TfrmConnection::TfrmConnection(QWidget* parent)
 
     auto* saveBox = new QGroupBox(this);
     auto* saveLayout = new QGridLayout(saveBox);
-    saveLayout->addWidget(new QLabel(QStringLiteral("File name to save a successful connection"), saveBox), 0, 0, 1, 2);
+    saveLayout->addWidget(new QLabel(QStringLiteral("File name to save a successful connection"), saveBox), 0,
+                          0, 1, 2);
     edFileName = new QLineEdit(kFilePrompt, saveBox);
     edFileName->setObjectName(QStringLiteral("edFileName"));
     btnSaveConnection = new QPushButton(QStringLiteral("&Save connection"), saveBox);
@@ -144,7 +145,8 @@ TfrmConnection::TfrmConnection(QWidget* parent)
     layout->addWidget(mServerMessage);
 
     layout->addWidget(heading(QStringLiteral("Use a saved connection"), this));
-    layout->addWidget(new QLabel(QStringLiteral("(Double click a saved file to Connect to a SQL Server)"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("(Double click a saved file to Connect to a SQL Server)"), this));
 
     m_folders = new QFileSystemModel(this);
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -196,7 +198,10 @@ void TfrmConnection::selectFolder(const QString& path)
     FileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
 }
 
-QString TfrmConnection::listedFolder() const { return m_files->rootPath(); }
+QString TfrmConnection::listedFolder() const
+{
+    return m_files->rootPath();
+}
 
 ConnectionProfile TfrmConnection::fields() const
 {
@@ -212,9 +217,15 @@ ConnectionProfile TfrmConnection::fields() const
     return p;
 }
 
-void TfrmConnection::showBanner(const QString& banner) { mServerMessage->setPlainText(banner); }
+void TfrmConnection::showBanner(const QString& banner)
+{
+    mServerMessage->setPlainText(banner);
+}
 
-void TfrmConnection::suggestFileName() { edFileName->setText(ServerToFileName(edServer->text())); }
+void TfrmConnection::suggestFileName()
+{
+    edFileName->setText(ServerToFileName(edServer->text()));
+}
 
 void TfrmConnection::accessMethodChanged()
 {
@@ -239,7 +250,8 @@ void TfrmConnection::btnSaveConnectionClick()
     // The name chooses a file in the data folder and nothing else.
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1String("..")) || name.contains(QChar(u'\0'))) {
-        lblSaveMessage->setText(QStringLiteral("A file name without folders, \"/\", \"\\\" or \"..\", please."));
+        lblSaveMessage->setText(
+            QStringLiteral("A file name without folders, \"/\", \"\\\" or \"..\", please."));
         return;
     }
     lblSaveMessage->clear();

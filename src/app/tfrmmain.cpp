@@ -135,30 +135,34 @@ void TfrmMain::buildRibbon()
 {
     QStyle* s = style();
     RibbonGroup* connection = m_ribbon->addGroup(QStringLiteral("Connection"));
-    dbConnect = connection->addLargeButton(QStringLiteral("dbConnect"), QStringLiteral("SQL Server to Monitor"),
-                                           serverIcon());
+    dbConnect = connection->addLargeButton(QStringLiteral("dbConnect"),
+                                           QStringLiteral("SQL Server to Monitor"), serverIcon());
     dxBarButton2 = connection->addButton(QStringLiteral("dxBarButton2"), QStringLiteral("Disconnect"),
                                          s->standardIcon(QStyle::SP_DialogCancelButton), true);
     dxBarButton3 = connection->addButton(QStringLiteral("dxBarButton3"), QStringLiteral("Setting"),
                                          s->standardIcon(QStyle::SP_FileDialogDetailedView));
 
     RibbonGroup* activity = m_ribbon->addGroup(QStringLiteral("Activity Settings"));
-    nRefreshInterval =
-        activity->addSpin(QStringLiteral("nRefreshInterval"), QStringLiteral("Refresh interval (sec)"), 74,
-                          ActivitySettings::RefreshMin, ActivitySettings::RefreshMax, ActivitySettings::RefreshDefault);
+    nRefreshInterval = activity->addSpin(
+        QStringLiteral("nRefreshInterval"), QStringLiteral("Refresh interval (sec)"), 74,
+        ActivitySettings::RefreshMin, ActivitySettings::RefreshMax, ActivitySettings::RefreshDefault);
     nDuration = activity->addSpin(QStringLiteral("nDuration"), QStringLiteral("Display duration (min)"), 65,
                                   ActivitySettings::DurationMin, ActivitySettings::DurationMax,
                                   ActivitySettings::DurationDefault);
-    dxBarLargeButton2 = activity->addLargeButton(QStringLiteral("dxBarLargeButton2"), QStringLiteral("Refresh Graph"),
-                                                 s->standardIcon(QStyle::SP_BrowserReload), true);
-    chkWaittype = activity->addCheck(QStringLiteral("chkWaittype"), QStringLiteral("Display waittype (ms/sec)?"),
-                                     s->standardIcon(QStyle::SP_FileDialogInfoView), true);
+    dxBarLargeButton2 =
+        activity->addLargeButton(QStringLiteral("dxBarLargeButton2"), QStringLiteral("Refresh Graph"),
+                                 s->standardIcon(QStyle::SP_BrowserReload), true);
+    chkWaittype =
+        activity->addCheck(QStringLiteral("chkWaittype"), QStringLiteral("Display waittype (ms/sec)?"),
+                           s->standardIcon(QStyle::SP_FileDialogInfoView), true);
     chkWaittype->setToolTip(QStringLiteral("Display waittype (ms/sec) in the chart?"));
     chkWaittype->setStatusTip(chkWaittype->toolTip());
-    dxBarButton4 = activity->addButton(QStringLiteral("dxBarButton4"), QStringLiteral("Refresh waittype graph"),
-                                       s->standardIcon(QStyle::SP_DialogResetButton));
-    VertPosition = activity->addButton(QStringLiteral("VertPosition"), QStringLiteral("Default vertical position"),
-                                       s->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton));
+    dxBarButton4 =
+        activity->addButton(QStringLiteral("dxBarButton4"), QStringLiteral("Refresh waittype graph"),
+                            s->standardIcon(QStyle::SP_DialogResetButton));
+    VertPosition =
+        activity->addButton(QStringLiteral("VertPosition"), QStringLiteral("Default vertical position"),
+                            s->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton));
     btnPause = activity->addButton(QStringLiteral("btnPause"), QStringLiteral("Pause data collection"),
                                    s->standardIcon(QStyle::SP_MediaPause), true);
     btnStart = activity->addButton(QStringLiteral("btnStart"), QStringLiteral("Restart data collection"),
@@ -168,9 +172,9 @@ void TfrmMain::buildRibbon()
     btnStart->setEnabled(false);
 
     RibbonGroup* exitGroup = m_ribbon->addGroup(QStringLiteral("Exit the Tiger"));
-    dxBarLargeButton3 = exitGroup->addLargeButton(QStringLiteral("dxBarLargeButton3"),
-                                                  QStringLiteral("Close Monitoring"),
-                                                  s->standardIcon(QStyle::SP_DialogCloseButton));
+    dxBarLargeButton3 =
+        exitGroup->addLargeButton(QStringLiteral("dxBarLargeButton3"), QStringLiteral("Close Monitoring"),
+                                  s->standardIcon(QStyle::SP_DialogCloseButton));
 
     connect(dxBarLargeButton3, &QToolButton::clicked, this, &QWidget::close);
     connect(dxBarButton3, &QToolButton::clicked, this, &TfrmMain::openSettingDialog);
@@ -342,12 +346,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // Keyboard preview: keys meant for any control of this window pass here first.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* w = static_cast<QWidget*>(watched);
         // An unhandled key travels up the parent chain and passes the filter again.
-        const bool seen = key == m_lastKey && key->timestamp() == m_lastKeyTime && key->type() == m_lastKeyType &&
-                          m_lastKeyTarget && m_lastKeyTarget != w && w->isAncestorOf(m_lastKeyTarget);
+        const bool seen = key == m_lastKey && key->timestamp() == m_lastKeyTime &&
+                          key->type() == m_lastKeyType && m_lastKeyTarget && m_lastKeyTarget != w &&
+                          w->isAncestorOf(m_lastKeyTarget);
         m_lastKey = key;
         m_lastKeyTime = key->timestamp();
         m_lastKeyType = key->type();

@@ -26,9 +26,10 @@ TfrmSetting::TfrmSetting(QWidget* parent)
     tabs->addTab(page, QStringLiteral("Connection"));
 
     auto* intro = new QLabel(
-        QStringLiteral("Select a saved connection file to connect a database server when the application starts. "
-                       "This is a good option if a windows schedule task is used to restart the application. Upon "
-                       "restart the application, it will connect the desired database server automatically."),
+        QStringLiteral(
+            "Select a saved connection file to connect a database server when the application starts. "
+            "This is a good option if a windows schedule task is used to restart the application. Upon "
+            "restart the application, it will connect the desired database server automatically."),
         page);
     intro->setWordWrap(true);
     intro->setFixedWidth(472);
@@ -43,8 +44,8 @@ TfrmSetting::TfrmSetting(QWidget* parent)
     fileRow->addWidget(ConnectionFile, 1);
     fileRow->addWidget(btnBrowse);
 
-    auto* schedule =
-        new QLabel(QStringLiteral("Monitoring Schedule (format: 07:00 AM - 10:00 AM or 8:30: AM - 11:25 PM)"), page);
+    auto* schedule = new QLabel(
+        QStringLiteral("Monitoring Schedule (format: 07:00 AM - 10:00 AM or 8:30: AM - 11:25 PM)"), page);
     tStartTime = new QLineEdit(page);
     tStartTime->setObjectName(QStringLiteral("tStartTime"));
     tStartTime->setFixedWidth(85);
@@ -88,7 +89,10 @@ TfrmSetting::TfrmSetting(QWidget* parent)
     setTabOrder(ConnectionFile, btnBrowse);
 }
 
-void TfrmSetting::pointAtConnectionIni() { m_ini.setFileName(DataFolder::file(SettingKeys::ConnectionIni)); }
+void TfrmSetting::pointAtConnectionIni()
+{
+    m_ini.setFileName(DataFolder::file(SettingKeys::ConnectionIni));
+}
 
 void TfrmSetting::loadFields()
 {

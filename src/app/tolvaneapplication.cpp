@@ -5,8 +5,7 @@
 
 TolvaneApplication::TolvaneApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool TolvaneApplication::notify(QObject* receiver, QEvent* event)
 {

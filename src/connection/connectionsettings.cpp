@@ -10,7 +10,8 @@ constexpr int MinimumScrubbedLength = 3;
 
 } // namespace
 
-int ConnectionSettings::portNumber() const {
+int ConnectionSettings::portNumber() const
+{
     bool ok = false;
     const int value = port.trimmed().toInt(&ok, 10);
     if (!ok || value < 1 || value > 65535)
@@ -18,7 +19,8 @@ int ConnectionSettings::portNumber() const {
     return value;
 }
 
-ConnectionSettings ConnectionSettings::fromProfile(const ConnectionProfile& profile) {
+ConnectionSettings ConnectionSettings::fromProfile(const ConnectionProfile& profile)
+{
     ConnectionSettings s;
     s.authentication = profile.authentication;
     s.server = profile.server;
@@ -30,12 +32,14 @@ ConnectionSettings ConnectionSettings::fromProfile(const ConnectionProfile& prof
     return s;
 }
 
-OdbcQuoting quotingForDriver(const QString& driver) {
+OdbcQuoting quotingForDriver(const QString& driver)
+{
     return driver.contains(QLatin1String("tds"), Qt::CaseInsensitive) ? OdbcQuoting::FreeTds
                                                                       : OdbcQuoting::Standard;
 }
 
-QString quoteOdbcValue(const QString& value, OdbcQuoting quoting, const QString& field) {
+QString quoteOdbcValue(const QString& value, OdbcQuoting quoting, const QString& field)
+{
     if (value.contains(QChar(u'\0')))
         throw TolvaneError(QStringLiteral("The %1 holds a NUL character.").arg(field));
     if (quoting == OdbcQuoting::Standard) {
@@ -50,7 +54,8 @@ QString quoteOdbcValue(const QString& value, OdbcQuoting quoting, const QString&
     return u'{' + value + u'}';
 }
 
-OdbcConnectionString buildConnectionString(const ConnectionSettings& s) {
+OdbcConnectionString buildConnectionString(const ConnectionSettings& s)
+{
     const int port = s.portNumber();
     if (s.authentication != ConnectionSettings::Windows && s.authentication != ConnectionSettings::Server)
         throw TolvaneError(QStringLiteral("Unknown authentication '%1'.").arg(s.authentication));
@@ -91,7 +96,8 @@ OdbcConnectionString buildConnectionString(const ConnectionSettings& s) {
     return out;
 }
 
-QString withoutSecrets(const QString& text, const ConnectionSettings& settings) {
+QString withoutSecrets(const QString& text, const ConnectionSettings& settings)
+{
     QString clean = text;
     static const QRegularExpression pwdValue(QStringLiteral(R"(PWD\s*=\s*(\{.*?\}(?=;|$)|[^;]*))"),
                                              QRegularExpression::CaseInsensitiveOption);

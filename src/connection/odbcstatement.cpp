@@ -16,20 +16,24 @@ namespace {
 
 constexpr int PieceChars = 16 * 1024;
 
-QByteArray wide(const QString& text) {
+QByteArray wide(const QString& text)
+{
     // With its terminating zero, as ODBC's SQL_NTS expects.
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), (text.size() + 1) * 2);
 }
 
-SQLWCHAR* wideData(QByteArray& bytes) {
+SQLWCHAR* wideData(QByteArray& bytes)
+{
     return reinterpret_cast<SQLWCHAR*>(bytes.data());
 }
 
-QString fromWide(const SQLWCHAR* data, qsizetype chars) {
+QString fromWide(const SQLWCHAR* data, qsizetype chars)
+{
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), chars);
 }
 
-QMetaType columnType(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT decimals) {
+QMetaType columnType(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT decimals)
+{
     switch (sqlType) {
     case SQL_BIT:
         return QMetaType::fromType<bool>();
@@ -69,7 +73,8 @@ struct Statement::Buffer {
     QByteArray name;
 };
 
-QString diagnosticText(short handleType, Handle handle) {
+QString diagnosticText(short handleType, Handle handle)
+{
     QStringList errors;
     QStringList warnings;
     for (SQLSMALLINT record = 1;; ++record) {
@@ -95,13 +100,15 @@ QString diagnosticText(short handleType, Handle handle) {
     return (errors.isEmpty() ? warnings : errors).join(QStringLiteral("; "));
 }
 
-bool connectionDead(Handle connection) {
+bool connectionDead(Handle connection)
+{
     SQLUINTEGER dead = SQL_CD_FALSE;
     const SQLRETURN r = SQLGetConnectAttrW(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
 }
 
-QString serverVersion(Handle connection) {
+QString serverVersion(Handle connection)
+{
     auto info = [connection](SQLUSMALLINT type) {
         SQLWCHAR buffer[256] = {};
         SQLSMALLINT bytes = 0;
@@ -114,7 +121,8 @@ QString serverVersion(Handle connection) {
     return (name + u' ' + version).trimmed();
 }
 
-Statement::Statement(Handle connection) {
+Statement::Statement(Handle connection)
+{
     SQLHSTMT handle = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle))) {
         const QString why = diagnosticText(SQL_HANDLE_DBC, connection);
@@ -124,11 +132,13 @@ Statement::Statement(Handle connection) {
     m_handle = handle;
 }
 
-Statement::~Statement() {
+Statement::~Statement()
+{
     SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
 }
 
-void Statement::check(short result, const char* what) {
+void Statement::check(short result, const char* what)
+{
     if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA)
         return;
     const QString why = diagnosticText(SQL_HANDLE_STMT, m_handle);
@@ -136,13 +146,15 @@ void Statement::check(short result, const char* what) {
         why.isEmpty() ? QStringLiteral("The ODBC driver failed to %1.").arg(QLatin1String(what)) : why);
 }
 
-void Statement::executeDirect(const QString& sql) {
+void Statement::executeDirect(const QString& sql)
+{
     SQLSetStmtAttrW(m_handle, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
     QByteArray text = wide(sql);
     check(SQLExecDirectW(m_handle, wideData(text), SQL_NTS), "execute the statement");
 }
 
-void Statement::bind(int position, const QueryParameter& parameter) {
+void Statement::bind(int position, const QueryParameter& parameter)
+{
     auto buffer = std::make_unique<Buffer>();
     const QVariant& v = parameter.value;
     SQLSMALLINT cType = SQL_C_WCHAR;
@@ -222,7 +234,8 @@ void Statement::bind(int position, const QueryParameter& parameter) {
     m_buffers.push_back(std::move(buffer));
 }
 
-void Statement::execute(const QString& sql, const QList<QueryParameter>& parameters) {
+void Statement::execute(const QString& sql, const QList<QueryParameter>& parameters)
+{
     QByteArray text = wide(sql);
     check(SQLPrepareW(m_handle, wideData(text), SQL_NTS), "prepare the statement");
     for (qsizetype i = 0; i < parameters.size(); ++i)
@@ -230,7 +243,8 @@ void Statement::execute(const QString& sql, const QList<QueryParameter>& paramet
     check(SQLExecute(m_handle), "execute the statement");
 }
 
-QList<ResultTable> Statement::readResults() {
+QList<ResultTable> Statement::readResults()
+{
     QList<ResultTable> tables;
     for (;;) {
         SQLSMALLINT columns = 0;
@@ -245,7 +259,8 @@ QList<ResultTable> Statement::readResults() {
     return tables;
 }
 
-ResultTable Statement::readTable(int columnCount) {
+ResultTable Statement::readTable(int columnCount)
+{
     ResultTable table;
     for (int i = 1; i <= columnCount; ++i) {
         SQLWCHAR name[256] = {};
@@ -274,7 +289,8 @@ ResultTable Statement::readTable(int columnCount) {
     return table;
 }
 
-QVariant Statement::readValue(int column, const ResultColumn& info) {
+QVariant Statement::readValue(int column, const ResultColumn& info)
+{
     SQLLEN indicator = 0;
     const auto get = [&](SQLSMALLINT cType, void* target, SQLLEN size) {
         check(SQLGetData(m_handle, SQLUSMALLINT(column), cType, target, size, &indicator), "read a value");
@@ -314,7 +330,8 @@ QVariant Statement::readValue(int column, const ResultColumn& info) {
     }
 }
 
-QVariant Statement::readLong(int column, bool text) {
+QVariant Statement::readLong(int column, bool text)
+{
     // Text ends each piece with a zero character; the length indicator may be
     // SQL_NO_TOTAL while more pieces follow.
     QByteArray piece(PieceChars * 2, Qt::Uninitialized);

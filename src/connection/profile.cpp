@@ -45,7 +45,8 @@ QString EncodeProfileEntry(const QString& entry)
     std::uint16_t key = kSeed;
     for (const QChar c : entry) {
         if (c.unicode() > 0xFF)
-            throw TolvaneError(QStringLiteral("A profile entry can hold only characters up to code point 255."));
+            throw TolvaneError(
+                QStringLiteral("A profile entry can hold only characters up to code point 255."));
         const auto s = std::uint8_t(c.unicode() ^ (key >> 8));
         out += QLatin1Char(digits[s >> 4]);
         out += QLatin1Char(digits[s & 0x0F]);
@@ -65,7 +66,8 @@ QString DecodeProfileEntry(const QString& line)
         const int hi = hexValue(line[i]);
         const int lo = hexValue(line[i + 1]);
         if (hi < 0 || lo < 0)
-            throw TolvaneError(QStringLiteral("The profile line holds a character that is not a hexadecimal digit."));
+            throw TolvaneError(
+                QStringLiteral("The profile line holds a character that is not a hexadecimal digit."));
         const auto s = std::uint8_t(hi * 16 + lo);
         out += QChar(char16_t(s ^ (key >> 8)));
         key = advance(key, s);

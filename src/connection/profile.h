@@ -21,8 +21,8 @@ struct ConnectionProfile {
     QString server;
     QString port;
     QString database = QStringLiteral("master");
-    QString userName; // only with "auServer"
-    QString password; // only with "auServer"
+    QString userName;      // only with "auServer"
+    QString password;      // only with "auServer"
     bool hasLogin = false; // the file had lines 5 and 6
 
     bool operator==(const ConnectionProfile&) const = default;

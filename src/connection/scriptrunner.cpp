@@ -5,7 +5,8 @@
 #include "tolvaneerror.h"
 
 int runScript(ServerConnection& connection, const QString& script,
-              const std::function<void(const QString& message)>& onError) {
+              const std::function<void(const QString& message)>& onError)
+{
     int failed = 0;
     for (const QString& batch : splitGoBatches(script)) {
         try {

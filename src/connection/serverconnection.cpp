@@ -16,11 +16,13 @@ QAtomicInt connectionCounter;
 
 constexpr int LoginTimeoutSeconds = 15;
 
-QString parameterName(const QString& name) {
+QString parameterName(const QString& name)
+{
     return name.startsWith(u'@') ? name : u'@' + name;
 }
 
-QString sqlTypeOf(const QVariant& value) {
+QString sqlTypeOf(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::Bool:
         return QStringLiteral("bit");
@@ -51,7 +53,8 @@ QString sqlTypeOf(const QVariant& value) {
 
 } // namespace
 
-QString parameterDeclaration(const QList<QueryParameter>& parameters) {
+QString parameterDeclaration(const QList<QueryParameter>& parameters)
+{
     static const QRegularExpression identifier(QStringLiteral("^@[A-Za-z_][A-Za-z0-9_]*$"));
     QStringList items;
     for (const QueryParameter& p : parameters) {
@@ -65,26 +68,31 @@ QString parameterDeclaration(const QList<QueryParameter>& parameters) {
 
 ServerConnection::ServerConnection(QString name)
     : m_name(std::move(name))
-    , m_qtName(QStringLiteral("tolvane.%1.%2").arg(m_name).arg(connectionCounter.fetchAndAddRelaxed(1))) {
+    , m_qtName(QStringLiteral("tolvane.%1.%2").arg(m_name).arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
     QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
 }
 
-ServerConnection::~ServerConnection() {
+ServerConnection::~ServerConnection()
+{
     close();
     QSqlDatabase::removeDatabase(m_qtName);
 }
 
-bool ServerConnection::isOpen() const {
+bool ServerConnection::isOpen() const
+{
     return QSqlDatabase::database(m_qtName, false).isOpen();
 }
 
-void ServerConnection::close() {
+void ServerConnection::close()
+{
     QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     if (db.isOpen())
         db.close();
 }
 
-void ServerConnection::apply(const ConnectionSettings& settings) {
+void ServerConnection::apply(const ConnectionSettings& settings)
+{
     ConnectionSettings wanted = settings;
     if (wanted.isWindowsAuthentication()) {
         wanted.userName.clear();
@@ -112,23 +120,27 @@ void ServerConnection::apply(const ConnectionSettings& settings) {
     }
 }
 
-void* ServerConnection::handle() const {
+void* ServerConnection::handle() const
+{
     const QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     return db.driver() ? db.driver()->handle().value<void*>() : nullptr;
 }
 
-void ServerConnection::requireOpen() const {
+void ServerConnection::requireOpen() const
+{
     if (!isOpen() || !handle())
         throw TolvaneError(QStringLiteral("%1 is not connected.").arg(m_name));
 }
 
-QString ServerConnection::serverVersion() const {
+QString ServerConnection::serverVersion() const
+{
     if (!isOpen() || !handle())
         return {};
     return odbc::serverVersion(handle());
 }
 
-void ServerConnection::fail(const TolvaneError& error) {
+void ServerConnection::fail(const TolvaneError& error)
+{
     // The client library has lost the server: close, so that every later check sees
     // the connection closed until the user connects again.
     if (isOpen() && odbc::connectionDead(handle()))
@@ -136,7 +148,8 @@ void ServerConnection::fail(const TolvaneError& error) {
     throw TolvaneError(withoutSecrets(error.message(), m_settings));
 }
 
-template <typename Run> QList<ResultTable> ServerConnection::run(Run statement) {
+template <typename Run> QList<ResultTable> ServerConnection::run(Run statement)
+{
     requireOpen();
     try {
         odbc::Statement s(handle());
@@ -147,7 +160,8 @@ template <typename Run> QList<ResultTable> ServerConnection::run(Run statement) 
     }
 }
 
-QList<ResultTable> ServerConnection::execute(const QString& sql, const QList<QueryParameter>& parameters) {
+QList<ResultTable> ServerConnection::execute(const QString& sql, const QList<QueryParameter>& parameters)
+{
     if (parameters.isEmpty())
         return run([&sql](odbc::Statement& s) { s.executeDirect(sql); });
 
@@ -163,7 +177,8 @@ QList<ResultTable> ServerConnection::execute(const QString& sql, const QList<Que
 }
 
 QList<ResultTable> ServerConnection::callProcedure(const QString& procedure,
-                                                   const QList<QueryParameter>& parameters) {
+                                                   const QList<QueryParameter>& parameters)
+{
     static const QRegularExpression name(QStringLiteral(R"(^[A-Za-z_#@\[][A-Za-z0-9_#@$.\[\]]*$)"));
     if (!name.match(procedure).hasMatch())
         throw TolvaneError(QStringLiteral("'%1' is not a valid procedure name.").arg(procedure));

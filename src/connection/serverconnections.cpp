@@ -4,7 +4,8 @@
 
 #include <QCoreApplication>
 
-QString connectionQueryText(const QString& name) {
+QString connectionQueryText(const QString& name)
+{
     return SqlResource::text(name);
 }
 
@@ -12,19 +13,22 @@ ServerConnections::ServerConnections()
     : MSConnection1(QStringLiteral("MSConnection1"))
     , MSConnection2(QStringLiteral("MSConnection2"))
     , MSQuery1(QStringLiteral("MSQuery1"), MSConnection1)
-    , dbQry(QStringLiteral("dbQry"), MSConnection1) {
+    , dbQry(QStringLiteral("dbQry"), MSConnection1)
+{
     MSQuery1.setSql(connectionQueryText(QStringLiteral("MSQuery1")));
     dbQry.setSql(connectionQueryText(QStringLiteral("dbQry")));
 }
 
-void ServerConnections::applySettings(const ConnectionSettings& settings) {
+void ServerConnections::applySettings(const ConnectionSettings& settings)
+{
     ConnectionSettings s = settings;
     s.odbcDriver = m_odbcDriver;
     MSConnection1.apply(s);
     MSConnection2.apply(s);
 }
 
-void ServerConnections::SQLConnect(const QString& sConnectFile) {
+void ServerConnections::SQLConnect(const QString& sConnectFile)
+{
     MSQuery1.close();
     const ConnectionProfile profile = readProfile(sConnectFile);
     if (profile.authentication == ConnectionProfile::Windows ||
@@ -34,7 +38,8 @@ void ServerConnections::SQLConnect(const QString& sConnectFile) {
     QCoreApplication::processEvents();
 }
 
-void ServerConnections::Disconnect() {
+void ServerConnections::Disconnect()
+{
     MSConnection1.close();
     MSConnection2.close();
 }

@@ -4,19 +4,23 @@
 
 ServerDataSet::ServerDataSet(QString name, ServerConnection& connection)
     : m_name(std::move(name))
-    , m_connection(connection) {}
+    , m_connection(connection)
+{}
 
-void ServerDataSet::setSql(const QString& sql) {
+void ServerDataSet::setSql(const QString& sql)
+{
     m_kind = Kind::Query;
     m_text = sql;
 }
 
-void ServerDataSet::setProcedure(const QString& procedure) {
+void ServerDataSet::setProcedure(const QString& procedure)
+{
     m_kind = Kind::Procedure;
     m_text = procedure;
 }
 
-void ServerDataSet::setParameter(const QString& name, const QVariant& value) {
+void ServerDataSet::setParameter(const QString& name, const QVariant& value)
+{
     const auto same = [&name](const QString& other) {
         auto bare = [](const QString& n) { return n.startsWith(u'@') ? n.mid(1) : n; };
         return bare(other).compare(bare(name), Qt::CaseInsensitive) == 0;
@@ -30,19 +34,22 @@ void ServerDataSet::setParameter(const QString& name, const QVariant& value) {
     m_parameters.append({name, value});
 }
 
-void ServerDataSet::open() {
+void ServerDataSet::open()
+{
     close();
     m_results = m_kind == Kind::Query ? m_connection.execute(m_text, m_parameters)
                                       : m_connection.callProcedure(m_text, m_parameters);
     m_active = true;
 }
 
-void ServerDataSet::close() {
+void ServerDataSet::close()
+{
     m_active = false;
     m_results.clear();
 }
 
-const ResultTable& ServerDataSet::table() const {
+const ResultTable& ServerDataSet::table() const
+{
     static const ResultTable empty;
     return m_results.isEmpty() ? empty : m_results.first();
 }

@@ -17,7 +17,10 @@ QString exportPrefix(const QString& instanceName)
     return prefix + QLatin1Char('_');
 }
 
-QString dayFolderName(const QDate& date) { return QLocale().toString(date, QStringLiteral("MMMM dd  yyyy")); }
+QString dayFolderName(const QDate& date)
+{
+    return QLocale().toString(date, QStringLiteral("MMMM dd  yyyy"));
+}
 
 QString fileName(const QString& baseName, const QString& extension, const QDateTime& now)
 {
@@ -44,7 +47,8 @@ QString ExportFileName(const QString& baseName, const QString& extension, const 
     const QString root = (dataFolder.isEmpty() ? DataFolder::path() : dataFolder) + QStringLiteral("/Export");
     QDir dir;
     if (!dir.exists(root) && !dir.mkdir(root))
-        throw TolvaneError(QStringLiteral("Can not create Report Folder. Create the 'Export' folder manually."));
+        throw TolvaneError(
+            QStringLiteral("Can not create Report Folder. Create the 'Export' folder manually."));
     const QString day = root + QLatin1Char('/') + dayFolderName(now.date());
     // A day folder that cannot be made shows up as the failing write that follows.
     dir.mkdir(day);

@@ -23,13 +23,15 @@ struct Outcome {
     QString error;
 };
 
-QString readerConnectionName() {
+QString readerConnectionName()
+{
     static std::atomic<int> counter{0};
     return QStringLiteral("TolvaneHistoryReader-%1").arg(++counter);
 }
 
 void runQuery(Outcome& out, const QString& path, const QString& instance, const QDate& from,
-              const QDate& until) {
+              const QDate& until)
+{
     const QString name = readerConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -56,9 +58,11 @@ void runQuery(Outcome& out, const QString& path, const QString& instance, const 
 } // namespace
 
 DailyQueryWorker::DailyQueryWorker(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{}
 
-DailyQueryWorker::~DailyQueryWorker() {
+DailyQueryWorker::~DailyQueryWorker()
+{
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -66,7 +70,8 @@ DailyQueryWorker::~DailyQueryWorker() {
 }
 
 bool DailyQueryWorker::start(const QString& databasePath, const QString& instance, const QDate& from,
-                             const QDate& until) {
+                             const QDate& until)
+{
     if (m_thread)
         return false;
     auto outcome = std::make_shared<Outcome>();

@@ -34,7 +34,8 @@ const char* const kAveraged[] = {
     "KB_Sent_to_TransportSec",
 };
 
-QString rangeFilter() {
+QString rangeFilter()
+{
     return QStringLiteral("WHERE collection_time >= :dStartDate AND collection_time < :dEndDate "
                           "AND sqlinstance = :sqlinstance");
 }
@@ -42,7 +43,8 @@ QString rangeFilter() {
 // The history queries read SQLite directly on the connection's own handle: the daily
 // result is 71 values for every sample of a day, and building them straight from the
 // statement takes well under half the time of going through QSqlQuery.
-sqlite3* handleOf(const QSqlDatabase& db) {
+sqlite3* handleOf(const QSqlDatabase& db)
+{
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
     if (!db.isOpen() || !v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         throw TolvaneError(QStringLiteral("The history database is not open"));
@@ -55,7 +57,8 @@ sqlite3* handleOf(const QSqlDatabase& db) {
 class Statement final {
 public:
     Statement(sqlite3* db, const QString& sql)
-        : m_db(db) {
+        : m_db(db)
+    {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             fail();
@@ -63,18 +66,21 @@ public:
     ~Statement() { sqlite3_finalize(m_stmt); }
     Q_DISABLE_COPY_MOVE(Statement)
 
-    void bind(const char* name, const QString& value) {
+    void bind(const char* name, const QString& value)
+    {
         const QByteArray text = value.toUtf8();
         if (sqlite3_bind_text(m_stmt, index(name), text.constData(), int(text.size()), SQLITE_TRANSIENT) !=
             SQLITE_OK)
             fail();
     }
-    void bind(const char* name, qlonglong value) {
+    void bind(const char* name, qlonglong value)
+    {
         if (sqlite3_bind_int64(m_stmt, index(name), value) != SQLITE_OK)
             fail();
     }
 
-    HistoryResult rows() {
+    HistoryResult rows()
+    {
         HistoryResult result;
         const int n = sqlite3_column_count(m_stmt);
         QVariantList nulls;
@@ -115,7 +121,8 @@ public:
     }
 
 private:
-    static QVariant nullOf(const char* declaredType) {
+    static QVariant nullOf(const char* declaredType)
+    {
         const QByteArray type = QByteArray(declaredType ? declaredType : "").toUpper();
         if (type.contains("INT"))
             return QVariant(QMetaType(QMetaType::LongLong));
@@ -125,7 +132,8 @@ private:
             return QVariant();
         return QVariant(QMetaType(QMetaType::QString));
     }
-    int index(const char* name) const {
+    int index(const char* name) const
+    {
         const int i = sqlite3_bind_parameter_index(m_stmt, name);
         if (i == 0)
             throw TolvaneError(QStringLiteral("No parameter %1").arg(QLatin1String(name)));
@@ -137,7 +145,8 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-void bindRange(Statement& s, const QString& instance, const QDate& from, const QDate& until) {
+void bindRange(Statement& s, const QString& instance, const QDate& from, const QDate& until)
+{
     s.bind(":dStartDate", HistorySchema::storedMidnight(from));
     s.bind(":dEndDate", HistorySchema::storedMidnight(until));
     s.bind(":sqlinstance", instance);
@@ -145,7 +154,8 @@ void bindRange(Statement& s, const QString& instance, const QDate& from, const Q
 
 } // namespace
 
-const QList<AverageGrouping>& averageGroupings() {
+const QList<AverageGrouping>& averageGroupings()
+{
     static const QList<AverageGrouping> list{
         {QStringLiteral("%Y - by Year"), QStringLiteral("%Y"), 1},
         {QStringLiteral("%m - by Month"), QStringLiteral("%m"), 1},
@@ -162,43 +172,50 @@ const QList<AverageGrouping>& averageGroupings() {
     return list;
 }
 
-QString defaultGrouping() {
+QString defaultGrouping()
+{
     return QStringLiteral("%H - by Hour");
 }
 
-AverageGrouping grouping(const QString& entry) {
+AverageGrouping grouping(const QString& entry)
+{
     for (const AverageGrouping& g : averageGroupings())
         if (g.entry == entry)
             return g;
     throw TolvaneError(QStringLiteral("Unknown grouping: %1").arg(entry));
 }
 
-QStringList averageColumns() {
+QStringList averageColumns()
+{
     QStringList list;
     for (const char* name : kAveraged)
         list << QStringLiteral("AVG(%1)").arg(QLatin1String(name));
     return list;
 }
 
-QString perfQuerySql() {
+QString perfQuerySql()
+{
     return QStringLiteral("SELECT * FROM sqlperftbl %1 ORDER BY collection_time").arg(rangeFilter());
 }
 
-QString perfAvgQrySql() {
+QString perfAvgQrySql()
+{
     return QStringLiteral("SELECT collection_time, %1 FROM sqlperftbl %2 "
                           "GROUP BY strftime(:avgby, collection_time)/:hms ORDER BY collection_time")
         .arg(averageColumns().join(QLatin1String(", ")), rangeFilter());
 }
 
 HistoryResult PerfQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                        const QDate& until) {
+                        const QDate& until)
+{
     Statement s(handleOf(db), perfQuerySql());
     bindRange(s, instance, from, until);
     return s.rows();
 }
 
 HistoryResult PerfAvgQry(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                         const QDate& until, const AverageGrouping& grouping) {
+                         const QDate& until, const AverageGrouping& grouping)
+{
     Statement s(handleOf(db), perfAvgQrySql());
     bindRange(s, instance, from, until);
     s.bind(":avgby", grouping.avgBy);

@@ -8,7 +8,8 @@
 
 namespace HistorySchema {
 
-QString createPerfTableSql() {
+QString createPerfTableSql()
+{
     QStringList defs;
     for (const SchemaColumn& c : SampleSchema::columns()) {
         QString def = QLatin1String(c.name) + QLatin1Char(' ') + QLatin1String(c.sqliteType);
@@ -22,16 +23,19 @@ QString createPerfTableSql() {
         .arg(QLatin1String(PerfTable), defs.join(QLatin1String(",\n  ")));
 }
 
-QString createInstanceTableSql() {
+QString createInstanceTableSql()
+{
     return QStringLiteral("CREATE TABLE %1 (SQLInstance VARCHAR(50))").arg(QLatin1String(InstanceTable));
 }
 
-QString createTimeIndexSql() {
+QString createTimeIndexSql()
+{
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (SQLInstance, collection_time)")
         .arg(QLatin1String(TimeIndex), QLatin1String(PerfTable));
 }
 
-QString insertSampleSql() {
+QString insertSampleSql()
+{
     QStringList names;
     QStringList marks;
     for (const SchemaColumn& c : SampleSchema::columns()) {
@@ -42,23 +46,27 @@ QString insertSampleSql() {
         .arg(QLatin1String(PerfTable), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
-QString storedTime(const QDateTime& time) {
+QString storedTime(const QDateTime& time)
+{
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString storedMidnight(const QDate& date) {
+QString storedMidnight(const QDate& date)
+{
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1String(" 00:00:00");
 }
 
 namespace {
 
-[[noreturn]] void badValue(const SchemaColumn& column, const QVariant& value, const char* expected) {
+[[noreturn]] void badValue(const SchemaColumn& column, const QVariant& value, const char* expected)
+{
     throw TolvaneError(
         QStringLiteral("%1: %2 is not %3")
             .arg(QLatin1String(column.name), value.toString().left(40), QLatin1String(expected)));
 }
 
-QDateTime parseTime(const QString& text) {
+QDateTime parseTime(const QString& text)
+{
     for (const char* pattern : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
                                 "yyyy-MM-ddTHH:mm:ss"}) {
         const QDateTime t = QDateTime::fromString(text.trimmed(), QLatin1String(pattern));
@@ -68,13 +76,15 @@ QDateTime parseTime(const QString& text) {
     return {};
 }
 
-bool isFloatType(int typeId) {
+bool isFloatType(int typeId)
+{
     return typeId == QMetaType::Double || typeId == QMetaType::Float;
 }
 
 } // namespace
 
-QVariant storedValue(const QVariant& value, const SchemaColumn& column) {
+QVariant storedValue(const QVariant& value, const SchemaColumn& column)
+{
     if (!value.isValid() || value.isNull())
         return QVariant(column.kind == FieldKind::Float      ? QMetaType(QMetaType::Double)
                         : column.kind == FieldKind::Text     ? QMetaType(QMetaType::QString)

@@ -21,12 +21,14 @@ constexpr int kWriterBusyTimeoutMs = 2000;
 // 16 MB: the upper levels of a table of many millions of rows, and its index.
 constexpr char kCachePragma[] = "PRAGMA cache_size=-16384";
 
-QString nextConnectionName() {
+QString nextConnectionName()
+{
     static std::atomic<int> counter{0};
     return QStringLiteral("TolvaneHistory-%1").arg(++counter);
 }
 
-QString sqliteMessage(const QSqlError& e) {
+QString sqliteMessage(const QSqlError& e)
+{
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
@@ -35,7 +37,8 @@ struct Steps {
     QSqlDatabase db;
     QString error;
 
-    bool exec(const QString& sql) {
+    bool exec(const QString& sql)
+    {
         if (!error.isEmpty())
             return false;
         QSqlQuery q(db);
@@ -48,46 +51,56 @@ struct Steps {
 } // namespace
 
 HistoryStore::HistoryStore(QObject* parent)
-    : HistoryStore(DataFolder::file(QStringLiteral("Tolvane.db")), parent) {}
+    : HistoryStore(DataFolder::file(QStringLiteral("Tolvane.db")), parent)
+{}
 
 HistoryStore::HistoryStore(const QString& path, QObject* parent)
     : QObject(parent)
     , m_path(path)
-    , m_connection(nextConnectionName()) {}
+    , m_connection(nextConnectionName())
+{}
 
-HistoryStore::~HistoryStore() {
+HistoryStore::~HistoryStore()
+{
     const QSignalBlocker quiet(this);
     close();
 }
 
-QString HistoryStore::connectOptions(int busyTimeoutMs) {
+QString HistoryStore::connectOptions(int busyTimeoutMs)
+{
     return QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
 }
 
-QString HistoryStore::openName(const QString& path) {
+QString HistoryStore::openName(const QString& path)
+{
     // mode=rw: an existing file only. Opening must never leave a new, empty file behind.
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
            QLatin1String("?mode=rw");
 }
 
-bool HistoryStore::setCacheSize(const QSqlDatabase& db) {
+bool HistoryStore::setCacheSize(const QSqlDatabase& db)
+{
     QSqlQuery q(db);
     return q.exec(QLatin1String(kCachePragma));
 }
 
-bool HistoryStore::isOpen() const {
+bool HistoryStore::isOpen() const
+{
     return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
 }
 
-QSqlDatabase HistoryStore::database() const {
+QSqlDatabase HistoryStore::database() const
+{
     return QSqlDatabase::database(m_connection, false);
 }
 
-void HistoryStore::fail(const QString& sqliteMessage) const {
+void HistoryStore::fail(const QString& sqliteMessage) const
+{
     throw TolvaneError(QFileInfo(m_path).fileName() + QLatin1String(": ") + sqliteMessage);
 }
 
-void HistoryStore::CheckDBExists() {
+void HistoryStore::CheckDBExists()
+{
     if (isOpen())
         return;
     if (!QFileInfo::exists(m_path))
@@ -98,7 +111,8 @@ void HistoryStore::CheckDBExists() {
 
 // Builds the new file beside the final name and renames it when complete, so that an
 // interrupted creation never leaves a Tolvane.db without its tables.
-void HistoryStore::createFile() {
+void HistoryStore::createFile()
+{
     const QString temp = m_path + QLatin1String(".new");
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(temp + QLatin1String(suffix));
@@ -130,7 +144,8 @@ void HistoryStore::createFile() {
     }
 }
 
-void HistoryStore::openExisting() {
+void HistoryStore::openExisting()
+{
     QString error;
     {
         Steps s{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection), {}};
@@ -163,7 +178,8 @@ void HistoryStore::openExisting() {
     }
 }
 
-void HistoryStore::close() {
+void HistoryStore::close()
+{
     if (!QSqlDatabase::contains(m_connection))
         return;
     const bool wasOpen = isOpen();
@@ -177,7 +193,8 @@ void HistoryStore::close() {
         Q_EMIT closed();
 }
 
-void HistoryStore::registerInstance(const QString& name) {
+void HistoryStore::registerInstance(const QString& name)
+{
     if (!isOpen())
         return;
     QSqlQuery find(database());
@@ -201,7 +218,8 @@ void HistoryStore::registerInstance(const QString& name) {
     Q_EMIT instanceRegistered(name);
 }
 
-QStringList HistoryStore::instances() const {
+QStringList HistoryStore::instances() const
+{
     QStringList names;
     if (!isOpen())
         return names;
@@ -215,7 +233,8 @@ QStringList HistoryStore::instances() const {
     return names;
 }
 
-void HistoryStore::writeSample(const QVariantList& row) {
+void HistoryStore::writeSample(const QVariantList& row)
+{
     if (!isOpen() || !m_insert)
         return;
     if (row.size() != SampleSchema::ColumnCount)

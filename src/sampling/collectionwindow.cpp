@@ -7,7 +7,8 @@
 
 namespace CollectionWindow {
 
-QTime parseTime(const QString& text) {
+QTime parseTime(const QString& text)
+{
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty()) {
         const QLocale locale;
@@ -32,7 +33,8 @@ QTime parseTime(const QString& text) {
     throw TolvaneError(QStringLiteral("'%1' is not a valid time").arg(text));
 }
 
-Decision check(const QString& start, const QString& end, QTime nowTimeOfDay) {
+Decision check(const QString& start, const QString& end, QTime nowTimeOfDay)
+{
     if (start.isEmpty() && end.isEmpty())
         return Decision::Skip;
     const QTime from = parseTime(start);

@@ -10,11 +10,13 @@
 
 namespace {
 
-bool usesIntegers(FieldKind kind) {
+bool usesIntegers(FieldKind kind)
+{
     return kind == FieldKind::Int32 || kind == FieldKind::Int64 || kind == FieldKind::DateTime;
 }
 
-QMetaType metaTypeOf(FieldKind kind) {
+QMetaType metaTypeOf(FieldKind kind)
+{
     switch (kind) {
     case FieldKind::Text:
         return QMetaType::fromType<QString>();
@@ -30,13 +32,15 @@ QMetaType metaTypeOf(FieldKind kind) {
     return {};
 }
 
-TolvaneError conversionError(const SchemaColumn& column, const QVariant& value, const char* kindName) {
+TolvaneError conversionError(const SchemaColumn& column, const QVariant& value, const char* kindName)
+{
     return TolvaneError(QStringLiteral("'%1' is not a valid %2 value for the field '%3'")
                             .arg(value.toString(), QLatin1String(kindName), column.columnName()));
 }
 
 // Integer fields also take numbers the driver hands over as floating point or text.
-qint64 toInteger(const SchemaColumn& column, const QVariant& value) {
+qint64 toInteger(const SchemaColumn& column, const QVariant& value)
+{
     bool ok = false;
     qint64 result = value.toLongLong(&ok);
     if (!ok) {
@@ -55,28 +59,33 @@ qint64 toInteger(const SchemaColumn& column, const QVariant& value) {
 } // namespace
 
 ColumnStore::ColumnStore(std::span<const SchemaColumn> schema)
-    : m_schema(schema) {
+    : m_schema(schema)
+{
     m_columns.reserve(schema.size());
     for (const SchemaColumn& column : schema)
         m_columns.push_back(Column{column.kind, {}, {}, {}, {}});
 }
 
-int ColumnStore::slot(int row) const {
+int ColumnStore::slot(int row) const
+{
     const int s = m_head + row;
     return s >= m_capacity ? s - m_capacity : s;
 }
 
-void ColumnStore::checkCell(int row, int column) const {
+void ColumnStore::checkCell(int row, int column) const
+{
     if (row < 0 || row >= m_count || column < 0 || column >= columnCount())
         throw TolvaneError(QStringLiteral("Row %1, column %2 is outside the table").arg(row).arg(column));
 }
 
-bool ColumnStore::isNull(int row, int column) const {
+bool ColumnStore::isNull(int row, int column) const
+{
     checkCell(row, column);
     return m_columns[size_t(column)].nulls[size_t(slot(row))] != 0;
 }
 
-QVariant ColumnStore::value(int row, int column) const {
+QVariant ColumnStore::value(int row, int column) const
+{
     checkCell(row, column);
     const Column& c = m_columns[size_t(column)];
     const size_t s = size_t(slot(row));
@@ -97,7 +106,8 @@ QVariant ColumnStore::value(int row, int column) const {
     return {};
 }
 
-double ColumnStore::number(int row, int column) const {
+double ColumnStore::number(int row, int column) const
+{
     checkCell(row, column);
     const Column& c = m_columns[size_t(column)];
     const size_t s = size_t(slot(row));
@@ -106,7 +116,8 @@ double ColumnStore::number(int row, int column) const {
     return c.kind == FieldKind::Float ? c.reals[s] : double(c.integers[s]);
 }
 
-ColumnStore::Cell ColumnStore::convert(int column, const QVariant& value) const {
+ColumnStore::Cell ColumnStore::convert(int column, const QVariant& value) const
+{
     const SchemaColumn& schema = m_schema[size_t(column)];
     Cell cell;
     if (!value.isValid() || value.isNull())
@@ -138,7 +149,8 @@ ColumnStore::Cell ColumnStore::convert(int column, const QVariant& value) const 
     return cell;
 }
 
-void ColumnStore::reserveFor(int rows) {
+void ColumnStore::reserveFor(int rows)
+{
     if (rows <= m_capacity)
         return;
     int capacity = std::max(16, m_capacity);
@@ -147,7 +159,8 @@ void ColumnStore::reserveFor(int rows) {
     relocate(capacity);
 }
 
-void ColumnStore::relocate(int capacity) {
+void ColumnStore::relocate(int capacity)
+{
     // Unroll the ring into the new arrays so that row 0 sits at slot 0 again.
     for (Column& c : m_columns) {
         std::vector<quint8> nulls(size_t(capacity), 1);
@@ -179,7 +192,8 @@ void ColumnStore::relocate(int capacity) {
     m_capacity = capacity;
 }
 
-void ColumnStore::append(std::vector<Cell>&& cells) {
+void ColumnStore::append(std::vector<Cell>&& cells)
+{
     if (int(cells.size()) != columnCount())
         throw TolvaneError(QStringLiteral("A row of %1 values does not fit a table of %2 columns")
                                .arg(cells.size())
@@ -200,7 +214,8 @@ void ColumnStore::append(std::vector<Cell>&& cells) {
     ++m_count;
 }
 
-void ColumnStore::removeFirst() {
+void ColumnStore::removeFirst()
+{
     if (m_count == 0)
         return;
     // Release the text of the removed row now rather than when its slot is reused.
@@ -212,7 +227,8 @@ void ColumnStore::removeFirst() {
         m_head = 0;
 }
 
-void ColumnStore::clear() {
+void ColumnStore::clear()
+{
     for (Column& c : m_columns) {
         c.reals = {};
         c.integers = {};
@@ -224,7 +240,8 @@ void ColumnStore::clear() {
     m_capacity = 0;
 }
 
-TableSnapshot ColumnStore::snapshot(int timeColumn, std::span<const int> valueColumns) const {
+TableSnapshot ColumnStore::snapshot(int timeColumn, std::span<const int> valueColumns) const
+{
     if (timeColumn < 0 || timeColumn >= columnCount() ||
         m_schema[size_t(timeColumn)].kind != FieldKind::DateTime)
         throw TolvaneError(QStringLiteral("Column %1 is not a date-time column").arg(timeColumn));
@@ -284,7 +301,8 @@ TableSnapshot ColumnStore::snapshot(int timeColumn, std::span<const int> valueCo
     return result;
 }
 
-ColumnStore ColumnStore::compacted() const {
+ColumnStore ColumnStore::compacted() const
+{
     ColumnStore copy(m_schema);
     if (m_count == 0)
         return copy;

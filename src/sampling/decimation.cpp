@@ -10,7 +10,8 @@ namespace {
 // One pass over the rows in time order; rowAt maps a position in that order to a row.
 template <typename RowAt>
 void scan(std::span<const qint64> times, std::span<const double> values, size_t n, RowAt rowAt, double xMin,
-          double xMax, int width, QList<QPointF>& out) {
+          double xMax, int width, QList<QPointF>& out)
+{
     const double span = xMax - xMin;
     const double scale = span > 0 ? double(width) / span : 0.0;
     const auto pointAt = [&](size_t pos) { return QPointF(double(times[rowAt(pos)]), values[rowAt(pos)]); };
@@ -76,7 +77,8 @@ void scan(std::span<const qint64> times, std::span<const double> values, size_t 
 } // namespace
 
 QList<QPointF> decimate(std::span<const qint64> times, std::span<const double> values, double xMin,
-                        double xMax, int pixelWidth) {
+                        double xMax, int pixelWidth)
+{
     const size_t n = std::min(times.size(), values.size());
     QList<QPointF> out;
     if (n == 0)

@@ -6,11 +6,13 @@
 
 namespace FirstFill {
 
-QDateTime placeholderTime(const QDateTime& serverClock, int k) {
+QDateTime placeholderTime(const QDateTime& serverClock, int k)
+{
     return serverClock.addSecs(60LL * (FirstOffsetMinutes + k));
 }
 
-void begin(MemTable& samples, MemTable& waits) {
+void begin(MemTable& samples, MemTable& waits)
+{
     for (MemTable* table : {&samples, &waits}) {
         table->clear();
         table->setDisplayUpdatesEnabled(false);
@@ -18,14 +20,16 @@ void begin(MemTable& samples, MemTable& waits) {
 }
 
 void appendPlaceholder(MemTable& samples, MemTable& waits, bool withWaits, const QString& instance,
-                       const QDateTime& serverClock, int k) {
+                       const QDateTime& serverClock, int k)
+{
     const QDateTime when = placeholderTime(serverClock, k);
     samples.appendPlaceholder({{SampleSchema::SQLInstance, instance}, {SampleSchema::CollectionTime, when}});
     if (withWaits)
         waits.appendPlaceholder({{WaitSchema::CollectionTime, when}});
 }
 
-void finish(MemTable& samples) {
+void finish(MemTable& samples)
+{
     samples.removeFirst();
     samples.setDisplayUpdatesEnabled(true);
     samples.refresh();
@@ -33,7 +37,8 @@ void finish(MemTable& samples) {
 }
 
 void run(MemTable& samples, MemTable& waits, bool withWaits, const QString& instance,
-         const QDateTime& serverClock) {
+         const QDateTime& serverClock)
+{
     begin(samples, waits);
     for (int k = 0; k < PlaceholderRows; ++k)
         appendPlaceholder(samples, waits, withWaits, instance, serverClock, k);

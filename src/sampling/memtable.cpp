@@ -5,9 +5,11 @@
 MemTable::MemTable(const QString& name, std::span<const SchemaColumn> schema, QObject* parent)
     : QObject(parent)
     , m_name(name)
-    , m_store(schema) {}
+    , m_store(schema)
+{}
 
-int MemTable::columnIndex(QStringView name) const {
+int MemTable::columnIndex(QStringView name) const
+{
     const auto columns = schema();
     for (size_t i = 0; i < columns.size(); ++i)
         if (name.compare(QLatin1String(columns[i].name), Qt::CaseInsensitive) == 0)
@@ -15,26 +17,31 @@ int MemTable::columnIndex(QStringView name) const {
     return -1;
 }
 
-void MemTable::open() {
+void MemTable::open()
+{
     m_open = true;
 }
 
-void MemTable::close() {
+void MemTable::close()
+{
     m_store.clear();
     m_open = false;
 }
 
-void MemTable::clear() {
+void MemTable::clear()
+{
     close();
     open();
 }
 
-void MemTable::checkOpen() const {
+void MemTable::checkOpen() const
+{
     if (!m_open)
         throw TolvaneError(QStringLiteral("%1: cannot perform this operation on a closed table").arg(m_name));
 }
 
-std::vector<ColumnStore::Cell> MemTable::convertRow(int sourceColumnCount, const ValueAt& valueAt) const {
+std::vector<ColumnStore::Cell> MemTable::convertRow(int sourceColumnCount, const ValueAt& valueAt) const
+{
     // Copying by position puts every value under the name at the same place; a result of
     // another width would put values under the wrong names.
     if (sourceColumnCount != columnCount())
@@ -49,16 +56,19 @@ std::vector<ColumnStore::Cell> MemTable::convertRow(int sourceColumnCount, const
     return cells;
 }
 
-void MemTable::appendRow(const QVariantList& values) {
+void MemTable::appendRow(const QVariantList& values)
+{
     appendRow(int(values.size()), [&values](int i) { return values.at(i); });
 }
 
-void MemTable::appendRow(int sourceColumnCount, const ValueAt& valueAt) {
+void MemTable::appendRow(int sourceColumnCount, const ValueAt& valueAt)
+{
     checkOpen();
     m_store.append(convertRow(sourceColumnCount, valueAt));
 }
 
-void MemTable::appendPlaceholder(std::span<const std::pair<int, QVariant>> fields) {
+void MemTable::appendPlaceholder(std::span<const std::pair<int, QVariant>> fields)
+{
     checkOpen();
     std::vector<ColumnStore::Cell> cells(static_cast<size_t>(columnCount()));
     for (const auto& [column, value] : fields) {
@@ -69,17 +79,20 @@ void MemTable::appendPlaceholder(std::span<const std::pair<int, QVariant>> field
     m_store.append(std::move(cells));
 }
 
-void MemTable::removeFirst() {
+void MemTable::removeFirst()
+{
     m_store.removeFirst();
 }
 
-double MemTable::windowLength(int durationMinutes, int refreshSeconds) {
+double MemTable::windowLength(int durationMinutes, int refreshSeconds)
+{
     if (refreshSeconds < 1)
         throw TolvaneError(QStringLiteral("The refresh interval must be at least 1 second"));
     return double(durationMinutes) * 60.0 / double(refreshSeconds);
 }
 
-void MemTable::trimToWindow(int durationMinutes, int refreshSeconds) {
+void MemTable::trimToWindow(int durationMinutes, int refreshSeconds)
+{
     // D and I are read once per trim: both come from the ribbon, which cannot change while
     // the GUI thread is here.
     const double length = windowLength(durationMinutes, refreshSeconds);
@@ -87,27 +100,31 @@ void MemTable::trimToWindow(int durationMinutes, int refreshSeconds) {
         removeFirst();
 }
 
-void MemTable::trimAndAppend(const QVariantList& values, int durationMinutes, int refreshSeconds) {
+void MemTable::trimAndAppend(const QVariantList& values, int durationMinutes, int refreshSeconds)
+{
     trimAndAppend(
         int(values.size()), [&values](int i) { return values.at(i); }, durationMinutes, refreshSeconds);
 }
 
 void MemTable::trimAndAppend(int sourceColumnCount, const ValueAt& valueAt, int durationMinutes,
-                             int refreshSeconds) {
+                             int refreshSeconds)
+{
     checkOpen();
     std::vector<ColumnStore::Cell> cells = convertRow(sourceColumnCount, valueAt);
     trimToWindow(durationMinutes, refreshSeconds);
     m_store.append(std::move(cells));
 }
 
-void MemTable::setDisplayUpdatesEnabled(bool enabled) {
+void MemTable::setDisplayUpdatesEnabled(bool enabled)
+{
     if (m_displayUpdates == enabled)
         return;
     m_displayUpdates = enabled;
     emit displayUpdatesChanged(enabled);
 }
 
-void MemTable::refresh() {
+void MemTable::refresh()
+{
     if (m_displayUpdates)
         emit refreshed();
 }

@@ -53,7 +53,8 @@ public:
     void appendRow(int sourceColumnCount, const ValueAt& valueAt);
     // Appends a row with only the given fields (column index, value) set; the rest stay null.
     void appendPlaceholder(std::span<const std::pair<int, QVariant>> fields);
-    void appendPlaceholder(std::initializer_list<std::pair<int, QVariant>> fields) {
+    void appendPlaceholder(std::initializer_list<std::pair<int, QVariant>> fields)
+    {
         appendPlaceholder(std::span<const std::pair<int, QVariant>>(fields.begin(), fields.size()));
     }
     // O(1); nothing happens on an empty table.
@@ -71,7 +72,8 @@ public:
                        int refreshSeconds);
 
     // The time column and the value columns of every row, copied (see TableSnapshot).
-    TableSnapshot snapshot(int timeColumn, std::span<const int> valueColumns) const {
+    TableSnapshot snapshot(int timeColumn, std::span<const int> valueColumns) const
+    {
         return m_store.snapshot(timeColumn, valueColumns);
     }
 

@@ -5,11 +5,13 @@
 MemTableModel::MemTableModel(MemTable* table, QObject* parent)
     : QAbstractTableModel(parent)
     , m_table(table)
-    , m_rows(table->store().compacted()) {
+    , m_rows(table->store().compacted())
+{
     connect(table, &MemTable::refreshed, this, &MemTableModel::reload);
 }
 
-void MemTableModel::reload() {
+void MemTableModel::reload()
+{
     if (!m_table)
         return;
     beginResetModel();
@@ -17,15 +19,18 @@ void MemTableModel::reload() {
     endResetModel();
 }
 
-int MemTableModel::rowCount(const QModelIndex& parent) const {
+int MemTableModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : m_rows.rowCount();
 }
 
-int MemTableModel::columnCount(const QModelIndex& parent) const {
+int MemTableModel::columnCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : m_rows.columnCount();
 }
 
-QVariant MemTableModel::data(const QModelIndex& index, int role) const {
+QVariant MemTableModel::data(const QModelIndex& index, int role) const
+{
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     switch (role) {
@@ -46,7 +51,8 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < m_rows.columnCount())
         return m_rows.schema()[size_t(section)].columnName();

@@ -89,9 +89,15 @@ constexpr std::array<SchemaColumn, SampleSchema::ColumnCount> kColumns{{
 
 namespace SampleSchema {
 
-std::span<const SchemaColumn> columns() { return kColumns; }
+std::span<const SchemaColumn> columns()
+{
+    return kColumns;
+}
 
-const SchemaColumn& column(int index) { return kColumns.at(size_t(index)); }
+const SchemaColumn& column(int index)
+{
+    return kColumns.at(size_t(index));
+}
 
 int indexOf(QStringView name)
 {

@@ -40,22 +40,26 @@ constexpr std::array<const char*, WaitSchema::CategoryCount> kCategories{{
 
 namespace WaitSchema {
 
-std::span<const SchemaColumn> columns() {
+std::span<const SchemaColumn> columns()
+{
     return kColumns;
 }
 
-const SchemaColumn& column(int index) {
+const SchemaColumn& column(int index)
+{
     return kColumns.at(size_t(index));
 }
 
-int indexOf(QStringView name) {
+int indexOf(QStringView name)
+{
     for (size_t i = 0; i < kColumns.size(); ++i)
         if (name.compare(QLatin1String(kColumns[i].name), Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
 
-QString categoryName(int index) {
+QString categoryName(int index)
+{
     if (index < FirstCategory || index >= ColumnCount)
         return {};
     return QString::fromLatin1(kCategories[size_t(index - FirstCategory)]);

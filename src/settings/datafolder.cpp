@@ -25,6 +25,9 @@ QString path()
     return QDir::cleanPath(folder);
 }
 
-QString file(const QString& name) { return path() + QLatin1Char('/') + name; }
+QString file(const QString& name)
+{
+    return path() + QLatin1Char('/') + name;
+}
 
 } // namespace DataFolder

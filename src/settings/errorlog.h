@@ -11,6 +11,7 @@ QString formatLine(const QDateTime& when, const QString& message);
 
 // Appends one line to the log at path. Never throws: returns false when the file
 // could not be read or written.
-bool append(const QString& path, const QString& message, const QDateTime& when = QDateTime::currentDateTime()) noexcept;
+bool append(const QString& path, const QString& message,
+            const QDateTime& when = QDateTime::currentDateTime()) noexcept;
 
 } // namespace ErrorLog

@@ -17,11 +17,11 @@ void ActivitySettings::load(const IniFile& ini)
 {
     using namespace SettingKeys;
     if (ini.hasKey(ActivitySection, RefreshKey))
-        refreshInterval = spinValueFromText(ini.readString(ActivitySection, RefreshKey), RefreshMin, RefreshMax,
-                                            refreshInterval);
+        refreshInterval = spinValueFromText(ini.readString(ActivitySection, RefreshKey), RefreshMin,
+                                            RefreshMax, refreshInterval);
     if (ini.hasKey(ActivitySection, DurationKey))
-        duration =
-            spinValueFromText(ini.readString(ActivitySection, DurationKey), DurationMin, DurationMax, duration);
+        duration = spinValueFromText(ini.readString(ActivitySection, DurationKey), DurationMin, DurationMax,
+                                     duration);
 }
 
 void ActivitySettings::save(IniFile& ini) const

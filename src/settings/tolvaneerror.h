@@ -10,8 +10,7 @@ public:
     explicit TolvaneError(const QString& message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
-    {
-    }
+    {}
 
     QString message() const { return m_message; }
 

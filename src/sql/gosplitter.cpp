@@ -4,18 +4,21 @@
 
 namespace {
 
-bool isGoLine(QStringView line) {
+bool isGoLine(QStringView line)
+{
     return line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0;
 }
 
-void appendBatch(QStringList& batches, QStringView text) {
+void appendBatch(QStringList& batches, QStringView text)
+{
     if (!text.trimmed().isEmpty())
         batches.append(text.toString());
 }
 
 } // namespace
 
-QStringList splitGoBatches(const QString& script) {
+QStringList splitGoBatches(const QString& script)
+{
     QStringList batches;
     const QStringView all(script);
     qsizetype batchStart = 0;

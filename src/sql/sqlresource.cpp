@@ -6,13 +6,15 @@
 
 // The resources live in this static library; registering them explicitly keeps the
 // linker from dropping them from programs that only call SqlResource::text.
-static void registerSqlResources() {
+static void registerSqlResources()
+{
     Q_INIT_RESOURCE(sql);
 }
 
 namespace SqlResource {
 
-QString text(const QString& name) {
+QString text(const QString& name)
+{
     static const bool registered = (registerSqlResources(), true);
     Q_UNUSED(registered);
 

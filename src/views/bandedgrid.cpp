@@ -116,7 +116,10 @@ void BandedGrid::setModel(QAbstractItemModel* model)
     updateStrips();
 }
 
-QAbstractItemModel* BandedGrid::model() const { return m_view->model(); }
+QAbstractItemModel* BandedGrid::model() const
+{
+    return m_view->model();
+}
 
 void BandedGrid::setBands(const QList<Band>& bands)
 {

@@ -6,7 +6,8 @@ namespace ChartCatalog {
 
 namespace {
 
-QList<Page> build() {
+QList<Page> build()
+{
     QList<Page> out;
     // clang-format off
     out.append({"tbGlance", "At a Glance", Source::Samples, {
@@ -117,19 +118,22 @@ QList<Page> build() {
 
 } // namespace
 
-const QList<Page>& pages() {
+const QList<Page>& pages()
+{
     static const QList<Page> all = build();
     return all;
 }
 
-const Page* page(const QString& name) {
+const Page* page(const QString& name)
+{
     for (const Page& p : pages())
         if (p.name == name)
             return &p;
     return nullptr;
 }
 
-QList<Chart> chartsInRefreshOrder(const Page& page) {
+QList<Chart> chartsInRefreshOrder(const Page& page)
+{
     QList<Chart> out;
     for (const QList<Chart>& column : page.columns)
         out.append(column);

@@ -9,7 +9,8 @@
 
 namespace {
 
-QSplitter* columnsSplitter(const QString& name, QWidget* parent) {
+QSplitter* columnsSplitter(const QString& name, QWidget* parent)
+{
     auto* s = new QSplitter(Qt::Horizontal, parent);
     s->setObjectName(name);
     s->setChildrenCollapsible(false);
@@ -19,7 +20,8 @@ QSplitter* columnsSplitter(const QString& name, QWidget* parent) {
 
 // A position counts from the splitter's left edge: the first pane keeps its width when
 // the window grows, the rest takes the difference.
-void placeSplitter(QSplitter* splitter, int position) {
+void placeSplitter(QSplitter* splitter, int position)
+{
     const int available = std::max(0, splitter->width() - splitter->handleWidth());
     splitter->setSizes({position, std::max(1, available - position)});
 }
@@ -28,7 +30,8 @@ void placeSplitter(QSplitter* splitter, int position) {
 
 ChartPage::ChartPage(const ChartCatalog::Page& definition, QWidget* parent)
     : QWidget(parent)
-    , m_definition(definition) {
+    , m_definition(definition)
+{
     setObjectName(definition.name + QStringLiteral("Charts"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -67,7 +70,8 @@ ChartPage::ChartPage(const ChartCatalog::Page& definition, QWidget* parent)
     defaultVerticalPosition();
 }
 
-QSplitter* ChartPage::buildColumn(const QList<ChartCatalog::Chart>& charts) {
+QSplitter* ChartPage::buildColumn(const QList<ChartCatalog::Chart>& charts)
+{
     auto* stack = new QSplitter(Qt::Vertical);
     stack->setChildrenCollapsible(false);
     stack->setHandleWidth(3);
@@ -85,11 +89,13 @@ QSplitter* ChartPage::buildColumn(const QList<ChartCatalog::Chart>& charts) {
     return stack;
 }
 
-TimeSeriesChart* ChartPage::chart(const QString& name) const {
+TimeSeriesChart* ChartPage::chart(const QString& name) const
+{
     return findChild<TimeSeriesChart*>(name);
 }
 
-void ChartPage::defaultVerticalPosition() {
+void ChartPage::defaultVerticalPosition()
+{
     if (m_columnSplitter)
         placeSplitter(m_columnSplitter, m_definition.splitterPosition);
     if (m_innerSplitter)

@@ -23,7 +23,8 @@ struct ChartRefresher::Job {
     bool hasRows = false;
     bool failed = false;
 
-    void decimateAll() {
+    void decimateAll()
+    {
         points.clear();
         points.reserve(qsizetype(snapshot.series.size()));
         for (size_t i = 0; i < snapshot.series.size(); ++i)
@@ -38,30 +39,36 @@ struct ChartRefresher::Job {
 ChartRefresher::ChartRefresher(MemTable* samples, MemTable* waits, QObject* parent)
     : QObject(parent)
     , m_samples(samples)
-    , m_waits(waits) {
+    , m_waits(waits)
+{
     m_worker.setMaxThreadCount(1);
     m_worker.setObjectName(QStringLiteral("BMDThread1"));
     connect(this, &ChartRefresher::pointsReady, this, &ChartRefresher::deliver, Qt::QueuedConnection);
 }
 
-ChartRefresher::~ChartRefresher() {
+ChartRefresher::~ChartRefresher()
+{
     // A refresh in flight reads only its own copy; let it end before its receiver goes.
     m_future.waitForFinished();
 }
 
-void ChartRefresher::addPage(ChartPage* page) {
+void ChartRefresher::addPage(ChartPage* page)
+{
     m_pages.insert(page->pageName(), page);
 }
 
-ChartPage* ChartRefresher::page(const QString& name) const {
+ChartPage* ChartRefresher::page(const QString& name) const
+{
     return m_pages.value(name);
 }
 
-void ChartRefresher::setSelectedPage(std::function<QString()> selectedPageName) {
+void ChartRefresher::setSelectedPage(std::function<QString()> selectedPageName)
+{
     m_selectedPage = std::move(selectedPageName);
 }
 
-void ChartRefresher::setPageControl(QTabWidget* pageControl) {
+void ChartRefresher::setPageControl(QTabWidget* pageControl)
+{
     QPointer<QTabWidget> tabs(pageControl);
     setSelectedPage([tabs]() -> QString {
         QWidget* current = tabs ? tabs->currentWidget() : nullptr;
@@ -71,7 +78,8 @@ void ChartRefresher::setPageControl(QTabWidget* pageControl) {
 
 // The GUI thread's part: which charts, how wide, and a copy of their columns. nullptr when
 // the selected page has no time-series charts ("Wait Detail" among them).
-std::shared_ptr<ChartRefresher::Job> ChartRefresher::prepare() {
+std::shared_ptr<ChartRefresher::Job> ChartRefresher::prepare()
+{
     const QString name = m_selectedPage ? m_selectedPage() : QString();
     ChartPage* page = m_pages.value(name).data();
     if (!page)
@@ -97,7 +105,8 @@ std::shared_ptr<ChartRefresher::Job> ChartRefresher::prepare() {
     return job;
 }
 
-bool ChartRefresher::startRefreshGraph() {
+bool ChartRefresher::startRefreshGraph()
+{
     if (m_running)
         return false;
     std::shared_ptr<Job> job = prepare();
@@ -120,14 +129,16 @@ bool ChartRefresher::startRefreshGraph() {
     return true;
 }
 
-void ChartRefresher::refreshGraph() {
+void ChartRefresher::refreshGraph()
+{
     std::shared_ptr<Job> job = prepare();
     if (job)
         job->decimateAll();
     finish(job);
 }
 
-void ChartRefresher::deliver(const std::shared_ptr<Job>& job) {
+void ChartRefresher::deliver(const std::shared_ptr<Job>& job)
+{
     m_running = false;
     if (job->failed) {
         Q_EMIT refreshFailed(job->page);
@@ -139,7 +150,8 @@ void ChartRefresher::deliver(const std::shared_ptr<Job>& job) {
     finish(job);
 }
 
-void ChartRefresher::finish(const std::shared_ptr<Job>& job) {
+void ChartRefresher::finish(const std::shared_ptr<Job>& job)
+{
     if (job) {
         m_drawnGeneration = job->generation;
         qint64 xMin = job->snapshot.firstTime;

@@ -17,7 +17,8 @@ struct Item {
     const char* field;
 };
 
-Row fieldRow(const char* caption, const char* field) {
+Row fieldRow(const char* caption, const char* field)
+{
     const SchemaColumn& column = SampleSchema::column(SampleSchema::indexOf(QString::fromLatin1(field)));
     Row r;
     r.field = column.columnName();
@@ -26,7 +27,8 @@ Row fieldRow(const char* caption, const char* field) {
     return r;
 }
 
-Row category(const char* caption, bool expanded, std::initializer_list<Item> items) {
+Row category(const char* caption, bool expanded, std::initializer_list<Item> items)
+{
     Row c;
     c.caption = QString::fromUtf8(caption);
     c.expanded = expanded;
@@ -37,7 +39,8 @@ Row category(const char* caption, bool expanded, std::initializer_list<Item> ite
 
 } // namespace
 
-QList<PropertyGridModel::Row> CurrentValuesGrid::rows() {
+QList<PropertyGridModel::Row> CurrentValuesGrid::rows()
+{
     QList<Row> out;
     out.append(fieldRow("Collection Time", "collection_time"));
 
@@ -128,7 +131,8 @@ QList<PropertyGridModel::Row> CurrentValuesGrid::rows() {
 CurrentValuesGrid::CurrentValuesGrid(QWidget* parent)
     : QWidget(parent)
     , m_model(new PropertyGridModel(this))
-    , m_grid(new PropertyGrid(this)) {
+    , m_grid(new PropertyGrid(this))
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
@@ -142,10 +146,12 @@ CurrentValuesGrid::CurrentValuesGrid(QWidget* parent)
     m_grid->setHeaderWidth(161);
 }
 
-void CurrentValuesGrid::showRecord(const QStringList& fields, const QVariantList& values) {
+void CurrentValuesGrid::showRecord(const QStringList& fields, const QVariantList& values)
+{
     m_model->setRecord(fields, values);
 }
 
-void CurrentValuesGrid::clearRecord() {
+void CurrentValuesGrid::clearRecord()
+{
     m_model->clearRecord();
 }

@@ -33,7 +33,9 @@ QString toQtDateTimePattern(const QString& pattern)
             if (lastWasHour && run <= 2)
                 out += QStringLiteral("mm");
             else
-                out += run >= 4 ? QStringLiteral("MMMM") : run == 3 ? QStringLiteral("MMM") : QString(run, u'M');
+                out += run >= 4   ? QStringLiteral("MMMM")
+                       : run == 3 ? QStringLiteral("MMM")
+                                  : QString(run, u'M');
             break;
         case 'n':
             out += QString(qMin<qsizetype>(run, 2), u'm');

@@ -6,8 +6,7 @@
 
 GridModel::GridModel(QObject* parent)
     : QAbstractTableModel(parent)
-{
-}
+{}
 
 void GridModel::setColumns(const QList<GridColumn>& columns)
 {
@@ -25,7 +24,10 @@ void GridModel::setRows(GridRows rows)
     endResetModel();
 }
 
-void GridModel::clear() { setRows({}); }
+void GridModel::clear()
+{
+    setRows({});
+}
 
 void GridModel::bindColumns()
 {

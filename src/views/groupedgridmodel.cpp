@@ -8,7 +8,8 @@
 
 namespace {
 
-bool isNumber(const QVariant& v) {
+bool isNumber(const QVariant& v)
+{
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -23,7 +24,8 @@ bool isNumber(const QVariant& v) {
 }
 
 // Group order: nulls first, numbers by value, everything else by its text.
-bool keyLess(const QVariant& a, const QVariant& b) {
+bool keyLess(const QVariant& a, const QVariant& b)
+{
     const bool aNull = a.isNull();
     const bool bNull = b.isNull();
     if (aNull || bNull)
@@ -36,9 +38,11 @@ bool keyLess(const QVariant& a, const QVariant& b) {
 } // namespace
 
 GroupedGridModel::GroupedGridModel(QObject* parent)
-    : QAbstractItemModel(parent) {}
+    : QAbstractItemModel(parent)
+{}
 
-void GroupedGridModel::setColumns(const QList<GridColumn>& columns) {
+void GroupedGridModel::setColumns(const QList<GridColumn>& columns)
+{
     beginResetModel();
     m_columns = columns;
     if (m_groupColumn >= m_columns.size())
@@ -47,18 +51,21 @@ void GroupedGridModel::setColumns(const QList<GridColumn>& columns) {
     endResetModel();
 }
 
-void GroupedGridModel::setRows(GridRows rows) {
+void GroupedGridModel::setRows(GridRows rows)
+{
     beginResetModel();
     m_rows = std::move(rows);
     rebuild();
     endResetModel();
 }
 
-void GroupedGridModel::clear() {
+void GroupedGridModel::clear()
+{
     setRows({});
 }
 
-void GroupedGridModel::setGroupColumn(int column) {
+void GroupedGridModel::setGroupColumn(int column)
+{
     if (column < -1 || column >= m_columns.size())
         column = -1;
     if (column == m_groupColumn)
@@ -69,7 +76,8 @@ void GroupedGridModel::setGroupColumn(int column) {
     endResetModel();
 }
 
-void GroupedGridModel::rebuild() {
+void GroupedGridModel::rebuild()
+{
     m_binding.clear();
     for (const GridColumn& c : std::as_const(m_columns)) {
         int found = -1;
@@ -98,7 +106,8 @@ void GroupedGridModel::rebuild() {
                      [](const Group& a, const Group& b) { return keyLess(a.key, b.key); });
 }
 
-QVariant GroupedGridModel::cell(int sourceRow, int column) const {
+QVariant GroupedGridModel::cell(int sourceRow, int column) const
+{
     if (sourceRow < 0 || sourceRow >= m_rows.rows.size() || column < 0 || column >= m_binding.size())
         return {};
     const int field = m_binding[column];
@@ -106,7 +115,8 @@ QVariant GroupedGridModel::cell(int sourceRow, int column) const {
     return field >= 0 && field < row.size() ? row[field] : QVariant();
 }
 
-int GroupedGridModel::sourceRow(const QModelIndex& index) const {
+int GroupedGridModel::sourceRow(const QModelIndex& index) const
+{
     if (!index.isValid())
         return -1;
     if (m_groupColumn < 0)
@@ -117,15 +127,18 @@ int GroupedGridModel::sourceRow(const QModelIndex& index) const {
     return m_groups[qsizetype(id - 1)].rows[index.row()];
 }
 
-bool GroupedGridModel::isGroup(const QModelIndex& index) const {
+bool GroupedGridModel::isGroup(const QModelIndex& index) const
+{
     return index.isValid() && m_groupColumn >= 0 && index.internalId() == 0;
 }
 
-QVariant GroupedGridModel::value(const QModelIndex& index) const {
+QVariant GroupedGridModel::value(const QModelIndex& index) const
+{
     return cell(sourceRow(index), index.column());
 }
 
-QModelIndex GroupedGridModel::index(int row, int column, const QModelIndex& parent) const {
+QModelIndex GroupedGridModel::index(int row, int column, const QModelIndex& parent) const
+{
     if (!hasIndex(row, column, parent))
         return {};
     if (!parent.isValid())
@@ -133,13 +146,15 @@ QModelIndex GroupedGridModel::index(int row, int column, const QModelIndex& pare
     return createIndex(row, column, quintptr(parent.row()) + 1);
 }
 
-QModelIndex GroupedGridModel::parent(const QModelIndex& child) const {
+QModelIndex GroupedGridModel::parent(const QModelIndex& child) const
+{
     if (!child.isValid() || m_groupColumn < 0 || child.internalId() == 0)
         return {};
     return createIndex(int(child.internalId() - 1), 0, quintptr(0));
 }
 
-int GroupedGridModel::rowCount(const QModelIndex& parent) const {
+int GroupedGridModel::rowCount(const QModelIndex& parent) const
+{
     if (!parent.isValid())
         return m_groupColumn < 0 ? int(m_rows.rows.size()) : int(m_groups.size());
     if (parent.column() != 0 || !isGroup(parent))
@@ -147,11 +162,13 @@ int GroupedGridModel::rowCount(const QModelIndex& parent) const {
     return int(m_groups[parent.row()].rows.size());
 }
 
-int GroupedGridModel::columnCount(const QModelIndex&) const {
+int GroupedGridModel::columnCount(const QModelIndex&) const
+{
     return int(m_columns.size());
 }
 
-QVariant GroupedGridModel::data(const QModelIndex& index, int role) const {
+QVariant GroupedGridModel::data(const QModelIndex& index, int role) const
+{
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     if (isGroup(index)) {
@@ -193,7 +210,8 @@ QVariant GroupedGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant GroupedGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant GroupedGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractItemModel::headerData(section, orientation, role);
     const GridColumn& c = m_columns[section];

@@ -21,7 +21,8 @@ class DateTimeDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QString displayText(const QVariant& value, const QLocale& locale) const override {
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
         if (value.typeId() != QMetaType::QDateTime)
             return QStyledItemDelegate::displayText(value, locale);
         QString time = locale.timeFormat(QLocale::ShortFormat);
@@ -33,7 +34,8 @@ public:
 };
 
 QToolButton* toolButton(const QString& name, const QString& text, const QString& hint,
-                        QStyle::StandardPixmap icon, QWidget* parent) {
+                        QStyle::StandardPixmap icon, QWidget* parent)
+{
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(text);
@@ -56,7 +58,8 @@ InMemoryDataPage::InMemoryDataPage(MemTable* table, QWidget* parent)
                           QStringLiteral("Save grid view"), QStyle::SP_DialogSaveButton, this))
     , m_refresh(toolButton(QStringLiteral("btnRefresh"), QStringLiteral("Execute"),
                            QStringLiteral("Refresh in-memory data"), QStyle::SP_BrowserReload, this))
-    , m_count(new QLabel(QStringLiteral("In-memory Rows:"), this)) {
+    , m_count(new QLabel(QStringLiteral("In-memory Rows:"), this))
+{
     setObjectName(QStringLiteral("tbInMemoryContent"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,11 +91,13 @@ InMemoryDataPage::InMemoryDataPage(MemTable* table, QWidget* parent)
     connect(m_refresh, &QToolButton::clicked, this, &InMemoryDataPage::refreshGrid);
 }
 
-void InMemoryDataPage::setRecordCount(int rows) {
+void InMemoryDataPage::setRecordCount(int rows)
+{
     m_count->setText(QStringLiteral("In-memory Rows: ") + QString::number(rows));
 }
 
-void InMemoryDataPage::refreshGrid() {
+void InMemoryDataPage::refreshGrid()
+{
     if (!m_table)
         return;
     m_table->setDisplayUpdatesEnabled(true);
@@ -100,7 +105,8 @@ void InMemoryDataPage::refreshGrid() {
     m_table->setDisplayUpdatesEnabled(false);
 }
 
-void InMemoryDataPage::applyColumnWidths() {
+void InMemoryDataPage::applyColumnWidths()
+{
     QList<int> widths;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString field = m_model->headerData(c, Qt::Horizontal).toString();

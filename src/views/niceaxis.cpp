@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 
-NiceAxis NiceAxis::fit(double low, double high, int maxTicks) {
+NiceAxis NiceAxis::fit(double low, double high, int maxTicks)
+{
     if (!std::isfinite(low) || !std::isfinite(high)) {
         low = 0;
         high = 1;

@@ -26,7 +26,10 @@ void PropertyGrid::setGridModel(PropertyGridModel* model)
     applyInitialExpansion();
 }
 
-void PropertyGrid::setHeaderWidth(int pixels) { setColumnWidth(0, pixels); }
+void PropertyGrid::setHeaderWidth(int pixels)
+{
+    setColumnWidth(0, pixels);
+}
 
 void PropertyGrid::applyInitialExpansion()
 {

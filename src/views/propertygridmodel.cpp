@@ -26,8 +26,7 @@ struct PropertyGridModel::Node {
 PropertyGridModel::PropertyGridModel(QObject* parent)
     : QAbstractItemModel(parent)
     , m_root(std::make_unique<Node>())
-{
-}
+{}
 
 PropertyGridModel::~PropertyGridModel() = default;
 
@@ -56,7 +55,10 @@ void PropertyGridModel::setRecord(const QStringList& fields, const QVariantList&
     touch({});
 }
 
-void PropertyGridModel::clearRecord() { setRecord({}, {}); }
+void PropertyGridModel::clearRecord()
+{
+    setRecord({}, {});
+}
 
 PropertyGridModel::Node* PropertyGridModel::nodeOf(const QModelIndex& index) const
 {
@@ -111,7 +113,10 @@ int PropertyGridModel::rowCount(const QModelIndex& parent) const
     return int(nodeOf(parent)->children.size());
 }
 
-int PropertyGridModel::columnCount(const QModelIndex&) const { return 2; }
+int PropertyGridModel::columnCount(const QModelIndex&) const
+{
+    return 2;
+}
 
 QVariant PropertyGridModel::data(const QModelIndex& index, int role) const
 {

@@ -87,7 +87,10 @@ void TimeSeriesChart::setChartTitle(const QString& title)
     placeTitle();
 }
 
-QString TimeSeriesChart::chartTitle() const { return m_title->text(); }
+QString TimeSeriesChart::chartTitle() const
+{
+    return m_title->text();
+}
 
 void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint64 xMax)
 {
@@ -125,7 +128,8 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
         bottom = std::min(bottom, p.y());
     }
     // Round labels (0, 250, 500) rather than thirds of the data's range, as many as fit.
-    const int plotHeight = chart()->plotArea().height() > 0 ? int(chart()->plotArea().height()) : height() - 40;
+    const int plotHeight =
+        chart()->plotArea().height() > 0 ? int(chart()->plotArea().height()) : height() - 40;
     const NiceAxis axis = NiceAxis::fit(bottom, top, std::clamp(plotHeight / 18, 3, 6));
 
     // Every axis change re-maps every point of the series: the old points are dropped
@@ -148,9 +152,15 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
     m_upper->replace(edge);
 }
 
-int TimeSeriesChart::pointCount() const { return int(m_points.size()); }
+int TimeSeriesChart::pointCount() const
+{
+    return int(m_points.size());
+}
 
-QList<QPointF> TimeSeriesChart::points() const { return m_points; }
+QList<QPointF> TimeSeriesChart::points() const
+{
+    return m_points;
+}
 
 int TimeSeriesChart::plotWidth() const
 {
@@ -164,4 +174,7 @@ void TimeSeriesChart::resizeEvent(QResizeEvent* event)
     placeTitle();
 }
 
-void TimeSeriesChart::placeTitle() { m_title->setPos(8, 3); }
+void TimeSeriesChart::placeTitle()
+{
+    m_title->setPos(8, 3);
+}

@@ -43,7 +43,8 @@ WaitBarChart::WaitBarChart(QWidget* parent)
     : QChartView(parent)
     , m_series(new QStackedBarSeries)
     , m_x(new QBarCategoryAxis)
-    , m_y(new QValueAxis) {
+    , m_y(new QValueAxis)
+{
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 6, 8, 4));
@@ -76,18 +77,21 @@ WaitBarChart::WaitBarChart(QWidget* parent)
     setBars({});
 }
 
-QColor WaitBarChart::barColour(int bar) {
+QColor WaitBarChart::barColour(int bar)
+{
     return QColor(kPalette[size_t(bar) % kPalette.size()]);
 }
 
-QString WaitBarChart::markText(int bar) const {
+QString WaitBarChart::markText(int bar) const
+{
     if (bar < 0 || bar >= m_bars.size())
         return {};
     const Bar& b = m_bars[bar];
     return b.label + QLatin1Char('\n') + DisplayFormat::format(b.value, QStringLiteral("###,##0"));
 }
 
-void WaitBarChart::setBars(const QList<Bar>& bars) {
+void WaitBarChart::setBars(const QList<Bar>& bars)
+{
     m_bars = bars;
     m_series->clear();
     qDeleteAll(m_marks);
@@ -133,12 +137,14 @@ void WaitBarChart::setBars(const QList<Bar>& bars) {
     placeMarks();
 }
 
-void WaitBarChart::resizeEvent(QResizeEvent* event) {
+void WaitBarChart::resizeEvent(QResizeEvent* event)
+{
     QChartView::resizeEvent(event);
     placeMarks();
 }
 
-void WaitBarChart::placeMarks() {
+void WaitBarChart::placeMarks()
+{
     const QRectF plot = chart()->plotArea();
     if (m_marks.isEmpty() || plot.width() <= 0)
         return;

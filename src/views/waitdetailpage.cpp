@@ -22,14 +22,16 @@ namespace {
 constexpr int kChartHeight = 217;
 
 // The column's width, or wider when its caption would be cut in this font.
-int fittedWidth(const QHeaderView* header, const GridColumn& column) {
+int fittedWidth(const QHeaderView* header, const GridColumn& column)
+{
     const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
     return std::max(column.width, header->fontMetrics().horizontalAdvance(column.caption) + margin);
 }
 
 } // namespace
 
-QList<GridColumn> WaitDetailPage::summaryColumns() {
+QList<GridColumn> WaitDetailPage::summaryColumns()
+{
     return {{"Wait Category", "Wait Category", "", 210},
             {"Wait Time (ms/sec)", "Wait Time (ms/sec)", "###,##0", 127},
             {"Recent Wait Time (ms/sec)", "Recent Wait Time (ms/sec)", "###,##0", 139},
@@ -38,7 +40,8 @@ QList<GridColumn> WaitDetailPage::summaryColumns() {
             {"Avg Waiting Task", "Avg Waiting Task", "###,##0", 115}};
 }
 
-QList<GridColumn> WaitDetailPage::detailColumns() {
+QList<GridColumn> WaitDetailPage::detailColumns()
+{
     return {{"Wait Category", "Wait Category", "", 109},
             {"Wait Type", "Wait Type", "", 191},
             {"Wait Time (ms/sec)", "Wait Time (ms/sec)", "###,##0", 124},
@@ -57,7 +60,8 @@ WaitDetailPage::WaitDetailPage(QWidget* parent)
     , m_summaryGrid(new BandedGrid)
     , m_detailModel(new GroupedGridModel(this))
     , m_detailGrid(new QTreeView)
-    , m_groupBy(new QComboBox) {
+    , m_groupBy(new QComboBox)
+{
     setObjectName(QStringLiteral("tbWaitStatsContent"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -134,7 +138,8 @@ WaitDetailPage::WaitDetailPage(QWidget* parent)
     m_pages->setCurrentIndex(0);
 }
 
-void WaitDetailPage::showSummary(const GridRows& rows) {
+void WaitDetailPage::showSummary(const GridRows& rows)
+{
     m_summaryModel->setRows(rows);
     QList<WaitBarChart::Bar> bars;
     for (int r = 0; r < m_summaryModel->rowCount(); ++r)
@@ -142,19 +147,23 @@ void WaitDetailPage::showSummary(const GridRows& rows) {
     m_chart->setBars(bars);
 }
 
-void WaitDetailPage::showDetail(const GridRows& rows) {
+void WaitDetailPage::showDetail(const GridRows& rows)
+{
     m_detailModel->setRows(rows);
 }
 
-bool WaitDetailPage::summarySelected() const {
+bool WaitDetailPage::summarySelected() const
+{
     return m_pages->currentWidget() && m_pages->currentWidget()->objectName() == u"tbWaitStatsSummary";
 }
 
-bool WaitDetailPage::detailSelected() const {
+bool WaitDetailPage::detailSelected() const
+{
     return m_pages->currentWidget() && m_pages->currentWidget()->objectName() == u"tbWaitStatsDetail";
 }
 
-void WaitDetailPage::expandDetail() {
+void WaitDetailPage::expandDetail()
+{
     // Group rows span the whole width, so their caption is never cut at the first column.
     for (int r = 0; r < m_detailModel->rowCount(); ++r)
         m_detailGrid->setFirstColumnSpanned(r, {}, m_detailModel->isGroup(m_detailModel->index(r, 0)));

@@ -26,9 +26,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("file");
-        QTest::newRow("instance") << "HOST\\INSTANCE" << "HOST - INSTANCE";
-        QTest::newRow("two backslashes") << "A\\B\\C" << "A - B\\C";
-        QTest::newRow("plain host") << "HOST" << "HOST";
+        QTest::newRow("instance") << "HOST\\INSTANCE"
+                                  << "HOST - INSTANCE";
+        QTest::newRow("two backslashes") << "A\\B\\C"
+                                         << "A - B\\C";
+        QTest::newRow("plain host") << "HOST"
+                                    << "HOST";
     }
     void serverToFileName()
     {

@@ -93,7 +93,8 @@ private Q_SLOTS:
         MemTable& t = *dm.GraphMemTbl;
         QCOMPARE(t.rowCount(), 9);
         for (int k = 0; k < 9; ++k) {
-            QCOMPARE(t.value(k, SampleSchema::CollectionTime).toDateTime(), kServerClock.addSecs(60 * (8 + k)));
+            QCOMPARE(t.value(k, SampleSchema::CollectionTime).toDateTime(),
+                     kServerClock.addSecs(60 * (8 + k)));
             QCOMPARE(t.value(k, SampleSchema::SQLInstance).toString(), WorkloadModel::InstanceName);
             QVERIFY(t.isNull(k, 2));
         }
@@ -140,7 +141,8 @@ private Q_SLOTS:
 
     void batchErrorAppendsNothing()
     {
-        m_server->script().onMarker("zyn_sqlperfmonQry", SimResponse::failure(8134, "Divide by zero error encountered."));
+        m_server->script().onMarker("zyn_sqlperfmonQry",
+                                    SimResponse::failure(8134, "Divide by zero error encountered."));
         m_app->cycle()->GlobalTimerTimer();
         QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 9);
         QCOMPARE(historyRows(*m_app->dm()), 0);
@@ -170,7 +172,8 @@ private Q_SLOTS:
         QCOMPARE(dm.WaitsTbl->rowCount(), 1);
         QVERIFY(!dm.WaitsTbl->isNull(0, WaitSchema::AvgWaitingTask));
 
-        m_server->script().onProcedure("zyn_avg_waiting_task", SimResponse::failure(208, "Invalid object name"));
+        m_server->script().onProcedure("zyn_avg_waiting_task",
+                                       SimResponse::failure(208, "Invalid object name"));
         const qint64 before = historyRows(dm);
         try {
             m_app->cycle()->MovePerfData();

@@ -6,7 +6,8 @@
 // Settings that reach a simulated server with a SQL Server login.
 inline ConnectionSettings simSettings(const SimServer& server,
                                       const QString& user = QStringLiteral("monitor"),
-                                      const QString& password = QStringLiteral("secret")) {
+                                      const QString& password = QStringLiteral("secret"))
+{
     ConnectionSettings s;
     s.authentication = ConnectionSettings::Server;
     s.server = QStringLiteral("127.0.0.1");

@@ -37,7 +37,8 @@ private:
     std::unique_ptr<ServerConnections> m_connections;
 };
 
-void TestConnect::init() {
+void TestConnect::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
@@ -49,13 +50,15 @@ void TestConnect::init() {
     m_connections = std::make_unique<ServerConnections>();
 }
 
-void TestConnect::cleanup() {
+void TestConnect::cleanup()
+{
     m_connections.reset();
     m_server.reset();
     m_dir.reset();
 }
 
-QString TestConnect::writeLines(const QString& name, const QStringList& entries) {
+QString TestConnect::writeLines(const QString& name, const QStringList& entries)
+{
     const QString path = m_dir->filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -65,7 +68,8 @@ QString TestConnect::writeLines(const QString& name, const QStringList& entries)
     return path;
 }
 
-QString TestConnect::loginProfile(const QString& password) {
+QString TestConnect::loginProfile(const QString& password)
+{
     ConnectionProfile p;
     p.authentication = ConnectionProfile::Server;
     p.server = QStringLiteral("127.0.0.1");
@@ -78,7 +82,8 @@ QString TestConnect::loginProfile(const QString& password) {
     return path;
 }
 
-void TestConnect::loginProfileConnectsBoth() {
+void TestConnect::loginProfileConnectsBoth()
+{
     m_connections->SQLConnect(loginProfile());
     QVERIFY(m_connections->MSConnection1.isOpen());
     QVERIFY(m_connections->MSConnection2.isOpen());
@@ -100,7 +105,8 @@ void TestConnect::loginProfileConnectsBoth() {
     QVERIFY(m_connections->MSConnection1.serverVersion().startsWith(QStringLiteral("Microsoft SQL Server ")));
 }
 
-void TestConnect::sameProfileAgainKeepsTheSessions() {
+void TestConnect::sameProfileAgainKeepsTheSessions()
+{
     const QString path = loginProfile();
     m_connections->SQLConnect(path);
     m_connections->ConnectToDB(path);
@@ -115,7 +121,8 @@ void TestConnect::sameProfileAgainKeepsTheSessions() {
     QVERIFY(m_server->waitForOpenSessions(2));
 }
 
-void TestConnect::integratedProfileUsesNoLogin() {
+void TestConnect::integratedProfileUsesNoLogin()
+{
     ConnectionProfile p;
     p.authentication = ConnectionProfile::Windows;
     p.server = QStringLiteral("127.0.0.1");
@@ -142,7 +149,8 @@ void TestConnect::integratedProfileUsesNoLogin() {
         QVERIFY(login.integratedSecurity);
 }
 
-void TestConnect::fourthLineIsNotUsed() {
+void TestConnect::fourthLineIsNotUsed()
+{
     const QString path =
         writeLines(QStringLiteral("other.txt"), {QStringLiteral("auServer"), QStringLiteral("127.0.0.1"),
                                                  QString::number(m_server->port()), QStringLiteral("msdb"),
@@ -153,7 +161,8 @@ void TestConnect::fourthLineIsNotUsed() {
     QCOMPARE(m_server->logins().last().database, QStringLiteral("master"));
 }
 
-void TestConnect::profileFailuresChangeNothing_data() {
+void TestConnect::profileFailuresChangeNothing_data()
+{
     QTest::addColumn<QStringList>("entries"); // empty: no file at all
     QTest::newRow("missing file") << QStringList();
     QTest::newRow("three lines") << QStringList({"auServer", "127.0.0.1", "1433"});
@@ -162,7 +171,8 @@ void TestConnect::profileFailuresChangeNothing_data() {
         {"auServer", "127.0.0.1", "14x3", "master", "monitor", "secret"});
 }
 
-void TestConnect::profileFailuresChangeNothing() {
+void TestConnect::profileFailuresChangeNothing()
+{
     QFETCH(QStringList, entries);
     m_connections->SQLConnect(loginProfile());
     const int logins = int(m_server->logins().size());
@@ -176,7 +186,8 @@ void TestConnect::profileFailuresChangeNothing() {
     QCOMPARE(m_connections->MSConnection1.settings().password, QStringLiteral("pw;}x"));
 }
 
-void TestConnect::unknownAuthenticationChangesNothing() {
+void TestConnect::unknownAuthenticationChangesNothing()
+{
     m_connections->SQLConnect(loginProfile());
     const QString path =
         writeLines(QStringLiteral("odd.txt"), {QStringLiteral("auOther"), QStringLiteral("elsewhere"),
@@ -192,7 +203,8 @@ void TestConnect::unknownAuthenticationChangesNothing() {
     QVERIFY(!m_connections->MSConnection1.isOpen());
 }
 
-void TestConnect::secondConnectionRefusedLeavesFirstOpen() {
+void TestConnect::secondConnectionRefusedLeavesFirstOpen()
+{
     const QString path = loginProfile();
     m_connections->SQLConnect(path);
     m_connections->MSConnection2.close();
@@ -208,7 +220,8 @@ void TestConnect::secondConnectionRefusedLeavesFirstOpen() {
     QVERIFY(!m_connections->MSConnection2.isOpen());
 }
 
-void TestConnect::disconnectClosesBoth() {
+void TestConnect::disconnectClosesBoth()
+{
     m_connections->SQLConnect(loginProfile());
     m_connections->MSQuery1.open();
     m_connections->Disconnect();
@@ -219,7 +232,8 @@ void TestConnect::disconnectClosesBoth() {
     QVERIFY(m_connections->MSQuery1.hasRows());
 }
 
-void TestConnect::databaseList() {
+void TestConnect::databaseList()
+{
     m_server->script().onMarker(QStringLiteral("dbQry"),
                                 SimResponse::result({{SimColumn::nVarChar("dbname", 128)},
                                                      {{"master"}, {"model"}, {"msdb"}, {"tempdb"}}}));

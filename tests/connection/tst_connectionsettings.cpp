@@ -22,7 +22,8 @@ private slots:
     void secretsAreRemoved();
 };
 
-void TestConnectionSettings::quoting_data() {
+void TestConnectionSettings::quoting_data()
+{
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("standard");
     QTest::addColumn<QString>("freeTds");
@@ -50,7 +51,8 @@ void TestConnectionSettings::quoting_data() {
                             << "{ a }";
 }
 
-void TestConnectionSettings::quoting() {
+void TestConnectionSettings::quoting()
+{
     QFETCH(QString, value);
     QFETCH(QString, standard);
     QFETCH(QString, freeTds);
@@ -58,7 +60,8 @@ void TestConnectionSettings::quoting() {
     QCOMPARE(quoteOdbcValue(value, OdbcQuoting::FreeTds, QStringLiteral("value")), freeTds);
 }
 
-void TestConnectionSettings::freeTdsRejectsWhatItCannotHold() {
+void TestConnectionSettings::freeTdsRejectsWhatItCannotHold()
+{
     try {
         quoteOdbcValue(QStringLiteral("top};secret"), OdbcQuoting::FreeTds, QStringLiteral("password"));
         QFAIL("no error");
@@ -72,7 +75,8 @@ void TestConnectionSettings::freeTdsRejectsWhatItCannotHold() {
     QCOMPARE(quotingForDriver(QStringLiteral("ODBC Driver 18 for SQL Server")), OdbcQuoting::Standard);
 }
 
-void TestConnectionSettings::serverLoginString() {
+void TestConnectionSettings::serverLoginString()
+{
     ConnectionSettings s;
     s.server = QStringLiteral("db;host");
     s.port = QStringLiteral(" 1433 ");
@@ -85,7 +89,8 @@ void TestConnectionSettings::serverLoginString() {
     QCOMPARE(c.password, QStringLiteral("{p;w}d};"));
 }
 
-void TestConnectionSettings::windowsLoginStringHasNoLogin() {
+void TestConnectionSettings::windowsLoginStringHasNoLogin()
+{
     ConnectionSettings s;
     s.authentication = ConnectionSettings::Windows;
     s.server = QStringLiteral("host\\inst");
@@ -101,7 +106,8 @@ void TestConnectionSettings::windowsLoginStringHasNoLogin() {
     QVERIFY(c.password.isEmpty());
 }
 
-void TestConnectionSettings::otherDriverUsesItsPortForm() {
+void TestConnectionSettings::otherDriverUsesItsPortForm()
+{
     ConnectionSettings s;
     s.odbcDriver = QStringLiteral("ODBC Driver 18 for SQL Server");
     s.server = QStringLiteral("host");
@@ -114,7 +120,8 @@ void TestConnectionSettings::otherDriverUsesItsPortForm() {
     QCOMPARE(c.password, QStringLiteral("{a}}b};"));
 }
 
-void TestConnectionSettings::badPortText_data() {
+void TestConnectionSettings::badPortText_data()
+{
     QTest::addColumn<QString>("port");
     QTest::newRow("empty") << "";
     QTest::newRow("letters") << "14x3";
@@ -124,7 +131,8 @@ void TestConnectionSettings::badPortText_data() {
     QTest::newRow("negative") << "-1";
 }
 
-void TestConnectionSettings::badPortText() {
+void TestConnectionSettings::badPortText()
+{
     QFETCH(QString, port);
     ConnectionSettings s;
     s.server = QStringLiteral("host");
@@ -132,7 +140,8 @@ void TestConnectionSettings::badPortText() {
     QVERIFY_THROWS_EXCEPTION(TolvaneError, buildConnectionString(s));
 }
 
-void TestConnectionSettings::unknownAuthenticationIsRefused() {
+void TestConnectionSettings::unknownAuthenticationIsRefused()
+{
     ConnectionSettings s;
     s.authentication = QStringLiteral("auOther");
     s.server = QStringLiteral("host");
@@ -140,14 +149,16 @@ void TestConnectionSettings::unknownAuthenticationIsRefused() {
     QVERIFY_THROWS_EXCEPTION(TolvaneError, buildConnectionString(s));
 }
 
-void TestConnectionSettings::dsnInServerIsRefused() {
+void TestConnectionSettings::dsnInServerIsRefused()
+{
     ConnectionSettings s;
     s.server = QStringLiteral("sql.DSN.example");
     s.port = QStringLiteral("1433");
     QVERIFY_THROWS_EXCEPTION(TolvaneError, buildConnectionString(s));
 }
 
-void TestConnectionSettings::profileSettings() {
+void TestConnectionSettings::profileSettings()
+{
     ConnectionProfile p;
     p.authentication = ConnectionProfile::Server;
     p.server = QStringLiteral("srv");
@@ -169,7 +180,8 @@ void TestConnectionSettings::profileSettings() {
     QVERIFY(s.password.isEmpty());
 }
 
-void TestConnectionSettings::secretsAreRemoved() {
+void TestConnectionSettings::secretsAreRemoved()
+{
     ConnectionSettings s;
     s.password = QStringLiteral("Hunter2;}");
     QCOMPARE(withoutSecrets(QStringLiteral("login Hunter2;} failed"), s), QStringLiteral("login *** failed"));

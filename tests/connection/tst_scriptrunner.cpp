@@ -22,7 +22,8 @@ private:
     std::unique_ptr<ServerConnection> m_connection;
 };
 
-void TestScriptRunner::init() {
+void TestScriptRunner::init()
+{
     m_server = std::make_unique<SimServer>();
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     m_connection = std::make_unique<ServerConnection>(QStringLiteral("MSConnection1"));
@@ -30,12 +31,14 @@ void TestScriptRunner::init() {
     m_server->clearLog();
 }
 
-void TestScriptRunner::cleanup() {
+void TestScriptRunner::cleanup()
+{
     m_connection.reset();
     m_server.reset();
 }
 
-void TestScriptRunner::scriptSplitsAtGoLines() {
+void TestScriptRunner::scriptSplitsAtGoLines()
+{
     const QString script =
         QStringLiteral("use tempdb\r\nGO\r\nSELECT 'GO'\ngo\n  Go  \nPRINT 'go on'\nGOTO x\n");
     QStringList errors;
@@ -47,7 +50,8 @@ void TestScriptRunner::scriptSplitsAtGoLines() {
     QCOMPARE(texts, QStringList({"use tempdb", "SELECT 'GO'", "PRINT 'go on'\nGOTO x"}));
 }
 
-void TestScriptRunner::failingBatchIsReportedAndNextRuns() {
+void TestScriptRunner::failingBatchIsReportedAndNextRuns()
+{
     m_server->script().onMarker(QStringLiteral("second"),
                                 SimResponse::failure(2714, QStringLiteral("Exists.")));
     QStringList errors;
@@ -65,7 +69,8 @@ void TestScriptRunner::failingBatchIsReportedAndNextRuns() {
     QCOMPARE(markers, QStringList({"first", "second", "third"}));
 }
 
-void TestScriptRunner::lostConnectionStopsTheScript() {
+void TestScriptRunner::lostConnectionStopsTheScript()
+{
     m_server->script().onMarker(QStringLiteral("second"), SimResponse::drop());
     QStringList errors;
     runScript(*m_connection,

@@ -42,18 +42,21 @@ private:
     std::unique_ptr<ServerConnection> m_connection;
 };
 
-void TestServerConnection::init() {
+void TestServerConnection::init()
+{
     m_server = std::make_unique<SimServer>();
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     m_connection = std::make_unique<ServerConnection>(QStringLiteral("MSConnection1"));
 }
 
-void TestServerConnection::cleanup() {
+void TestServerConnection::cleanup()
+{
     m_connection.reset();
     m_server.reset();
 }
 
-void TestServerConnection::loginSendsUserPasswordApplicationAndMaster() {
+void TestServerConnection::loginSendsUserPasswordApplicationAndMaster()
+{
     m_connection->apply(simSettings(*m_server));
     QVERIFY(m_connection->isOpen());
     const QList<SimLogin> logins = m_server->logins();
@@ -65,7 +68,8 @@ void TestServerConnection::loginSendsUserPasswordApplicationAndMaster() {
     QVERIFY(!logins.first().integratedSecurity);
 }
 
-void TestServerConnection::passwordWithSeparatorsLogsInIntact_data() {
+void TestServerConnection::passwordWithSeparatorsLogsInIntact_data()
+{
     QTest::addColumn<QString>("password");
     QTest::newRow("semicolon and brace") << "p;w}d";
     QTest::newRow("trailing brace") << "secret}";
@@ -75,7 +79,8 @@ void TestServerConnection::passwordWithSeparatorsLogsInIntact_data() {
     QTest::newRow("empty") << "";
 }
 
-void TestServerConnection::passwordWithSeparatorsLogsInIntact() {
+void TestServerConnection::passwordWithSeparatorsLogsInIntact()
+{
     QFETCH(QString, password);
     m_server->requireLogin(QStringLiteral("mon;it}or"), password);
     m_connection->apply(simSettings(*m_server, QStringLiteral("mon;it}or"), password));
@@ -85,7 +90,8 @@ void TestServerConnection::passwordWithSeparatorsLogsInIntact() {
     QCOMPARE(m_server->logins().last().appName, QStringLiteral("Tolvane"));
 }
 
-void TestServerConnection::refusedLoginShowsNoPassword() {
+void TestServerConnection::refusedLoginShowsNoPassword()
+{
     m_server->requireLogin(QStringLiteral("monitor"), QStringLiteral("other"));
     const QString password = QStringLiteral("Sh;ow}Me");
     try {
@@ -100,7 +106,8 @@ void TestServerConnection::refusedLoginShowsNoPassword() {
     QCOMPARE(m_server->logins().last().password, password);
 }
 
-void TestServerConnection::passwordTheDriverCannotHoldIsRefused() {
+void TestServerConnection::passwordTheDriverCannotHoldIsRefused()
+{
     const QString password = QStringLiteral("ab};cd");
     try {
         m_connection->apply(simSettings(*m_server, QStringLiteral("monitor"), password));
@@ -113,7 +120,8 @@ void TestServerConnection::passwordTheDriverCannotHoldIsRefused() {
     QVERIFY(m_server->logins().isEmpty());
 }
 
-void TestServerConnection::equalSettingsKeepTheSession() {
+void TestServerConnection::equalSettingsKeepTheSession()
+{
     m_connection->apply(simSettings(*m_server));
     m_connection->apply(simSettings(*m_server));
     QCOMPARE(m_server->logins().size(), 1);
@@ -121,7 +129,8 @@ void TestServerConnection::equalSettingsKeepTheSession() {
     QVERIFY(m_connection->isOpen());
 }
 
-void TestServerConnection::changedSettingsReopen() {
+void TestServerConnection::changedSettingsReopen()
+{
     m_connection->apply(simSettings(*m_server));
     m_connection->apply(simSettings(*m_server, QStringLiteral("monitor"), QStringLiteral("changed")));
     QCOMPARE(m_server->logins().size(), 2);
@@ -130,7 +139,8 @@ void TestServerConnection::changedSettingsReopen() {
     QVERIFY(m_connection->isOpen());
 }
 
-void TestServerConnection::refusedConnectionIsTheClientError() {
+void TestServerConnection::refusedConnectionIsTheClientError()
+{
     // A port that was free a moment ago: nothing listens there.
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -146,14 +156,16 @@ void TestServerConnection::refusedConnectionIsTheClientError() {
     QVERIFY(!m_connection->isOpen());
 }
 
-void TestServerConnection::serverVersionAsTheDriverReportsIt() {
+void TestServerConnection::serverVersionAsTheDriverReportsIt()
+{
     QVERIFY(m_connection->serverVersion().isEmpty());
     m_server->setServerVersion(13, 0, 4001);
     m_connection->apply(simSettings(*m_server));
     QCOMPARE(m_connection->serverVersion(), QStringLiteral("Microsoft SQL Server 13.00.4001"));
 }
 
-void TestServerConnection::columnTypesRoundTrip_data() {
+void TestServerConnection::columnTypesRoundTrip_data()
+{
     QTest::addColumn<SimColumn>("column");
     QTest::addColumn<QVariant>("value");
 
@@ -175,7 +187,8 @@ void TestServerConnection::columnTypesRoundTrip_data() {
     QTest::newRow("varbinary") << SimColumn::varBinary("v", 8) << QVariant(QByteArray("\x00\xFF\x10", 3));
 }
 
-void TestServerConnection::columnTypesRoundTrip() {
+void TestServerConnection::columnTypesRoundTrip()
+{
     QFETCH(SimColumn, column);
     QFETCH(QVariant, value);
     m_server->script().onMarker(
@@ -195,7 +208,8 @@ void TestServerConnection::columnTypesRoundTrip() {
     QCOMPARE(t.rows.at(1).at(1).typeId(), t.columns.at(1).type.id());
 }
 
-void TestServerConnection::resultOver64KB() {
+void TestServerConnection::resultOver64KB()
+{
     QString text;
     for (int i = 0; i < 40000; ++i)
         text += QChar(char16_t(0x3B1 + i % 20));
@@ -215,7 +229,8 @@ void TestServerConnection::resultOver64KB() {
     QCOMPARE(t.rows.first().at(2).toByteArray(), bytes);
 }
 
-void TestServerConnection::severalResultSets() {
+void TestServerConnection::severalResultSets()
+{
     m_server->script().onMarker(QStringLiteral("multi"),
                                 SimResponse::results({{{SimColumn::integer("a")}, {{1}, {2}}},
                                                       {{SimColumn::nVarChar("b", 5)}, {}},
@@ -229,7 +244,8 @@ void TestServerConnection::severalResultSets() {
     QCOMPARE(results.at(2).value(0, QStringLiteral("C")), QVariant(qlonglong(3)));
 }
 
-void TestServerConnection::messagesBeforeResultsAreNoError() {
+void TestServerConnection::messagesBeforeResultsAreNoError()
+{
     SimResponse response = SimResponse::result({{SimColumn::integer("x")}, {{5}}});
     response.database = QStringLiteral("tempdb");
     response.infos.append(SimMessage(0, QStringLiteral("Informational."), 0));
@@ -240,7 +256,8 @@ void TestServerConnection::messagesBeforeResultsAreNoError() {
     QCOMPARE(results.first().rows.first().first(), QVariant(5));
 }
 
-void TestServerConnection::namedParametersKeepTheText() {
+void TestServerConnection::namedParametersKeepTheText()
+{
     m_server->script().onMarker(QStringLiteral("withParams"),
                                 SimResponse::result({{SimColumn::integer("x")}, {{11}}}));
     m_connection->apply(simSettings(*m_server));
@@ -262,7 +279,8 @@ void TestServerConnection::namedParametersKeepTheText() {
     QCOMPARE(call.parameter(QStringLiteral("t")).toDateTime(), when);
 }
 
-void TestServerConnection::procedureCallParametersArrive() {
+void TestServerConnection::procedureCallParametersArrive()
+{
     m_server->script().onProcedure(QStringLiteral("zyn_expensiveqry"),
                                    SimResponse::result({{SimColumn::nVarChar("name", 20)}, {{"p"}}}));
     m_connection->apply(simSettings(*m_server));
@@ -277,14 +295,16 @@ void TestServerConnection::procedureCallParametersArrive() {
     QCOMPARE(call.parameters.at(1).value.toInt(), 10);
 }
 
-void TestServerConnection::badProcedureNameIsRefused() {
+void TestServerConnection::badProcedureNameIsRefused()
+{
     m_connection->apply(simSettings(*m_server));
     m_server->clearLog();
     QVERIFY_THROWS_EXCEPTION(TolvaneError, m_connection->callProcedure(QStringLiteral("x(1); DROP TABLE t")));
     QVERIFY(m_server->requests().isEmpty());
 }
 
-void TestServerConnection::serverErrorIsThrown() {
+void TestServerConnection::serverErrorIsThrown()
+{
     m_server->script().onMarker(QStringLiteral("bad"),
                                 SimResponse::failure(208, QStringLiteral("Invalid object.")));
     m_connection->apply(simSettings(*m_server));
@@ -298,7 +318,8 @@ void TestServerConnection::serverErrorIsThrown() {
     QVERIFY(m_connection->execute(QStringLiteral("SELECT 1")).isEmpty());
 }
 
-void TestServerConnection::droppedConnectionIsClosed() {
+void TestServerConnection::droppedConnectionIsClosed()
+{
     m_server->script().onMarker(QStringLiteral("gone"), SimResponse::drop());
     m_connection->apply(simSettings(*m_server, QStringLiteral("monitor"), QStringLiteral("Drop;Secret}")));
     try {
@@ -312,7 +333,8 @@ void TestServerConnection::droppedConnectionIsClosed() {
     QVERIFY_THROWS_EXCEPTION(TolvaneError, m_connection->execute(QStringLiteral("SELECT 1")));
 }
 
-void TestServerConnection::notConnectedIsAnError() {
+void TestServerConnection::notConnectedIsAnError()
+{
     try {
         m_connection->execute(QStringLiteral("SELECT 1"));
         QFAIL("no error");

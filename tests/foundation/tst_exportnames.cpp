@@ -16,14 +16,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("after midnight") << "A_Table" << QTime(0, 15, 30) << "A_Table.07 March 2014 at 0.15.30 AM.xls";
+        QTest::newRow("after midnight")
+            << "A_Table" << QTime(0, 15, 30) << "A_Table.07 March 2014 at 0.15.30 AM.xls";
         QTest::newRow("noon") << "A_Table" << QTime(12, 15, 30) << "A_Table.07 March 2014 at 12.15.30 PM.xls";
-        QTest::newRow("afternoon") << "A_Table" << QTime(13, 15, 30) << "A_Table.07 March 2014 at 1.15.30 PM.xls";
+        QTest::newRow("afternoon") << "A_Table" << QTime(13, 15, 30)
+                                   << "A_Table.07 March 2014 at 1.15.30 PM.xls";
         QTest::newRow("evening") << "HOST - INST_Table" << QTime(21, 5, 9)
                                  << "HOST - INST_Table.07 March 2014 at 9.05.09 PM.xls";
-        QTest::newRow("fragmentation") << "H_Fragmentation " << QTime(9, 0, 0)
-                                       << "H_Fragmentation .07 March 2014 at 9.00.00 AM.xls";
-        QTest::newRow("slash replaced") << "../a/b" << QTime(9, 0, 0) << "___a_b.07 March 2014 at 9.00.00 AM.xls";
+        QTest::newRow("fragmentation")
+            << "H_Fragmentation " << QTime(9, 0, 0) << "H_Fragmentation .07 March 2014 at 9.00.00 AM.xls";
+        QTest::newRow("slash replaced")
+            << "../a/b" << QTime(9, 0, 0) << "___a_b.07 March 2014 at 9.00.00 AM.xls";
     }
     void names()
     {
@@ -37,9 +40,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("instance");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("no backslash") << "HOST" << "HOST_";
-        QTest::newRow("one backslash") << "SRV\\SQL01" << "SRV - SQL01_";
-        QTest::newRow("two backslashes") << "A\\B\\C" << "A - B\\C_";
+        QTest::newRow("no backslash") << "HOST"
+                                      << "HOST_";
+        QTest::newRow("one backslash") << "SRV\\SQL01"
+                                       << "SRV - SQL01_";
+        QTest::newRow("two backslashes") << "A\\B\\C"
+                                         << "A - B\\C_";
     }
     void prefixes()
     {
@@ -53,7 +59,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QDateTime when(QDate(2014, 3, 7), QTime(21, 5, 9));
         const QString path = ExportNames::ExportFileName("SRV - SQL01_CurrentPerf", "CSV", when, dir.path());
-        QCOMPARE(path, dir.path() + "/Export/March 07  2014/SRV - SQL01_CurrentPerf.07 March 2014 at 9.05.09 PM.CSV");
+        QCOMPARE(path, dir.path() +
+                           "/Export/March 07  2014/SRV - SQL01_CurrentPerf.07 March 2014 at 9.05.09 PM.CSV");
         QVERIFY(QFileInfo(QFileInfo(path).path()).isDir());
     }
 
@@ -62,10 +69,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         // Only the Export folder itself is created, not a missing parent.
         try {
-            ExportNames::ExportFileName("x", "CSV", QDateTime::currentDateTime(), dir.filePath("missing/deeper"));
+            ExportNames::ExportFileName("x", "CSV", QDateTime::currentDateTime(),
+                                        dir.filePath("missing/deeper"));
             QFAIL("no error");
         } catch (const TolvaneError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Can not create Report Folder. Create the 'Export' folder manually."));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Can not create Report Folder. Create the 'Export' folder manually."));
         }
     }
 };

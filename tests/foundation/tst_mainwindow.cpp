@@ -33,16 +33,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("connect") << "dbConnect" << "SQL Server to Monitor" << true;
-        QTest::newRow("disconnect") << "dxBarButton2" << "Disconnect" << true;
-        QTest::newRow("setting") << "dxBarButton3" << "Setting" << true;
-        QTest::newRow("refresh") << "dxBarLargeButton2" << "Refresh Graph" << true;
-        QTest::newRow("wait refresh") << "dxBarButton4" << "Refresh waittype graph" << true;
-        QTest::newRow("vertical") << "VertPosition" << "Default vertical position" << true;
-        QTest::newRow("pause") << "btnPause" << "Pause data collection" << true;
-        QTest::newRow("restart") << "btnStart" << "Restart data collection" << false;
-        QTest::newRow("clear") << "btnClear" << "Clear in-memory data" << true;
-        QTest::newRow("close") << "dxBarLargeButton3" << "Close Monitoring" << true;
+        QTest::newRow("connect") << "dbConnect"
+                                 << "SQL Server to Monitor" << true;
+        QTest::newRow("disconnect") << "dxBarButton2"
+                                    << "Disconnect" << true;
+        QTest::newRow("setting") << "dxBarButton3"
+                                 << "Setting" << true;
+        QTest::newRow("refresh") << "dxBarLargeButton2"
+                                 << "Refresh Graph" << true;
+        QTest::newRow("wait refresh") << "dxBarButton4"
+                                      << "Refresh waittype graph" << true;
+        QTest::newRow("vertical") << "VertPosition"
+                                  << "Default vertical position" << true;
+        QTest::newRow("pause") << "btnPause"
+                               << "Pause data collection" << true;
+        QTest::newRow("restart") << "btnStart"
+                                 << "Restart data collection" << false;
+        QTest::newRow("clear") << "btnClear"
+                               << "Clear in-memory data" << true;
+        QTest::newRow("close") << "dxBarLargeButton3"
+                               << "Close Monitoring" << true;
     }
     void ribbonItems()
     {
@@ -137,7 +147,8 @@ private Q_SLOTS:
         QVERIFY(w.close());
         QFile ini(m_dir->filePath("Tolvane.ini"));
         QVERIFY(ini.open(QIODevice::ReadOnly));
-        QCOMPARE(ini.readAll(), QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=5\r\nnDuration.Text=30\r\n"));
+        QCOMPARE(ini.readAll(),
+                 QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=5\r\nnDuration.Text=30\r\n"));
     }
 
     void loadSettingsAppliesInterval()
@@ -226,7 +237,8 @@ private Q_SLOTS:
         TfrmSetting setting(&w);
         w.setSettingDialog(&setting);
         StartupSequence startup(&w, &dm, &setting);
-        startup.setConnectStep([](const QString& path) { throw TolvaneError("Cannot open profile " + path); });
+        startup.setConnectStep(
+            [](const QString& path) { throw TolvaneError("Cannot open profile " + path); });
         QSignalSpy splitters(&startup, &StartupSequence::defaultVerticalPosition);
         startup.FormShow();
         QCOMPARE(splitters.count(), 0);

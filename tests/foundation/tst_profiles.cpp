@@ -27,9 +27,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("line");
-        QTest::newRow("auWindows") << "auWindows" << "3B6E6A314301A1E931";
-        QTest::newRow("master") << "master" << "3707CFAE3771";
-        QTest::newRow("one char") << "A" << "1B";
+        QTest::newRow("auWindows") << "auWindows"
+                                   << "3B6E6A314301A1E931";
+        QTest::newRow("master") << "master"
+                                << "3707CFAE3771";
+        QTest::newRow("one char") << "A"
+                                  << "1B";
     }
     void fixedVectors()
     {
@@ -92,7 +95,8 @@ private Q_SLOTS:
         const QByteArray text = f.readAll();
         QCOMPARE(text.count("\r\n"), lines);
         QVERIFY(!text.contains("sa") && !text.contains("HOST"));
-        QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+        QCOMPARE(f.permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
 
         const ConnectionProfile back = readProfile(path);

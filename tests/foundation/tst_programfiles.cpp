@@ -43,9 +43,10 @@ private Q_SLOTS:
         ini.setFileName(path);
         ConnectionSetting s{"C:\\p.txt", "07:00 AM", "10:00 PM"};
         s.write(ini);
-        QCOMPARE(readAll(path), QByteArray("; hand-written\r\n[Other Section]\r\nkeep=me\r\n[Connection Setting]\r\n"
-                                           "Extra=1\r\nConnectionFile.Text=C:\\p.txt\r\ntEndTime.Text=10:00 PM\r\n"
-                                           "tStartTime.Text=07:00 AM\r\n"));
+        QCOMPARE(readAll(path),
+                 QByteArray("; hand-written\r\n[Other Section]\r\nkeep=me\r\n[Connection Setting]\r\n"
+                            "Extra=1\r\nConnectionFile.Text=C:\\p.txt\r\ntEndTime.Text=10:00 PM\r\n"
+                            "tStartTime.Text=07:00 AM\r\n"));
         const ConnectionSetting back = ConnectionSetting::read(ini);
         QCOMPARE(back.connectionFile, s.connectionFile);
         QCOMPARE(back.startTime, s.startTime);
@@ -84,13 +85,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("duration");
         QTest::newRow("absent keys keep defaults") << QByteArray("[SQL Activity Settings]\r\n") << 5 << 10;
-        QTest::newRow("zero becomes 1") << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=0\r\n") << 1
-                                        << 10;
-        QTest::newRow("letters keep 5") << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=abc\r\n")
-                                        << 5 << 10;
+        QTest::newRow("zero becomes 1")
+            << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=0\r\n") << 1 << 10;
+        QTest::newRow("letters keep 5")
+            << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=abc\r\n") << 5 << 10;
         QTest::newRow("clamped high")
-            << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=99999\r\nnDuration.Text=721\r\n") << 10000
-            << 720;
+            << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=99999\r\nnDuration.Text=721\r\n")
+            << 10000 << 720;
         QTest::newRow("plain values") << QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=7\r\n"
                                                     "nDuration.Text= 30 \r\n")
                                       << 7 << 30;

@@ -15,7 +15,8 @@
 #include <memory>
 
 // A complete, valid sample: every column filled, the CPU column set to cpu.
-inline QVariantList sampleRow(const QString& instance, const QDateTime& time, double cpu = 10.0) {
+inline QVariantList sampleRow(const QString& instance, const QDateTime& time, double cpu = 10.0)
+{
     QVariantList row;
     for (const SchemaColumn& c : SampleSchema::columns()) {
         switch (c.kind) {
@@ -38,11 +39,13 @@ inline QVariantList sampleRow(const QString& instance, const QDateTime& time, do
     return row;
 }
 
-inline QDateTime at(const char* text) {
+inline QDateTime at(const char* text)
+{
     return QDateTime::fromString(QLatin1String(text), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-inline QByteArray fileBytes(const QString& path) {
+inline QByteArray fileBytes(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -51,12 +54,14 @@ inline QByteArray fileBytes(const QString& path) {
 class RawDb final {
 public:
     explicit RawDb(const QString& path)
-        : m_name(QStringLiteral("raw-%1").arg(++counter())) {
+        : m_name(QStringLiteral("raw-%1").arg(++counter()))
+    {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
         db.open();
     }
-    ~RawDb() {
+    ~RawDb()
+    {
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
     }
@@ -64,7 +69,8 @@ public:
 
     QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
 
-    QVariantList column(const QString& sql) const {
+    QVariantList column(const QString& sql) const
+    {
         QSqlQuery q(db());
         QVariantList values;
         if (!q.exec(sql))
@@ -74,13 +80,15 @@ public:
         return values;
     }
     QVariant scalar(const QString& sql) const { return column(sql).value(0); }
-    bool exec(const QString& sql) const {
+    bool exec(const QString& sql) const
+    {
         QSqlQuery q(db());
         return q.exec(sql);
     }
 
 private:
-    static int& counter() {
+    static int& counter()
+    {
         static int n = 0;
         return n;
     }
@@ -92,7 +100,8 @@ struct FreshHistory {
     QTemporaryDir dir;
     std::unique_ptr<HistoryStore> store;
 
-    FreshHistory() {
+    FreshHistory()
+    {
         store = std::make_unique<HistoryStore>(dir.filePath(QStringLiteral("Tolvane.db")));
         store->CheckDBExists();
     }

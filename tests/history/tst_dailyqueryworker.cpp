@@ -12,13 +12,15 @@ class TestDailyQueryWorker final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_history = std::make_unique<FreshHistory>();
         QVERIFY(m_history->dir.isValid());
     }
     void cleanup() { m_history.reset(); }
 
-    void deliversRowsOnTheOwnersThread() {
+    void deliversRowsOnTheOwnersThread()
+    {
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 08:00:00.000"), 11));
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 07:00:00.000"), 22));
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-02 00:00:00.000"), 33));
@@ -28,9 +30,11 @@ private Q_SLOTS:
         QThread* deliveredOn = nullptr;
         connect(&worker, &DailyQueryWorker::finished, this, [&] { deliveredOn = QThread::currentThread(); });
 
-        QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
+        QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1),
+                             QDate(2014, 3, 2)));
         QVERIFY(worker.isRunning());
-        QVERIFY(!worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 3)));
+        QVERIFY(!worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1),
+                              QDate(2014, 3, 3)));
         QVERIFY(finished.wait(10000));
         QVERIFY(!worker.isRunning());
         QCOMPARE(failed.count(), 0);
@@ -41,12 +45,14 @@ private Q_SLOTS:
         QCOMPARE(result.rows[0][1].toString(), QStringLiteral("2014-03-01 07:00:00"));
         QCOMPARE(result.rows[1][result.columnIndex(QStringLiteral("SQLCPUUsage"))].toDouble(), 11.0);
 
-        QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 3)));
+        QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1),
+                             QDate(2014, 3, 3)));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().value<HistoryResult>().rows.size(), 3);
     }
 
-    void missingFileFailsWithoutCreatingOne() {
+    void missingFileFailsWithoutCreatingOne()
+    {
         const QString missing = m_history->dir.filePath(QStringLiteral("Elsewhere.db"));
         DailyQueryWorker worker;
         QSignalSpy failed(&worker, &DailyQueryWorker::failed);
@@ -60,7 +66,8 @@ private Q_SLOTS:
 
     // Samples keep being written on this thread while the worker reads again and again:
     // no write and no read may fail.
-    void readerAndWriterNeverFailEachOther() {
+    void readerAndWriterNeverFailEachOther()
+    {
         {
             QSqlDatabase db = m_history->store->database();
             QVERIFY(db.transaction());
@@ -89,8 +96,8 @@ private Q_SLOTS:
         const int rounds = 6;
         qsizetype lastCount = 0;
         for (int round = 0; round < rounds; ++round) {
-            QVERIFY(
-                worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
+            QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1),
+                                 QDate(2014, 3, 2)));
             QVERIFY(finished.wait(20000));
             const qsizetype count = finished.last().first().value<HistoryResult>().rows.size();
             QVERIFY(count >= lastCount);

@@ -28,7 +28,8 @@ class TestHistoryPages final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_history = std::make_unique<FreshHistory>();
         QVERIFY(m_history->dir.isValid());
         m_history->store->registerInstance(QStringLiteral("SRV\\A"));
@@ -36,12 +37,14 @@ private Q_SLOTS:
         m_pages = std::make_unique<HistoryPages>(m_history->store.get());
         m_pages->resetDates(QDate(2014, 3, 1));
     }
-    void cleanup() {
+    void cleanup()
+    {
         m_pages.reset();
         m_history.reset();
     }
 
-    void toolbarsInOrderWithHints_data() {
+    void toolbarsInOrderWithHints_data()
+    {
         QTest::addColumn<bool>("summary");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("Daily") << false
@@ -65,7 +68,8 @@ private Q_SLOTS:
                                                 "cbAverage|",
                                                 "RzToolButton5|Execute Query"};
     }
-    void toolbarsInOrderWithHints() {
+    void toolbarsInOrderWithHints()
+    {
         QFETCH(bool, summary);
         QFETCH(QStringList, expected);
         QWidget* page = summary ? static_cast<QWidget*>(m_pages->summary()) : m_pages->daily();
@@ -97,7 +101,8 @@ private Q_SLOTS:
         }
     }
 
-    void datesDefaultToTodayAndTomorrow() {
+    void datesDefaultToTodayAndTomorrow()
+    {
         HistoryPages fresh(m_history->store.get());
         const QDate today = QDate::currentDate();
         QCOMPARE(fresh.daily()->fromDate()->date(), today);
@@ -108,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(fresh.summary()->untilDate()->date(), QDate(2020, 2, 29));
     }
 
-    void gridsAndChartsBeforeAnyQuery() {
+    void gridsAndChartsBeforeAnyQuery()
+    {
         GridModel* daily = m_pages->daily()->result()->model();
         GridModel* summary = m_pages->summary()->result()->model();
         QCOMPARE(daily->columnCount(), 71);
@@ -147,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(m_pages->summary()->result()->chartField(), QStringLiteral("AVG(SQLCPUUsage)"));
     }
 
-    void dailyQueryFillsGridAndChartThroughTheWorker() {
+    void dailyQueryFillsGridAndChartThroughTheWorker()
+    {
         fillDay();
         DailyHistoryPage* page = m_pages->daily();
         QAbstractItemModelTester tester(page->result()->model(),
@@ -173,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(done.count(), 1);
     }
 
-    void nothingRunsWithoutInstanceOrHistory() {
+    void nothingRunsWithoutInstanceOrHistory()
+    {
         DailyHistoryPage* page = m_pages->daily();
         page->instanceBox()->setEditText(QString());
         page->BtnExecuteClick();
@@ -188,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(errors.count(), 0);
     }
 
-    void headerClicks_data() {
+    void headerClicks_data()
+    {
         QTest::addColumn<bool>("summary");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("title");
@@ -207,7 +216,8 @@ private Q_SLOTS:
         QTest::newRow("summary blank column") << true << 19 << ""
                                               << "";
     }
-    void headerClicks() {
+    void headerClicks()
+    {
         QFETCH(bool, summary);
         QFETCH(int, column);
         QFETCH(QString, title);
@@ -235,7 +245,8 @@ private Q_SLOTS:
             QVERIFY(pane->chart()->pointCount() > 0);
     }
 
-    void summaryQueryResetsChartAndReportsErrors() {
+    void summaryQueryResetsChartAndReportsErrors()
+    {
         fillDay();
         SummaryHistoryPage* page = m_pages->summary();
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
@@ -262,7 +273,8 @@ private Q_SLOTS:
         QCOMPARE(page->result()->model()->rowCount(), 0);
     }
 
-    void dailyQueryErrorIsReportedAndLeavesTheGridEmpty() {
+    void dailyQueryErrorIsReportedAndLeavesTheGridEmpty()
+    {
         fillDay();
         runDaily();
         QCOMPARE(m_pages->daily()->result()->model()->rowCount(), 5);
@@ -275,7 +287,8 @@ private Q_SLOTS:
         QCOMPARE(m_pages->daily()->result()->chart()->pointCount(), 0);
     }
 
-    void instanceBoxes() {
+    void instanceBoxes()
+    {
         InstanceBox* daily = m_pages->daily()->instanceBox();
         InstanceBox* summary = m_pages->summary()->instanceBox();
         QAbstractItemModelTester tester(m_pages->instances(),
@@ -303,7 +316,8 @@ private Q_SLOTS:
         QCOMPARE(daily->currentText(), QStringLiteral("ABC\\X1"));
     }
 
-    void saveButtonsSignalOnlyWithRows_data() {
+    void saveButtonsSignalOnlyWithRows_data()
+    {
         QTest::addColumn<bool>("summary");
         QTest::addColumn<QString>("button");
         QTest::newRow("daily grid") << false << "btnExportDaily";
@@ -311,7 +325,8 @@ private Q_SLOTS:
         QTest::newRow("summary grid") << true << "btnExportAverage";
         QTest::newRow("summary chart") << true << "BtnInsertImage1";
     }
-    void saveButtonsSignalOnlyWithRows() {
+    void saveButtonsSignalOnlyWithRows()
+    {
         QFETCH(bool, summary);
         QFETCH(QString, button);
         QWidget* page = summary ? static_cast<QWidget*>(m_pages->summary()) : m_pages->daily();
@@ -335,7 +350,8 @@ private Q_SLOTS:
 private:
     // Five samples of SRV\A on 1 March 2014, the third without a CPU value; one of another
     // instance and one on the next day.
-    void fillDay() {
+    void fillDay()
+    {
         const char* times[] = {"2014-03-01 08:00:00.000", "2014-03-01 08:10:00.000",
                                "2014-03-01 08:20:00.000", "2014-03-01 08:40:00.000",
                                "2014-03-01 09:00:00.000"};
@@ -350,7 +366,8 @@ private:
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\A"), at("2014-03-02 00:00:00.000")));
     }
 
-    void runDaily() {
+    void runDaily()
+    {
         DailyHistoryPage* page = m_pages->daily();
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
         QSignalSpy done(page, &DailyHistoryPage::queryFinished);

@@ -15,13 +15,15 @@ class TestHistoryQueries final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_history = std::make_unique<FreshHistory>();
         QVERIFY(m_history->dir.isValid());
     }
     void cleanup() { m_history.reset(); }
 
-    void groupingList() {
+    void groupingList()
+    {
         const QList<AverageGrouping>& list = HistoryQueries::averageGroupings();
         QCOMPARE(list.size(), 11);
         QCOMPARE(list.first().entry, QStringLiteral("%Y - by Year"));
@@ -33,7 +35,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(TolvaneError, HistoryQueries::grouping(QStringLiteral("%S - by second")));
     }
 
-    void dailyRange_data() {
+    void dailyRange_data()
+    {
         QTest::addColumn<Times>("stored");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("until");
@@ -52,7 +55,8 @@ private Q_SLOTS:
             << Times{mid2, noon1, mid1} << d1 << d2.addDays(1) << Times{mid1, noon1, mid2};
         QTest::newRow("day without samples") << Times{noon1} << d2 << d2.addDays(1) << Times{};
     }
-    void dailyRange() {
+    void dailyRange()
+    {
         QFETCH(Times, stored);
         QFETCH(QDate, from);
         QFETCH(QDate, until);
@@ -77,7 +81,8 @@ private Q_SLOTS:
         QCOMPARE(times, wanted);
     }
 
-    void instanceIsMatchedExactly_data() {
+    void instanceIsMatchedExactly_data()
+    {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<int>("rows");
         QTest::newRow("as stored") << "SRV\\INST" << 1;
@@ -85,12 +90,14 @@ private Q_SLOTS:
         QTest::newRow("prefix") << "SRV" << 0;
         QTest::newRow("quote in name") << "SRV' OR '1'='1" << 0;
     }
-    void instanceIsMatchedExactly() {
+    void instanceIsMatchedExactly()
+    {
         QFETCH(QString, asked);
         QFETCH(int, rows);
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 10:00:00.000")));
         const QDate d(2014, 3, 1);
-        QCOMPARE(HistoryQueries::PerfQuery(m_history->store->database(), asked, d, d.addDays(1)).rows.size(), rows);
+        QCOMPARE(HistoryQueries::PerfQuery(m_history->store->database(), asked, d, d.addDays(1)).rows.size(),
+                 rows);
         QCOMPARE(HistoryQueries::PerfAvgQry(m_history->store->database(), asked, d, d.addDays(1),
                                             HistoryQueries::grouping(HistoryQueries::defaultGrouping()))
                      .rows.size(),
@@ -98,7 +105,8 @@ private Q_SLOTS:
     }
 
     // Samples every 5 minutes over three days, the CPU value being the sample's minute.
-    void groupCounts_data() {
+    void groupCounts_data()
+    {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<int>("groups");
         QTest::newRow("by Year") << "%Y - by Year" << 1;
@@ -112,7 +120,8 @@ private Q_SLOTS:
         QTest::newRow("by 20 minutes") << "%M - by 20 minutes" << 3;
         QTest::newRow("by 30 minutes") << "%M - by 30 minutes" << 2;
     }
-    void groupCounts() {
+    void groupCounts()
+    {
         QFETCH(QString, entry);
         QFETCH(int, groups);
         fillThreeDays();
@@ -130,7 +139,8 @@ private Q_SLOTS:
             QVERIFY(r.rows[i - 1][0].toString() <= r.rows[i][0].toString());
     }
 
-    void hourAveragesPoolTheDays() {
+    void hourAveragesPoolTheDays()
+    {
         fillThreeDays();
         const HistoryResult r = HistoryQueries::PerfAvgQry(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
@@ -150,7 +160,8 @@ private Q_SLOTS:
         QCOMPARE(hours.last(), 23);
     }
 
-    void quarterHourSlotsPoolEveryHour() {
+    void quarterHourSlotsPoolEveryHour()
+    {
         fillThreeDays();
         const HistoryResult r = HistoryQueries::PerfAvgQry(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
@@ -164,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(averages, (QList<double>{5, 20, 35, 50}));
     }
 
-    void januaryDaysBeforeFirstMondayAreWeekZero() {
+    void januaryDaysBeforeFirstMondayAreWeekZero()
+    {
         // 1 January 2014 is a Wednesday; the first Monday is the 6th.
         const QList<std::pair<const char*, double>> samples{{"2014-01-01 10:00:00.000", 10},
                                                             {"2014-01-05 23:59:59.000", 30},
@@ -182,7 +194,8 @@ private Q_SLOTS:
         QVERIFY(r.rows[0][0].toString().startsWith(QStringLiteral("2014-01-0")));
     }
 
-    void averageSkipsNullsAndAllNullGivesNull() {
+    void averageSkipsNullsAndAllNullGivesNull()
+    {
         QVariantList a = sampleRow(QStringLiteral("SRV"), at("2014-03-01 09:00:00.000"), 10);
         QVariantList b = sampleRow(QStringLiteral("SRV"), at("2014-03-01 09:30:00.000"), 30);
         QVariantList c = sampleRow(QStringLiteral("SRV"), at("2014-03-01 09:45:00.000"));
@@ -201,12 +214,14 @@ private Q_SLOTS:
         QVERIFY(r.rows[0][r.columnIndex(QStringLiteral("AVG(WaitingTasks)"))].isNull());
     }
 
-    void queriesReadTheRangeThroughTheIndex_data() {
+    void queriesReadTheRangeThroughTheIndex_data()
+    {
         QTest::addColumn<bool>("summary");
         QTest::newRow("daily") << false;
         QTest::newRow("summary") << true;
     }
-    void queriesReadTheRangeThroughTheIndex() {
+    void queriesReadTheRangeThroughTheIndex()
+    {
         QFETCH(bool, summary);
         RawDb raw(m_history->store->path());
         const QString sql = QStringLiteral("EXPLAIN QUERY PLAN ") +
@@ -231,7 +246,8 @@ private Q_SLOTS:
             qPrintable(plan));
     }
 
-    void brokenConnectionReportsSqliteError() {
+    void brokenConnectionReportsSqliteError()
+    {
         RawDb raw(m_history->store->path());
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Gone")));
         try {
@@ -243,7 +259,8 @@ private Q_SLOTS:
     }
 
 private:
-    void fillThreeDays() {
+    void fillThreeDays()
+    {
         QSqlDatabase db = m_history->store->database();
         QVERIFY(db.transaction());
         const QDateTime start = at("2014-03-01 00:00:00.000");

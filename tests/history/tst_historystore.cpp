@@ -16,14 +16,16 @@ class TestHistoryStore final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
         m_path = m_dir->filePath(QStringLiteral("Tolvane.db"));
     }
 
-    void firstStartCreatesBothTablesEmpty() {
+    void firstStartCreatesBothTablesEmpty()
+    {
         HistoryStore store;
         QCOMPARE(store.path(), DataFolder::file(QStringLiteral("Tolvane.db")));
         QSignalSpy opened(&store, &HistoryStore::opened);
@@ -56,7 +58,8 @@ private Q_SLOTS:
         QVERIFY(indexExists(raw));
     }
 
-    void reopenKeepsRowsAndGivesOldFilesTheIndex() {
+    void reopenKeepsRowsAndGivesOldFilesTheIndex()
+    {
         {
             RawDb raw(m_path);
             QVERIFY(raw.exec(HistorySchema::createPerfTableSql()));
@@ -72,7 +75,8 @@ private Q_SLOTS:
         QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 2);
     }
 
-    void storedForms() {
+    void storedForms()
+    {
         HistoryStore store(m_path);
         store.CheckDBExists();
         QVariantList row = sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 14:05:09.997"));
@@ -101,7 +105,8 @@ private Q_SLOTS:
         }
     }
 
-    void textAndNumbersAreConverted_data() {
+    void textAndNumbersAreConverted_data()
+    {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("given");
         QTest::addColumn<QVariant>("stored");
@@ -118,7 +123,8 @@ private Q_SLOTS:
             << "collection_time" << QVariant(QStringLiteral("2014-03-01T23:59:59"))
             << QVariant(QStringLiteral("2014-03-01 23:59:59"));
     }
-    void textAndNumbersAreConverted() {
+    void textAndNumbersAreConverted()
+    {
         QFETCH(QString, column);
         QFETCH(QVariant, given);
         QFETCH(QVariant, stored);
@@ -131,14 +137,16 @@ private Q_SLOTS:
         QCOMPARE(raw.scalar(QStringLiteral("SELECT %1 FROM SQLPerfTbl").arg(column)), stored);
     }
 
-    void unconvertibleValueFailsTheWrite_data() {
+    void unconvertibleValueFailsTheWrite_data()
+    {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("given");
         QTest::newRow("word into FLOAT") << "MBSecRead" << QVariant(QStringLiteral("fast"));
         QTest::newRow("word into INTEGER") << "PageReadsSec" << QVariant(QStringLiteral("many"));
         QTest::newRow("bad time") << "collection_time" << QVariant(QStringLiteral("yesterday"));
     }
-    void unconvertibleValueFailsTheWrite() {
+    void unconvertibleValueFailsTheWrite()
+    {
         QFETCH(QString, column);
         QFETCH(QVariant, given);
         HistoryStore store(m_path);
@@ -150,7 +158,8 @@ private Q_SLOTS:
         QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 0);
     }
 
-    void nullsInOptionalColumnsAreStoredAsNull() {
+    void nullsInOptionalColumnsAreStoredAsNull()
+    {
         HistoryStore store(m_path);
         store.CheckDBExists();
         QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
@@ -172,7 +181,8 @@ private Q_SLOTS:
                      QStringLiteral("null"));
     }
 
-    void nullInRequiredColumnFailsThatWriteOnly() {
+    void nullInRequiredColumnFailsThatWriteOnly()
+    {
         HistoryStore store(m_path);
         store.CheckDBExists();
         int required = 0;
@@ -198,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(required, 56);
     }
 
-    void wrongValueCountFails() {
+    void wrongValueCountFails()
+    {
         HistoryStore store(m_path);
         store.CheckDBExists();
         QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
@@ -206,7 +217,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(TolvaneError, store.writeSample(row));
     }
 
-    void closedStoreWritesNothing() {
+    void closedStoreWritesNothing()
+    {
         HistoryStore store(m_path);
         store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
         store.registerInstance(QStringLiteral("SRV"));
@@ -219,7 +231,8 @@ private Q_SLOTS:
         QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 0);
     }
 
-    void registeringInstances_data() {
+    void registeringInstances_data()
+    {
         QTest::addColumn<QStringList>("connects");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("one name") << QStringList{"SRV1"} << QStringList{"SRV1"};
@@ -229,7 +242,8 @@ private Q_SLOTS:
         QTest::newRow("order of first connect")
             << QStringList{"B", "A", "B", "C", "A"} << QStringList{"B", "A", "C"};
     }
-    void registeringInstances() {
+    void registeringInstances()
+    {
         QFETCH(QStringList, connects);
         QFETCH(QStringList, expected);
         HistoryStore store(m_path);
@@ -252,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(reopened.names(), expected);
     }
 
-    void unusableFileIsReportedAndLeftAlone_data() {
+    void unusableFileIsReportedAndLeftAlone_data()
+    {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("text file")
@@ -263,7 +278,8 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << "no such table: SQLPerfTbl";
         QTest::newRow("SQLite without SQLPerfTbl") << QByteArray() << "no such table: SQLPerfTbl";
     }
-    void unusableFileIsReportedAndLeftAlone() {
+    void unusableFileIsReportedAndLeftAlone()
+    {
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         if (QByteArray(QTest::currentDataTag()) == "SQLite without SQLPerfTbl") {
@@ -300,7 +316,8 @@ private Q_SLOTS:
     }
 
 private:
-    static bool indexExists(const RawDb& raw) {
+    static bool indexExists(const RawDb& raw)
+    {
         return raw.scalar(
                       QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='%1'")
                           .arg(QLatin1String(HistorySchema::TimeIndex)))

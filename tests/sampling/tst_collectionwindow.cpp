@@ -18,7 +18,8 @@ private slots:
     void errorNamesText();
 };
 
-void TestCollectionWindow::parseTime_data() {
+void TestCollectionWindow::parseTime_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QTime>("expected"); // invalid: must throw
 
@@ -38,7 +39,8 @@ void TestCollectionWindow::parseTime_data() {
     QTest::newRow("13 PM") << "13:00 PM" << QTime();
 }
 
-void TestCollectionWindow::parseTime() {
+void TestCollectionWindow::parseTime()
+{
     QFETCH(QString, text);
     QFETCH(QTime, expected);
     if (expected.isValid())
@@ -47,7 +49,8 @@ void TestCollectionWindow::parseTime() {
         QVERIFY_THROWS_EXCEPTION(TolvaneError, CollectionWindow::parseTime(text));
 }
 
-void TestCollectionWindow::check_data() {
+void TestCollectionWindow::check_data()
+{
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QTime>("now");
@@ -85,7 +88,8 @@ void TestCollectionWindow::check_data() {
     QTest::newRow("start unreadable") << "soon" << pm << QTime(12, 0) << true << Decision::Skip;
 }
 
-void TestCollectionWindow::check() {
+void TestCollectionWindow::check()
+{
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(QTime, now);
@@ -97,7 +101,8 @@ void TestCollectionWindow::check() {
         QCOMPARE(CollectionWindow::check(start, end, now), expected);
 }
 
-void TestCollectionWindow::errorNamesText() {
+void TestCollectionWindow::errorNamesText()
+{
     try {
         CollectionWindow::check(QString(), QStringLiteral("11:59 PM"), QTime(12, 0));
         QFAIL("no error");

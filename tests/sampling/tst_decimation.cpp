@@ -19,7 +19,8 @@ struct Series {
 };
 
 // A wandering series one second apart, some values null, optionally shuffled.
-Series makeSeries(int rows, int nullPercent, bool shuffled, quint32 seed) {
+Series makeSeries(int rows, int nullPercent, bool shuffled, quint32 seed)
+{
     QRandomGenerator rng(seed);
     Series s;
     double level = 50;
@@ -37,7 +38,8 @@ Series makeSeries(int rows, int nullPercent, bool shuffled, quint32 seed) {
     return s;
 }
 
-long pixelOf(double x, double xMin, double xMax, int width) {
+long pixelOf(double x, double xMin, double xMax, int width)
+{
     return std::min(long(width) - 1, long((x - xMin) * width / (xMax - xMin)));
 }
 
@@ -55,7 +57,8 @@ private slots:
     void degenerateInput();
 };
 
-void TestDecimation::keepsMinMaxPerPixel_data() {
+void TestDecimation::keepsMinMaxPerPixel_data()
+{
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("nullPercent");
@@ -68,7 +71,8 @@ void TestDecimation::keepsMinMaxPerPixel_data() {
     QTest::newRow("one pixel") << 1000 << 1 << 5 << true;
 }
 
-void TestDecimation::keepsMinMaxPerPixel() {
+void TestDecimation::keepsMinMaxPerPixel()
+{
     QFETCH(int, rows);
     QFETCH(int, width);
     QFETCH(int, nullPercent);
@@ -110,7 +114,8 @@ void TestDecimation::keepsMinMaxPerPixel() {
     QVERIFY(out.size() <= 2 * qsizetype(width));
 }
 
-void TestDecimation::sortsStably() {
+void TestDecimation::sortsStably()
+{
     // Rows as after a first fill: later times first, then earlier ones; two rows share a time.
     const std::vector<qint64> times{9000, 1000, 5000, 5000, 3000};
     const std::vector<double> values{9, 1, 5, 6, 3};
@@ -119,7 +124,8 @@ void TestDecimation::sortsStably() {
     QCOMPARE(out, expected);
 }
 
-void TestDecimation::dropsNulls() {
+void TestDecimation::dropsNulls()
+{
     const std::vector<qint64> times{0, 1000, 2000, 3000, 4000};
     const std::vector<double> values{kNull, 2, kNull, 4, kNull};
     const QList<QPointF> out = decimate(times, values, 0, 4000, 100);
@@ -130,7 +136,8 @@ void TestDecimation::dropsNulls() {
     QVERIFY(decimate(times, allNull, 0, 4000, 100).isEmpty());
 }
 
-void TestDecimation::keepsNeighboursOutsideRange() {
+void TestDecimation::keepsNeighboursOutsideRange()
+{
     const std::vector<qint64> times{0, 1000, 2000, 3000, 4000, 5000, 6000};
     const std::vector<double> values{0, 1, 2, 3, 4, 5, 6};
     const QList<QPointF> out = decimate(times, values, 2500, 4500, 100);
@@ -141,7 +148,8 @@ void TestDecimation::keepsNeighboursOutsideRange() {
     QCOMPARE(decimate(times, values, 4500, 2500, 100), expected);
 }
 
-void TestDecimation::degenerateInput() {
+void TestDecimation::degenerateInput()
+{
     QVERIFY(decimate({}, {}, 0, 1, 100).isEmpty());
 
     const std::vector<qint64> one{5000};

@@ -17,7 +17,8 @@ namespace {
 const QDateTime kBase(QDate(2024, 3, 5), QTime(14, 30, 0));
 
 // A full performance sample whose values all derive from n, so a row tells which sample it is.
-QVariantList sample(int n) {
+QVariantList sample(int n)
+{
     QVariantList row;
     for (const SchemaColumn& c : SampleSchema::columns()) {
         switch (c.kind) {
@@ -42,7 +43,8 @@ QVariantList sample(int n) {
 }
 
 // Which sample a row holds, read back from an integer column.
-int sampleAt(const MemTable& t, int row) {
+int sampleAt(const MemTable& t, int row)
+{
     return t.value(row, SampleSchema::indexOf(u"IOResponseTimeMS")).toInt();
 }
 
@@ -70,7 +72,8 @@ private slots:
     void snapshot();
 };
 
-void TestMemTable::schemas() {
+void TestMemTable::schemas()
+{
     QCOMPARE(int(WaitSchema::columns().size()), WaitSchema::ColumnCount);
     QCOMPARE(WaitSchema::column(WaitSchema::CollectionTime).columnName(), QStringLiteral("collection_time"));
     QCOMPARE(WaitSchema::column(WaitSchema::CollectionTime).kind, FieldKind::DateTime);
@@ -89,7 +92,8 @@ void TestMemTable::schemas() {
     QCOMPARE(waits.columnIndex(u"Transaction"), 16);
 }
 
-void TestMemTable::positionalCopy() {
+void TestMemTable::positionalCopy()
+{
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
     t.appendRow(sample(7));
@@ -132,7 +136,8 @@ void TestMemTable::positionalCopy() {
     QCOMPARE(sampleAt(t, 1), 8);
 }
 
-void TestMemTable::conversions_data() {
+void TestMemTable::conversions_data()
+{
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("in");
     QTest::addColumn<bool>("fails");
@@ -160,7 +165,8 @@ void TestMemTable::conversions_data() {
         << "collection_time" << QVariant(QStringLiteral("now")) << true << none;
 }
 
-void TestMemTable::conversions() {
+void TestMemTable::conversions()
+{
     QFETCH(QString, field);
     QFETCH(QVariant, in);
     QFETCH(bool, fails);
@@ -182,7 +188,8 @@ void TestMemTable::conversions() {
         QVERIFY(t.value(0, column).isNull());
 }
 
-void TestMemTable::badRowChangesNothing() {
+void TestMemTable::badRowChangesNothing()
+{
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
     for (int n = 1; n <= 120; ++n)
@@ -206,7 +213,8 @@ void TestMemTable::badRowChangesNothing() {
     QVERIFY_THROWS_EXCEPTION(TolvaneError, t.value(120, 0));
 }
 
-void TestMemTable::closedTable() {
+void TestMemTable::closedTable()
+{
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     QVERIFY(!t.isOpen());
     QVERIFY_THROWS_EXCEPTION(TolvaneError, t.appendRow(sample(1)));
@@ -218,7 +226,8 @@ void TestMemTable::closedTable() {
     QVERIFY_THROWS_EXCEPTION(TolvaneError, t.trimAndAppend(sample(2), 10, 5));
 }
 
-void TestMemTable::trimBound_data() {
+void TestMemTable::trimBound_data()
+{
     QTest::addColumn<int>("duration");
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("samples");
@@ -234,7 +243,8 @@ void TestMemTable::trimBound_data() {
     QTest::newRow("7 min / 9 s") << 7 << 9 << 100 << 47;
 }
 
-void TestMemTable::trimBound() {
+void TestMemTable::trimBound()
+{
     QFETCH(int, duration);
     QFETCH(int, interval);
     QFETCH(int, samples);
@@ -254,7 +264,8 @@ void TestMemTable::trimBound() {
     QCOMPARE(sampleAt(t, expected - 1), samples);
 }
 
-void TestMemTable::durationShrinks() {
+void TestMemTable::durationShrinks()
+{
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
     for (int n = 1; n <= 120; ++n)
@@ -280,11 +291,13 @@ namespace {
 
 // The wait row number n: every value derives from n; in the second half of the ring test
 // some rows have no time, so that a snapshot must leave them out.
-bool timeless(int n) {
+bool timeless(int n)
+{
     return n >= 1000 && n % 13 == 0;
 }
 
-QVariantList waitRow(int n) {
+QVariantList waitRow(int n)
+{
     QVariantList row{timeless(n) ? QVariant() : QVariant(kBase.addSecs(n))};
     for (int c = 1; c < WaitSchema::ColumnCount; ++c)
         row << (n % 7 == c % 7 ? QVariant() : QVariant(qlonglong(n * 100 + c)));
@@ -292,7 +305,8 @@ QVariantList waitRow(int n) {
 }
 
 // Compares a snapshot of columns 1 to 3 with the rows the reference holds.
-void checkSnapshot(const MemTable& t, const std::deque<int>& reference) {
+void checkSnapshot(const MemTable& t, const std::deque<int>& reference)
+{
     const int columns[] = {1, 2, 3};
     const TableSnapshot s = t.snapshot(WaitSchema::CollectionTime, columns);
     size_t i = 0;
@@ -314,7 +328,8 @@ void checkSnapshot(const MemTable& t, const std::deque<int>& reference) {
 
 } // namespace
 
-void TestMemTable::ringMatchesReference() {
+void TestMemTable::ringMatchesReference()
+{
     // Appends and removals in every mix, across growth and wrap-around, against a deque.
     MemTable t(QStringLiteral("WaitsTbl"), WaitSchema::columns());
     t.open();
@@ -352,7 +367,8 @@ void TestMemTable::ringMatchesReference() {
     checkSnapshot(t, reference = {});
 }
 
-void TestMemTable::snapshotAcrossWrap() {
+void TestMemTable::snapshotAcrossWrap()
+{
     // 16 rows fill the first allocation; dropping 5 and adding 5 puts the newest rows at the
     // start of the arrays, so the rows lie in two runs.
     MemTable t(QStringLiteral("WaitsTbl"), WaitSchema::columns());
@@ -380,7 +396,8 @@ void TestMemTable::snapshotAcrossWrap() {
     checkSnapshot(t, reference);
 }
 
-void TestMemTable::clearKeepsDisplayState() {
+void TestMemTable::clearKeepsDisplayState()
+{
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
     t.setDisplayUpdatesEnabled(false);
@@ -395,7 +412,8 @@ void TestMemTable::clearKeepsDisplayState() {
     QCOMPARE(sampleAt(t, 0), 31);
 }
 
-void TestMemTable::displayUpdatesAreAState() {
+void TestMemTable::displayUpdatesAreAState()
+{
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
     QSignalSpy changed(&t, &MemTable::displayUpdatesChanged);
@@ -415,13 +433,15 @@ void TestMemTable::displayUpdatesAreAState() {
     QCOMPARE(refreshed.count(), 1);
 }
 
-void TestMemTable::firstFill_data() {
+void TestMemTable::firstFill_data()
+{
     QTest::addColumn<bool>("withWaits");
     QTest::newRow("waits not charted") << false;
     QTest::newRow("waits charted") << true;
 }
 
-void TestMemTable::firstFill() {
+void TestMemTable::firstFill()
+{
     QFETCH(bool, withWaits);
     MemTable samples(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     MemTable waits(QStringLiteral("WaitsTbl"), WaitSchema::columns());
@@ -468,7 +488,8 @@ void TestMemTable::firstFill() {
     QCOMPARE(samples.value(0, SampleSchema::CollectionTime).toDateTime(), clock.addSecs(60LL * 9));
 }
 
-void TestMemTable::snapshot() {
+void TestMemTable::snapshot()
+{
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
     MemTable waits(QStringLiteral("WaitsTbl"), WaitSchema::columns());

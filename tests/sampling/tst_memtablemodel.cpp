@@ -10,7 +10,8 @@ namespace {
 
 const QDateTime kBase(QDate(2024, 3, 5), QTime(14, 30, 0));
 
-QVariantList waitRow(int n) {
+QVariantList waitRow(int n)
+{
     QVariantList row{kBase.addSecs(5LL * n)};
     for (int c = 1; c < WaitSchema::ColumnCount; ++c)
         row << (c == WaitSchema::AvgWaitingTask && n % 2 ? QVariant() : QVariant(qlonglong(n * 10 + c)));
@@ -27,7 +28,8 @@ private slots:
     void cellsAndHeaders();
 };
 
-void TestMemTableModel::followsRefreshOnly() {
+void TestMemTableModel::followsRefreshOnly()
+{
     MemTable table(QStringLiteral("WaitsTbl"), WaitSchema::columns());
     table.open();
     MemTableModel model(&table);
@@ -61,7 +63,8 @@ void TestMemTableModel::followsRefreshOnly() {
     QCOMPARE(model.rowCount(), 0);
 }
 
-void TestMemTableModel::cellsAndHeaders() {
+void TestMemTableModel::cellsAndHeaders()
+{
     MemTable table(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     table.open();
     table.appendPlaceholder({{SampleSchema::SQLInstance, QStringLiteral("SRV\\SQL01")},

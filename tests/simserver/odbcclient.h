@@ -10,7 +10,8 @@
 // terminator out of the last value.
 inline QSqlDatabase openClient(const SimServer& server, const QString& name,
                                const QString& user = QStringLiteral("sa"),
-                               const QString& password = QStringLiteral("secret")) {
+                               const QString& password = QStringLiteral("secret"))
+{
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
     db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Port=%1;TDS_Version=7.4;"
                                       "Database=master;APP=Tolvane;UID=%2;PWD=%3;")

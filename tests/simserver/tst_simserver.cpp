@@ -45,28 +45,32 @@ private:
     QSqlDatabase m_db;
 };
 
-void TestSimServer::init() {
+void TestSimServer::init()
+{
     m_server = std::make_unique<SimServer>();
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     m_db = openClient(*m_server, QStringLiteral("sim"));
     QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
 }
 
-void TestSimServer::cleanup() {
+void TestSimServer::cleanup()
+{
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("sim"));
     m_server.reset();
 }
 
-QSqlQuery TestSimServer::run(const QString& sql) {
+QSqlQuery TestSimServer::run(const QString& sql)
+{
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.exec(sql);
     return q;
 }
 
-void TestSimServer::loginIsRecorded() {
+void TestSimServer::loginIsRecorded()
+{
     const QList<SimLogin> logins = m_server->logins();
     QCOMPARE(logins.size(), 1);
     QCOMPARE(logins.first().userName, QStringLiteral("sa"));
@@ -77,7 +81,8 @@ void TestSimServer::loginIsRecorded() {
     QVERIFY(!logins.first().integratedSecurity);
 }
 
-void TestSimServer::otherLoginIsRefused() {
+void TestSimServer::otherLoginIsRefused()
+{
     m_server->requireLogin(QStringLiteral("monitor"), QStringLiteral("right"));
     {
         QSqlDatabase wrong = openClient(*m_server, QStringLiteral("wrong"), QStringLiteral("monitor"),
@@ -95,7 +100,8 @@ void TestSimServer::otherLoginIsRefused() {
 
 namespace {
 
-bool sameValue(const QVariant& actual, const QVariant& expected) {
+bool sameValue(const QVariant& actual, const QVariant& expected)
+{
     switch (expected.typeId()) {
     case QMetaType::QDateTime:
         return actual.toDateTime() == expected.toDateTime();
@@ -113,7 +119,8 @@ bool sameValue(const QVariant& actual, const QVariant& expected) {
 }
 
 // All of a long column, in pieces; text keeps its terminating zero.
-QByteArray readLong(SQLHSTMT hstmt, SQLUSMALLINT column, SQLSMALLINT type) {
+QByteArray readLong(SQLHSTMT hstmt, SQLUSMALLINT column, SQLSMALLINT type)
+{
     QByteArray all;
     char buffer[8192];
     const int terminator = type == SQL_C_WCHAR ? 2 : 0;
@@ -132,7 +139,8 @@ QByteArray readLong(SQLHSTMT hstmt, SQLUSMALLINT column, SQLSMALLINT type) {
 
 } // namespace
 
-void TestSimServer::columnTypeRoundTrips_data() {
+void TestSimServer::columnTypeRoundTrips_data()
+{
     QTest::addColumn<SimColumn>("column");
     QTest::addColumn<QVariant>("sent");
     QTest::addColumn<QVariant>("expected");
@@ -164,7 +172,8 @@ void TestSimServer::columnTypeRoundTrips_data() {
                                << QVariant(QByteArray("\x00\x01\xFE\xFF", 4));
 }
 
-void TestSimServer::columnTypeRoundTrips() {
+void TestSimServer::columnTypeRoundTrips()
+{
     QFETCH(SimColumn, column);
     QFETCH(QVariant, sent);
     QFETCH(QVariant, expected);
@@ -189,7 +198,8 @@ void TestSimServer::columnTypeRoundTrips() {
     QVERIFY(!q.next());
 }
 
-void TestSimServer::valuesOver64KBArrive() {
+void TestSimServer::valuesOver64KBArrive()
+{
     QString text(100000, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
         text[i] = QChar(char16_t(u'a' + i % 26));
@@ -218,7 +228,8 @@ void TestSimServer::valuesOver64KBArrive() {
     QCOMPARE(readLong(hstmt, 3, SQL_C_BINARY), bytes);
 }
 
-void TestSimServer::severalResultSetsInOneBatch() {
+void TestSimServer::severalResultSetsInOneBatch()
+{
     m_server->script().onMarker(
         QStringLiteral("multi"),
         SimResponse::results({{{SimColumn::integer("a")}, {{1}, {2}}},
@@ -242,7 +253,8 @@ void TestSimServer::severalResultSetsInOneBatch() {
     QVERIFY(!q.nextResult());
 }
 
-void TestSimServer::textPredicateAnswersBatch() {
+void TestSimServer::textPredicateAnswersBatch()
+{
     m_server->script().onText(
         [](const QString& text) { return text.contains(QStringLiteral("sys.databases")); },
         SimResponse::result({{SimColumn::nVarChar("dbname", 128)}, {{"master"}, {"tempdb"}}}));
@@ -254,7 +266,8 @@ void TestSimServer::textPredicateAnswersBatch() {
     QCOMPARE(m_server->batches().last().text, QStringLiteral("SELECT [name] AS dbname FROM sys.databases"));
 }
 
-void TestSimServer::boundParametersArrive() {
+void TestSimServer::boundParametersArrive()
+{
     const QDateTime when(QDate(2023, 12, 31), QTime(8, 15, 30));
     m_server->clearLog();
     QSqlQuery q(m_db);
@@ -293,7 +306,8 @@ void TestSimServer::boundParametersArrive() {
     }
 }
 
-void TestSimServer::procedureCallParametersArrive() {
+void TestSimServer::procedureCallParametersArrive()
+{
     m_server->script().onProcedure(QStringLiteral("zyn_expensiveqry"),
                                    SimResponse::result({{SimColumn::nVarChar("name", 20)}, {{"proc"}}}));
     QSqlQuery q(m_db);
@@ -311,7 +325,8 @@ void TestSimServer::procedureCallParametersArrive() {
     QCOMPARE(call.parameters.at(1).value.toInt(), 10);
 }
 
-void TestSimServer::errorReachesLastError() {
+void TestSimServer::errorReachesLastError()
+{
     m_server->script().onMarker(QStringLiteral("bad"),
                                 SimResponse::failure(208, QStringLiteral("Invalid object name 'nowhere'.")));
     QSqlQuery q = run(QStringLiteral("-- tolvane:bad\nSELECT * FROM nowhere"));
@@ -324,7 +339,8 @@ void TestSimServer::errorReachesLastError() {
     QVERIFY2(after.isActive(), qPrintable(after.lastError().text()));
 }
 
-void TestSimServer::droppedConnectionFailsTheQuery() {
+void TestSimServer::droppedConnectionFailsTheQuery()
+{
     m_server->script().onMarker(QStringLiteral("gone"), SimResponse::drop());
     QSqlQuery q = run(QStringLiteral("-- tolvane:gone\nSELECT 1"));
     QVERIFY(!q.isActive());
@@ -336,7 +352,8 @@ void TestSimServer::droppedConnectionFailsTheQuery() {
     QVERIFY(m_server->waitForOpenSessions(0));
 }
 
-void TestSimServer::attentionCancelsADelayedAnswer() {
+void TestSimServer::attentionCancelsADelayedAnswer()
+{
     m_server->script().onText([](const QString& text) { return text.contains(QStringLiteral("WAITFOR")); },
                               SimResponse::result({{SimColumn::integer("x")}, {{1}}}).delayed(60000));
     // Prepared, so that the statement handle exists before the call blocks. (Qt would
@@ -364,7 +381,8 @@ void TestSimServer::attentionCancelsADelayedAnswer() {
     QVERIFY2(after.isActive(), qPrintable(after.lastError().text()));
 }
 
-void TestSimServer::isqlConnectsAndQueries() {
+void TestSimServer::isqlConnectsAndQueries()
+{
     const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql"));
     if (isql.isEmpty())
         QSKIP("isql from unixODBC is not installed");

@@ -21,7 +21,8 @@ private slots:
     void cp1252KeepsItsHighCharacters();
 };
 
-void TestTdsWire::packetsSplitAndReassemble_data() {
+void TestTdsWire::packetsSplitAndReassemble_data()
+{
     QTest::addColumn<int>("payloadSize");
     QTest::addColumn<int>("packetSize");
     QTest::addColumn<int>("packets");
@@ -32,7 +33,8 @@ void TestTdsWire::packetsSplitAndReassemble_data() {
     QTest::newRow("small packets") << 10000 << 512 << 20;
 }
 
-void TestTdsWire::packetsSplitAndReassemble() {
+void TestTdsWire::packetsSplitAndReassemble()
+{
     QFETCH(int, payloadSize);
     QFETCH(int, packetSize);
     QFETCH(int, packets);
@@ -54,12 +56,14 @@ void TestTdsWire::packetsSplitAndReassemble() {
     QVERIFY(!assembler.hasMessage());
 }
 
-void TestTdsWire::malformedHeaderIsRejected() {
+void TestTdsWire::malformedHeaderIsRejected()
+{
     tds::MessageAssembler assembler;
     QVERIFY(!assembler.feed(QByteArray("\x01\x01\x00\x03\x00\x00\x01\x00", 8)));
 }
 
-void TestTdsWire::decimalRoundTrips_data() {
+void TestTdsWire::decimalRoundTrips_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("scale");
     QTest::addColumn<QString>("expected");
@@ -74,7 +78,8 @@ void TestTdsWire::decimalRoundTrips_data() {
                                << "99999999999999999999999999999999999999";
 }
 
-void TestTdsWire::decimalRoundTrips() {
+void TestTdsWire::decimalRoundTrips()
+{
     QFETCH(QString, text);
     QFETCH(int, scale);
     QFETCH(QString, expected);
@@ -86,14 +91,16 @@ void TestTdsWire::decimalRoundTrips() {
     QCOMPARE(tds::magnitudeToDecimal(magnitude, negative, scale), expected);
 }
 
-void TestTdsWire::decimalOverflowIsRejected() {
+void TestTdsWire::decimalOverflowIsRejected()
+{
     QByteArray magnitude;
     bool negative = false;
     QVERIFY(!tds::decimalToMagnitude(QStringLiteral("1") + QString(39, u'0'), 0, magnitude, negative));
     QVERIFY(!tds::decimalToMagnitude(QStringLiteral("12a"), 0, magnitude, negative));
 }
 
-void TestTdsWire::passwordIsUnscrambled() {
+void TestTdsWire::passwordIsUnscrambled()
+{
     // Each byte of the UTF-16 text: nibbles swapped, then XOR 0xA5.
     const QString password = QStringLiteral("p;w}dé");
     QByteArray scrambled = tds::toUtf16Le(password);
@@ -104,14 +111,16 @@ void TestTdsWire::passwordIsUnscrambled() {
     QCOMPARE(tds::unscramblePassword(scrambled), password);
 }
 
-void TestTdsWire::declaredNamesIgnoreCommasInTypes() {
+void TestTdsWire::declaredNamesIgnoreCommasInTypes()
+{
     QCOMPARE(
         tds::declaredParameterNames(QStringLiteral("@P1 int, @P2 decimal(9,2),@P3 nvarchar(max) OUTPUT")),
         QStringList({"@P1", "@P2", "@P3"}));
     QCOMPARE(tds::declaredParameterNames(QString()), QStringList());
 }
 
-void TestTdsWire::cp1252KeepsItsHighCharacters() {
+void TestTdsWire::cp1252KeepsItsHighCharacters()
+{
     const QString text = QStringLiteral("€ Š ™ é ÿ");
     QCOMPARE(tds::fromCp1252(tds::toCp1252(text)), text);
     QCOMPARE(tds::toCp1252(QStringLiteral("中")), QByteArray("?"));

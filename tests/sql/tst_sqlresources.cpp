@@ -26,13 +26,15 @@ const QStringList kResources{QStringLiteral("MSQuery1"), QStringLiteral("MSScrip
                              QStringLiteral("ServerDateQry"), QStringLiteral("dbQry"),
                              QStringLiteral("zyn_sqlperfmonQry")};
 
-QString firstLine(const QString& text) {
+QString firstLine(const QString& text)
+{
     return text.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 } // namespace
 
-void TestSqlResources::splitsAtGoLines_data() {
+void TestSqlResources::splitsAtGoLines_data()
+{
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("batches");
 
@@ -53,19 +55,22 @@ void TestSqlResources::splitsAtGoLines_data() {
     QTest::newRow("empty script") << "" << QStringList{};
 }
 
-void TestSqlResources::splitsAtGoLines() {
+void TestSqlResources::splitsAtGoLines()
+{
     QFETCH(QString, script);
     QFETCH(QStringList, batches);
     QCOMPARE(splitGoBatches(script), batches);
 }
 
-void TestSqlResources::resourceStartsWithItsMarker_data() {
+void TestSqlResources::resourceStartsWithItsMarker_data()
+{
     QTest::addColumn<QString>("name");
     for (const QString& name : kResources)
         QTest::newRow(qPrintable(name)) << name;
 }
 
-void TestSqlResources::resourceStartsWithItsMarker() {
+void TestSqlResources::resourceStartsWithItsMarker()
+{
     QFETCH(QString, name);
     const QString text = SqlResource::text(name);
     const QString marker = firstLine(text);
@@ -75,7 +80,8 @@ void TestSqlResources::resourceStartsWithItsMarker() {
     QVERIFY(text.size() > marker.size() + 10);
 }
 
-void TestSqlResources::everyResourceIsListed() {
+void TestSqlResources::everyResourceIsListed()
+{
     SqlResource::text(kResources.first()); // the first read registers the resources
     QStringList names = QDir(QStringLiteral(":/sql")).entryList(QDir::Files, QDir::Name);
     for (QString& name : names)
@@ -86,7 +92,8 @@ void TestSqlResources::everyResourceIsListed() {
     QCOMPARE(names, expected);
 }
 
-void TestSqlResources::connectionQueriesHaveTheirTexts_data() {
+void TestSqlResources::connectionQueriesHaveTheirTexts_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("body");
     QTest::newRow("MSQuery1") << "MSQuery1"
@@ -95,14 +102,16 @@ void TestSqlResources::connectionQueriesHaveTheirTexts_data() {
                            << "SET NOCOUNT ON\nSELECT [name] AS dbname FROM sys.databases ORDER BY [name]";
 }
 
-void TestSqlResources::connectionQueriesHaveTheirTexts() {
+void TestSqlResources::connectionQueriesHaveTheirTexts()
+{
     QFETCH(QString, name);
     QFETCH(QString, body);
     const QString text = SqlResource::text(name);
     QCOMPARE(text.section(QLatin1Char('\n'), 1).trimmed(), body);
 }
 
-void TestSqlResources::installBatchesCarryDistinctMarkers() {
+void TestSqlResources::installBatchesCarryDistinctMarkers()
+{
     const QStringList batches = splitGoBatches(SqlResource::text(QStringLiteral("MSScript1")));
     QCOMPARE(batches.size(), 20);
     QStringList markers;
@@ -116,7 +125,8 @@ void TestSqlResources::installBatchesCarryDistinctMarkers() {
     QCOMPARE(markers.last(), QStringLiteral("-- tolvane:MSScript1/zyn_get_querystats"));
 }
 
-void TestSqlResources::missingResourceThrows() {
+void TestSqlResources::missingResourceThrows()
+{
     try {
         SqlResource::text(QStringLiteral("no_such_query"));
         QFAIL("no error for a missing resource");

@@ -19,14 +19,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
         const QDateTime evening(QDate(2014, 3, 7), QTime(21, 5, 9));
-        QTest::newRow("rate") << QVariant(1234567LL) << "###,##0" << "1,234,567";
-        QTest::newRow("decimal") << QVariant(1234.5) << "###,##0.00" << "1,234.50";
-        QTest::newRow("negative") << QVariant(-0.456) << "###,##0.00" << "-0.46";
-        QTest::newRow("time") << QVariant(evening) << "hh:nn:ss AM/PM" << "09:05:09 PM";
+        QTest::newRow("rate") << QVariant(1234567LL) << "###,##0"
+                              << "1,234,567";
+        QTest::newRow("decimal") << QVariant(1234.5) << "###,##0.00"
+                                 << "1,234.50";
+        QTest::newRow("negative") << QVariant(-0.456) << "###,##0.00"
+                                  << "-0.46";
+        QTest::newRow("time") << QVariant(evening) << "hh:nn:ss AM/PM"
+                              << "09:05:09 PM";
         QTest::newRow("status time") << QVariant(evening) << "dd mmmmm yyyy  hh:nn:ss AM/PM"
                                      << "07 March 2014  09:05:09 PM";
-        QTest::newRow("null") << QVariant() << "###,##0" << "";
-        QTest::newRow("plain") << QVariant(QStringLiteral("SRV\\A")) << "" << "SRV\\A";
+        QTest::newRow("null") << QVariant() << "###,##0"
+                              << "";
+        QTest::newRow("plain") << QVariant(QStringLiteral("SRV\\A")) << ""
+                               << "SRV\\A";
     }
     void formats()
     {
@@ -75,8 +81,14 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         using Row = PropertyGridModel::Row;
         model.setRows({Row{"Collection Time", "collection_time", "hh:nn:ss AM/PM", true, {}},
-                       Row{"At a Glance", "", "", true,
-                           {Row{"SQL CPU (%)", "SQLCPUUsage", "###,##0.00", false,
+                       Row{"At a Glance",
+                           "",
+                           "",
+                           true,
+                           {Row{"SQL CPU (%)",
+                                "SQLCPUUsage",
+                                "###,##0.00",
+                                false,
                                 {Row{"Signal Wait (%)", "pctSignalWait", "", true, {}}}},
                             Row{"Batch Requests/Sec", "BatchRequestsPerSec", "###,##0", true, {}}}},
                        Row{"Page and Lock", "", "", false, {}}});

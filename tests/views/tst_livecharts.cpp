@@ -19,14 +19,19 @@ namespace {
 
 const QDateTime kStart(QDate(2024, 5, 14), QTime(14, 0, 0));
 
-QList<QPointF> pointsOf(const TimeSeriesChart* chart) { return chart->points(); }
+QList<QPointF> pointsOf(const TimeSeriesChart* chart)
+{
+    return chart->points();
+}
 
-QDateTimeAxis* xAxisOf(const TimeSeriesChart* chart) {
+QDateTimeAxis* xAxisOf(const TimeSeriesChart* chart)
+{
     return qobject_cast<QDateTimeAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
 }
 
 // A row of the table's schema: the time, and every numeric column `value` (null when NaN).
-QVariantList row(const MemTable& table, const QDateTime& time, double value) {
+QVariantList row(const MemTable& table, const QDateTime& time, double value)
+{
     QVariantList out;
     for (const SchemaColumn& c : table.schema()) {
         switch (c.kind) {
@@ -43,7 +48,8 @@ QVariantList row(const MemTable& table, const QDateTime& time, double value) {
     return out;
 }
 
-void fill(MemTable& table, int rows, double base = 10) {
+void fill(MemTable& table, int rows, double base = 10)
+{
     for (int i = 0; i < rows; ++i)
         table.appendRow(row(table, kStart.addSecs(5LL * i), base + i % 7));
 }
@@ -61,7 +67,8 @@ class TestLiveCharts final : public QObject {
         QString selected = QStringLiteral("tbGlance");
         std::unique_ptr<ChartRefresher> refresher;
 
-        Rig() {
+        Rig()
+        {
             samples.open();
             waits.open();
             refresher = std::make_unique<ChartRefresher>(&samples, &waits);
@@ -72,12 +79,14 @@ class TestLiveCharts final : public QObject {
             }
             refresher->setSelectedPage([this] { return selected; });
         }
-        ~Rig() {
+        ~Rig()
+        {
             refresher.reset();
             qDeleteAll(pages);
         }
         ChartPage* page(const QString& name) const { return refresher->page(name); }
-        int drawnCharts(const QString& name) const {
+        int drawnCharts(const QString& name) const
+        {
             int n = 0;
             for (TimeSeriesChart* c : page(name)->charts())
                 n += c->pointCount() > 0;
@@ -90,7 +99,8 @@ class TestLiveCharts final : public QObject {
 private Q_SLOTS:
     void cleanupTestCase() { m_built.clear(); }
 
-    void pagesInTabOrder() {
+    void pagesInTabOrder()
+    {
         QStringList names, captions;
         int charts = 0;
         for (const ChartCatalog::Page& p : ChartCatalog::pages()) {
@@ -119,7 +129,8 @@ private Q_SLOTS:
         QVERIFY(!ChartCatalog::page(QStringLiteral("tbWaitStats")));
     }
 
-    void charts_data() {
+    void charts_data()
+    {
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("chart");
@@ -222,7 +233,8 @@ private Q_SLOTS:
     }
     // Every chart sits in its page's column, in table order top to bottom, with its title,
     // and is refreshed with its field of the page's table.
-    void charts() {
+    void charts()
+    {
         QFETCH(QString, page);
         QFETCH(int, column);
         QFETCH(QString, chart);
@@ -250,7 +262,8 @@ private Q_SLOTS:
         QVERIFY((waits ? WaitSchema::indexOf(field) : SampleSchema::indexOf(field)) >= 0);
     }
 
-    void refreshOrderIsAscendingChartNumber() {
+    void refreshOrderIsAscendingChartNumber()
+    {
         ChartPage io(*ChartCatalog::page(QStringLiteral("tbIO")));
         QStringList names;
         for (TimeSeriesChart* c : io.charts())
@@ -261,7 +274,8 @@ private Q_SLOTS:
         QCOMPARE(io.fields()[5], QStringLiteral("Log_Flushes_sec"));
     }
 
-    void splitters_data() {
+    void splitters_data()
+    {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("splitter");
         QTest::addColumn<int>("position");
@@ -288,7 +302,8 @@ private Q_SLOTS:
     }
     // "Default vertical position" puts the column splitters back after the user dragged
     // them, and pressing it twice changes nothing.
-    void splitters() {
+    void splitters()
+    {
         QFETCH(QString, page);
         QFETCH(QString, splitter);
         QFETCH(int, position);
@@ -329,7 +344,8 @@ private Q_SLOTS:
             QCOMPARE(stack->orientation(), Qt::Vertical);
     }
 
-    void refreshDrawsOnlyTheSelectedPage() {
+    void refreshDrawsOnlyTheSelectedPage()
+    {
         Rig rig;
         fill(rig.samples, 50);
         fill(rig.waits, 50);
@@ -345,7 +361,8 @@ private Q_SLOTS:
     }
 
     // "Wait Detail" has no charts here: nothing is drawn, only display updates go off.
-    void waitDetailOnlySwitchesDisplayUpdatesOff() {
+    void waitDetailOnlySwitchesDisplayUpdatesOff()
+    {
         Rig rig;
         fill(rig.samples, 20);
         rig.refresher->refreshGraph();
@@ -366,7 +383,8 @@ private Q_SLOTS:
     }
 
     // The page control's current page decides, by object name.
-    void pageControlSelects() {
+    void pageControlSelects()
+    {
         Rig rig;
         fill(rig.samples, 10);
         QTabWidget tabs;
@@ -382,7 +400,8 @@ private Q_SLOTS:
         QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 0);
     }
 
-    void workerDeliversOnTheGuiThread() {
+    void workerDeliversOnTheGuiThread()
+    {
         Rig rig;
         fill(rig.samples, 2000);
         rig.samples.setDisplayUpdatesEnabled(true);
@@ -437,7 +456,8 @@ private Q_SLOTS:
 
     // A refresh on the GUI thread drawn while a worker refresh was under way is not
     // overwritten by the older worker result.
-    void olderWorkerResultIsDropped() {
+    void olderWorkerResultIsDropped()
+    {
         Rig rig;
         fill(rig.samples, 30, 10);
         QVERIFY(rig.refresher->startRefreshGraph());
@@ -451,7 +471,8 @@ private Q_SLOTS:
         QCOMPARE(pointsOf(cpu).first().y(), 500.0);
     }
 
-    void nullsLeaveNoPoint() {
+    void nullsLeaveNoPoint()
+    {
         Rig rig;
         const int cpu = SampleSchema::indexOf(u"SQLCPUUsage");
         for (int i = 0; i < 10; ++i) {
@@ -472,7 +493,8 @@ private Q_SLOTS:
 
     // After a first fill the placeholders (times only) come first with later times; the first
     // sample comes after them. Points go in time order and the axis spans the placeholders.
-    void outOfOrderRowsPlotInTimeOrder() {
+    void outOfOrderRowsPlotInTimeOrder()
+    {
         Rig rig;
         const int time = SampleSchema::CollectionTime;
         for (int k = 0; k < 9; ++k)
@@ -491,7 +513,8 @@ private Q_SLOTS:
         QCOMPARE(xAxisOf(chart)->max(), kStart.addSecs(60 * 16));
     }
 
-    void emptyOrClosedTableGivesEmptyCharts() {
+    void emptyOrClosedTableGivesEmptyCharts()
+    {
         Rig rig;
         fill(rig.samples, 10);
         rig.refresher->refreshGraph();

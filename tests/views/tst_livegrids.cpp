@@ -24,7 +24,8 @@
 
 namespace {
 
-QModelIndex findRow(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent = {}) {
+QModelIndex findRow(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent = {})
+{
     for (int r = 0; r < model.rowCount(parent); ++r) {
         const QModelIndex i = model.index(r, 0, parent);
         if (i.data().toString() == caption)
@@ -36,14 +37,16 @@ QModelIndex findRow(const QAbstractItemModel& model, const QString& caption, con
     return {};
 }
 
-QStringList captions(const QAbstractItemModel& model, const QModelIndex& parent) {
+QStringList captions(const QAbstractItemModel& model, const QModelIndex& parent)
+{
     QStringList out;
     for (int r = 0; r < model.rowCount(parent); ++r)
         out << model.index(r, 0, parent).data().toString();
     return out;
 }
 
-GridRows detailRows() {
+GridRows detailRows()
+{
     GridRows rows;
     rows.fields = {"Wait Category",        "Wait Type",
                    "Wait Time (ms/sec)",   "Recent Wait Time (ms/sec)",
@@ -64,7 +67,8 @@ class TestLiveGrids final : public QObject {
 private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
-    void currentValuesLayout() {
+    void currentValuesLayout()
+    {
         CurrentValuesGrid grid;
         PropertyGridModel& model = *grid.model();
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -111,7 +115,8 @@ private Q_SLOTS:
         QVERIFY(model.index(1, 0).data(Qt::FontRole).value<QFont>().bold());
     }
 
-    void currentValuesFormats_data() {
+    void currentValuesFormats_data()
+    {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("batches");
         QTest::addColumn<QString>("cpu");
@@ -124,7 +129,8 @@ private Q_SLOTS:
                                << "1.234,00";
     }
     // Each value in its field's display format, with the locale's separators.
-    void currentValuesFormats() {
+    void currentValuesFormats()
+    {
         QFETCH(QLocale, locale);
         QFETCH(QString, batches);
         QFETCH(QString, cpu);
@@ -147,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(findRow(model, "Batch Requests/Sec").siblingAtColumn(1).data().toString(), QString());
     }
 
-    void groupedModel() {
+    void groupedModel()
+    {
         GroupedGridModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setColumns(WaitDetailPage::detailColumns());
@@ -197,7 +204,8 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
     }
 
-    void waitDetailPage() {
+    void waitDetailPage()
+    {
         WaitDetailPage page;
         page.resize(950, 700);
         page.show();
@@ -276,7 +284,8 @@ private Q_SLOTS:
         QCOMPARE(page.barChart()->bars().size(), 0);
     }
 
-    void inMemoryPage() {
+    void inMemoryPage()
+    {
         MemTable table(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
         table.open();
         InMemoryDataPage page(&table);

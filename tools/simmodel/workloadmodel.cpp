@@ -11,18 +11,30 @@
 
 namespace {
 
-const QStringList kCategories{"Backup",      "Buffer I/O", "Buffer Latch", "Compilation", "Full Text Search",
-                              "Idle",        "Latch",      "Lock",         "Logging",     "Memory",
-                              "Network I/O", "Other",      "Parallelism",  "SQLCLR",      "Transaction",
-                              "User Waits"};
+const QStringList kCategories{"Backup",           "Buffer I/O", "Buffer Latch", "Compilation",
+                              "Full Text Search", "Idle",       "Latch",        "Lock",
+                              "Logging",          "Memory",     "Network I/O",  "Other",
+                              "Parallelism",      "SQLCLR",     "Transaction",  "User Waits"};
 
 // A few wait types per category, for the detail grid.
-const QList<QPair<int, QString>> kWaitTypes{
-    {0, "BACKUPIO"},          {1, "PAGEIOLATCH_SH"},      {1, "PAGEIOLATCH_EX"}, {2, "PAGELATCH_EX"},
-    {2, "PAGELATCH_SH"},      {3, "RESOURCE_SEMAPHORE_QUERY_COMPILE"},           {6, "LATCH_EX"},
-    {7, "LCK_M_S"},           {7, "LCK_M_X"},             {7, "LCK_M_U"},        {8, "WRITELOG"},
-    {8, "LOGBUFFER"},         {9, "RESOURCE_SEMAPHORE"},  {10, "ASYNC_NETWORK_IO"},
-    {11, "THREADPOOL"},       {13, "CLR_MANUAL_EVENT"},   {14, "DTC"},           {4, "MSSEARCH"}};
+const QList<QPair<int, QString>> kWaitTypes{{0, "BACKUPIO"},
+                                            {1, "PAGEIOLATCH_SH"},
+                                            {1, "PAGEIOLATCH_EX"},
+                                            {2, "PAGELATCH_EX"},
+                                            {2, "PAGELATCH_SH"},
+                                            {3, "RESOURCE_SEMAPHORE_QUERY_COMPILE"},
+                                            {6, "LATCH_EX"},
+                                            {7, "LCK_M_S"},
+                                            {7, "LCK_M_X"},
+                                            {7, "LCK_M_U"},
+                                            {8, "WRITELOG"},
+                                            {8, "LOGBUFFER"},
+                                            {9, "RESOURCE_SEMAPHORE"},
+                                            {10, "ASYNC_NETWORK_IO"},
+                                            {11, "THREADPOOL"},
+                                            {13, "CLR_MANUAL_EVENT"},
+                                            {14, "DTC"},
+                                            {4, "MSSEARCH"}};
 
 // Typical share of each category's waits under load (ms/sec at full load).
 constexpr std::array<double, 16> kWaitWeight{3, 180, 45, 6, 1, 0, 25, 60, 90, 12, 70, 8, 0, 2, 5, 0};
@@ -64,10 +76,12 @@ QString procedureOf(const SimRequest& request)
 
 WorkloadModel::WorkloadModel(quint32 seed)
     : m_random(seed)
-{
-}
+{}
 
-double WorkloadModel::noise(double spread) { return (m_random.generateDouble() * 2 - 1) * spread; }
+double WorkloadModel::noise(double spread)
+{
+    return (m_random.generateDouble() * 2 - 1) * spread;
+}
 
 void WorkloadModel::advance(const QDateTime& now)
 {
@@ -165,24 +179,24 @@ SimResponse WorkloadModel::snapshot(const QDateTime& now)
     v << InstanceName << now;
     v << std::round((l * 100 * 0.92 + noise(2)) * 100) / 100 << 4.0 + l * 9 + noise(0.5); // CPU, signal wait
     v << std::round(rate(85, 0.5) * 100) / 100.0 << std::round(rate(22, 0.2) * 100) / 100.0;
-    v << int(2 + l * 14 + std::abs(noise(3)));                                  // IOResponseTimeMS
-    v << rate(1400, 5) << rate(380, 2) << rate(45) << rate(9000, 50);             // page reads..index searches
+    v << int(2 + l * 14 + std::abs(noise(3)));                        // IOResponseTimeMS
+    v << rate(1400, 5) << rate(380, 2) << rate(45) << rate(9000, 50); // page reads..index searches
     v << rate(900, 10) << rate(52000, 200) << qint64(l > 0.8 ? m_random.bounded(3) : 0) << rate(30); // locks
-    v << rate(650) << rate(180000, 800);                                          // read ahead, lookups
+    v << rate(650) << rate(180000, 800); // read ahead, lookups
     v << qint64(1 + l * 18 + std::abs(noise(2))) << qint64(2 + l * 25) << qint64(l * 6); // avg wait ms
     v << rate(12) << rate(40, 1) << batches << rate(batches / 9.0) << rate(batches / 80.0);
-    v << rate(140) << qint64(l > 0.85 ? m_random.bounded(4) : 0);                // splits, blocked
-    v << rate(25) << rate(l > 0.6 ? 2500 : 300);                                  // lazy writes, checkpoints
-    v << std::round(5400 - l * 3000 + noise(100));                                // page life expectancy (min)
+    v << rate(140) << qint64(l > 0.85 ? m_random.bounded(4) : 0); // splits, blocked
+    v << rate(25) << rate(l > 0.6 ? 2500 : 300);                  // lazy writes, checkpoints
+    v << std::round(5400 - l * 3000 + noise(100));                // page life expectancy (min)
     v << int(38 + m_random.bounded(3)) << int(12 + l * 60 + m_random.bounded(5)) << int(1 + l * 14);
     v << std::round((99.9 - l * 1.2) * 100) / 100 << std::round((93 - l * 8 + noise(1)) * 100) / 100;
     v << std::round((97 - l * 5) * 100) / 100 << std::round((88 - l * 12 + noise(1)) * 100) / 100;
     v << qint64(5200 + l * 4000) << qint64(1800 + l * 9000) << qint64(4100 + l * 2500); // memory KB
     for (int i = 0; i < 12; ++i)
-        v << qint64(0); // no mirroring or availability replicas on this instance
-    v << qint64(14 + l * 90) << qint64(1 + l * 9);                                // temp tables, log write waits
+        v << qint64(0);                            // no mirroring or availability replicas on this instance
+    v << qint64(14 + l * 90) << qint64(1 + l * 9); // temp tables, log write waits
     v << qint64(25800 - l * 4000 + noise(200)) << int(l * 12 + std::abs(noise(1))); // tempdb free, waiting
-    v << std::round(rate(9, 0.1) * 100) / 100.0 << int(1 + l * 6);                // tempdb I/O
+    v << std::round(rate(9, 0.1) * 100) / 100.0 << int(1 + l * 6);                  // tempdb I/O
     v << rate(35) << qint64(l > 0.9 ? 1 : 0) << qint64(l > 0.92 ? m_random.bounded(3) : 0);
     v << rate(5200, 40) << rate(5000, 40) << rate(700, 8) << rate(6) << rate(80) << rate(60);
     v << rate(l > 0.7 ? 4 : 0) << rate(1200, 10) << rate(15) << rate(batches / 7.0);
@@ -224,7 +238,8 @@ SimResponse WorkloadModel::waitStats(const QDateTime& now)
     for (int i = 0; i < kCategories.size(); ++i) {
         const double w = m_waits[size_t(i)];
         set.rows.append({now, kCategories[i], qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
-                         std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0 * 3), qint64(std::llround(w / 40))});
+                         std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0 * 3),
+                         qint64(std::llround(w / 40))});
     }
     return SimResponse::result(set);
 }

@@ -20,7 +20,8 @@ constexpr int Login7FixedSize = 94;
 
 } // namespace
 
-PreLogin parsePreLogin(const QByteArray& payload) {
+PreLogin parsePreLogin(const QByteArray& payload)
+{
     PreLogin result;
     ByteReader in(payload);
     for (quint8 option = in.u8(); in.ok() && option != Terminator; option = in.u8()) {
@@ -33,7 +34,8 @@ PreLogin parsePreLogin(const QByteArray& payload) {
     return result;
 }
 
-QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build) {
+QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build)
+{
     struct Option {
         quint8 token;
         QByteArray data;
@@ -63,7 +65,8 @@ QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build) {
     return header.take() + data;
 }
 
-QString unscramblePassword(const QByteArray& scrambled) {
+QString unscramblePassword(const QByteArray& scrambled)
+{
     QByteArray plain(scrambled.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < scrambled.size(); ++i) {
         const quint8 b = quint8(scrambled.at(i)) ^ 0xA5;
@@ -72,7 +75,8 @@ QString unscramblePassword(const QByteArray& scrambled) {
     return fromUtf16Le(plain);
 }
 
-std::optional<SimLogin> parseLogin7(const QByteArray& payload) {
+std::optional<SimLogin> parseLogin7(const QByteArray& payload)
+{
     if (payload.size() < Login7FixedSize)
         return std::nullopt;
     ByteReader in(payload);

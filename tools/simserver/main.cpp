@@ -7,7 +7,8 @@
 // tolvane-simserver --port N: a simulated SQL Server on 127.0.0.1 for trying clients by
 // hand. It answers "SELECT @@VERSION" with a version banner and every other request
 // with an empty success.
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvane-simserver"));
 

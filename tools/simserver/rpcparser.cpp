@@ -12,7 +12,8 @@ constexpr quint8 NoExecFlag = 0xFE;
 constexpr quint8 BatchFlag71 = 0x80;
 constexpr quint8 ByRefValue = 0x01;
 
-bool skipAllHeaders(ByteReader& in, qsizetype payloadSize) {
+bool skipAllHeaders(ByteReader& in, qsizetype payloadSize)
+{
     const quint32 total = in.u32();
     if (!in.ok() || total < 4 || total > quint32(payloadSize))
         return false;
@@ -22,7 +23,8 @@ bool skipAllHeaders(ByteReader& in, qsizetype payloadSize) {
 
 } // namespace
 
-QString procedureNameForId(quint16 procId) {
+QString procedureNameForId(quint16 procId)
+{
     static const char* const names[] = {"",
                                         "sp_cursor",
                                         "sp_cursoropen",
@@ -44,14 +46,16 @@ QString procedureNameForId(quint16 procId) {
     return QStringLiteral("proc#%1").arg(procId);
 }
 
-std::optional<QString> parseSqlBatch(const QByteArray& payload, bool hasAllHeaders) {
+std::optional<QString> parseSqlBatch(const QByteArray& payload, bool hasAllHeaders)
+{
     ByteReader in(payload);
     if (hasAllHeaders && !skipAllHeaders(in, payload.size()))
         return std::nullopt;
     return fromUtf16Le(in.bytes(in.remaining()));
 }
 
-std::optional<QList<RpcCall>> parseRpc(const QByteArray& payload, bool hasAllHeaders) {
+std::optional<QList<RpcCall>> parseRpc(const QByteArray& payload, bool hasAllHeaders)
+{
     ByteReader in(payload);
     if (hasAllHeaders && !skipAllHeaders(in, payload.size()))
         return std::nullopt;
@@ -89,7 +93,8 @@ std::optional<QList<RpcCall>> parseRpc(const QByteArray& payload, bool hasAllHea
     return calls;
 }
 
-QStringList declaredParameterNames(const QString& declaration) {
+QStringList declaredParameterNames(const QString& declaration)
+{
     QStringList names;
     int depth = 0;
     QString item;

@@ -2,36 +2,42 @@
 
 #include <QMutexLocker>
 
-QString ScriptedResponder::procedureKey(const QString& name) {
+QString ScriptedResponder::procedureKey(const QString& name)
+{
     QString last = name.section(u'.', -1).trimmed();
     if (last.startsWith(u'[') && last.endsWith(u']'))
         last = last.mid(1, last.size() - 2);
     return last.toLower();
 }
 
-void ScriptedResponder::onMarker(const QString& marker, const SimResponse& response) {
+void ScriptedResponder::onMarker(const QString& marker, const SimResponse& response)
+{
     QMutexLocker lock(&m_mutex);
     m_markers.insert(marker.toLower(), response);
 }
 
-void ScriptedResponder::onProcedure(const QString& name, const SimResponse& response) {
+void ScriptedResponder::onProcedure(const QString& name, const SimResponse& response)
+{
     QMutexLocker lock(&m_mutex);
     m_procedures.insert(procedureKey(name), response);
 }
 
-void ScriptedResponder::onText(std::function<bool(const QString&)> predicate, const SimResponse& response) {
+void ScriptedResponder::onText(std::function<bool(const QString&)> predicate, const SimResponse& response)
+{
     QMutexLocker lock(&m_mutex);
     m_textRules.append({std::move(predicate), response});
 }
 
-void ScriptedResponder::clear() {
+void ScriptedResponder::clear()
+{
     QMutexLocker lock(&m_mutex);
     m_markers.clear();
     m_procedures.clear();
     m_textRules.clear();
 }
 
-std::optional<SimResponse> ScriptedResponder::respond(const SimRequest& request) {
+std::optional<SimResponse> ScriptedResponder::respond(const SimRequest& request)
+{
     QMutexLocker lock(&m_mutex);
     if (request.isStatement()) {
         const QString marker = request.marker().toLower();

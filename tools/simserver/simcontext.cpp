@@ -4,34 +4,40 @@
 #include <QDebug>
 #include <QMutexLocker>
 
-SimContext::Version SimContext::version() const {
+SimContext::Version SimContext::version() const
+{
     QMutexLocker lock(&m_mutex);
     return m_version;
 }
 
-void SimContext::setVersion(Version v) {
+void SimContext::setVersion(Version v)
+{
     QMutexLocker lock(&m_mutex);
     m_version = v;
 }
 
-QString SimContext::instanceName() const {
+QString SimContext::instanceName() const
+{
     QMutexLocker lock(&m_mutex);
     return m_instanceName;
 }
 
-void SimContext::setInstanceName(const QString& name) {
+void SimContext::setInstanceName(const QString& name)
+{
     QMutexLocker lock(&m_mutex);
     m_instanceName = name;
 }
 
-void SimContext::setRequiredLogin(const QString& user, const QString& password) {
+void SimContext::setRequiredLogin(const QString& user, const QString& password)
+{
     QMutexLocker lock(&m_mutex);
     m_requiredUser = user;
     m_requiredPassword = password;
     m_loginRequired = true;
 }
 
-bool SimContext::acceptsLogin(const SimLogin& login) const {
+bool SimContext::acceptsLogin(const SimLogin& login) const
+{
     QMutexLocker lock(&m_mutex);
     if (!m_loginRequired)
         return true;
@@ -39,65 +45,77 @@ bool SimContext::acceptsLogin(const SimLogin& login) const {
            login.password == m_requiredPassword;
 }
 
-void SimContext::setVerbose(bool verbose) {
+void SimContext::setVerbose(bool verbose)
+{
     QMutexLocker lock(&m_mutex);
     m_verbose = verbose;
 }
 
-bool SimContext::verbose() const {
+bool SimContext::verbose() const
+{
     QMutexLocker lock(&m_mutex);
     return m_verbose;
 }
 
-void SimContext::setResponder(std::shared_ptr<Responder> responder) {
+void SimContext::setResponder(std::shared_ptr<Responder> responder)
+{
     QMutexLocker lock(&m_mutex);
     m_responder = std::move(responder);
 }
 
-void SimContext::recordLogin(const SimLogin& login) {
+void SimContext::recordLogin(const SimLogin& login)
+{
     QMutexLocker lock(&m_mutex);
     m_logins.append(login);
 }
 
-void SimContext::recordRequest(const SimRequest& request) {
+void SimContext::recordRequest(const SimRequest& request)
+{
     QMutexLocker lock(&m_mutex);
     m_requests.append(request);
 }
 
-QList<SimLogin> SimContext::logins() const {
+QList<SimLogin> SimContext::logins() const
+{
     QMutexLocker lock(&m_mutex);
     return m_logins;
 }
 
-QList<SimRequest> SimContext::requests() const {
+QList<SimRequest> SimContext::requests() const
+{
     QMutexLocker lock(&m_mutex);
     return m_requests;
 }
 
-void SimContext::clearLog() {
+void SimContext::clearLog()
+{
     QMutexLocker lock(&m_mutex);
     m_logins.clear();
     m_requests.clear();
 }
 
-void SimContext::sessionOpened() {
+void SimContext::sessionOpened()
+{
     QMutexLocker lock(&m_mutex);
     ++m_openSessions;
     m_sessionsChanged.wakeAll();
 }
 
-void SimContext::sessionClosed() {
+void SimContext::sessionClosed()
+{
     QMutexLocker lock(&m_mutex);
     --m_openSessions;
     m_sessionsChanged.wakeAll();
 }
 
-int SimContext::openSessions() const {
+int SimContext::openSessions() const
+{
     QMutexLocker lock(&m_mutex);
     return m_openSessions;
 }
 
-bool SimContext::waitForOpenSessions(int count, int timeoutMs) const {
+bool SimContext::waitForOpenSessions(int count, int timeoutMs) const
+{
     QDeadlineTimer deadline(timeoutMs);
     QMutexLocker lock(&m_mutex);
     while (m_openSessions != count) {
@@ -107,7 +125,8 @@ bool SimContext::waitForOpenSessions(int count, int timeoutMs) const {
     return true;
 }
 
-SimResponse SimContext::respond(const SimRequest& request) {
+SimResponse SimContext::respond(const SimRequest& request)
+{
     if (auto scripted = m_script.respond(request))
         return *scripted;
     std::shared_ptr<Responder> responder;

@@ -8,13 +8,16 @@
 #include <QThread>
 
 SimServer::SimServer()
-    : m_context(std::make_shared<SimContext>()) {}
+    : m_context(std::make_shared<SimContext>())
+{}
 
-SimServer::~SimServer() {
+SimServer::~SimServer()
+{
     stop();
 }
 
-bool SimServer::start(quint16 port) {
+bool SimServer::start(quint16 port)
+{
     if (m_thread)
         return isListening();
     m_thread = std::make_unique<QThread>();
@@ -51,7 +54,8 @@ bool SimServer::start(quint16 port) {
     return ok;
 }
 
-void SimServer::stop() {
+void SimServer::stop()
+{
     if (!m_thread)
         return;
     QMetaObject::invokeMethod(
@@ -72,39 +76,48 @@ void SimServer::stop() {
     m_port = 0;
 }
 
-ScriptedResponder& SimServer::script() {
+ScriptedResponder& SimServer::script()
+{
     return m_context->script();
 }
 
-void SimServer::setResponder(std::shared_ptr<Responder> responder) {
+void SimServer::setResponder(std::shared_ptr<Responder> responder)
+{
     m_context->setResponder(std::move(responder));
 }
 
-void SimServer::setServerVersion(int major, int minor, int build) {
+void SimServer::setServerVersion(int major, int minor, int build)
+{
     m_context->setVersion({quint8(major), quint8(minor), quint16(build)});
 }
 
-void SimServer::setInstanceName(const QString& name) {
+void SimServer::setInstanceName(const QString& name)
+{
     m_context->setInstanceName(name);
 }
 
-void SimServer::requireLogin(const QString& user, const QString& password) {
+void SimServer::requireLogin(const QString& user, const QString& password)
+{
     m_context->setRequiredLogin(user, password);
 }
 
-void SimServer::setVerbose(bool verbose) {
+void SimServer::setVerbose(bool verbose)
+{
     m_context->setVerbose(verbose);
 }
 
-QList<SimLogin> SimServer::logins() const {
+QList<SimLogin> SimServer::logins() const
+{
     return m_context->logins();
 }
 
-QList<SimRequest> SimServer::requests() const {
+QList<SimRequest> SimServer::requests() const
+{
     return m_context->requests();
 }
 
-QList<SimRequest> SimServer::batches() const {
+QList<SimRequest> SimServer::batches() const
+{
     QList<SimRequest> result;
     for (const SimRequest& r : m_context->requests()) {
         if (r.kind == SimRequest::Kind::Batch)
@@ -113,7 +126,8 @@ QList<SimRequest> SimServer::batches() const {
     return result;
 }
 
-QList<SimRequest> SimServer::calls() const {
+QList<SimRequest> SimServer::calls() const
+{
     QList<SimRequest> result;
     for (const SimRequest& r : m_context->requests()) {
         if (r.kind == SimRequest::Kind::Rpc)
@@ -122,19 +136,23 @@ QList<SimRequest> SimServer::calls() const {
     return result;
 }
 
-void SimServer::clearLog() {
+void SimServer::clearLog()
+{
     m_context->clearLog();
 }
 
-int SimServer::openSessions() const {
+int SimServer::openSessions() const
+{
     return m_context->openSessions();
 }
 
-bool SimServer::waitForOpenSessions(int count, int timeoutMs) const {
+bool SimServer::waitForOpenSessions(int count, int timeoutMs) const
+{
     return m_context->waitForOpenSessions(count, timeoutMs);
 }
 
-void SimServer::dropSessions() {
+void SimServer::dropSessions()
+{
     if (!m_host)
         return;
     QMetaObject::invokeMethod(

@@ -15,7 +15,8 @@ constexpr quint16 SelectCommand = 0xC1;
 constexpr int LoginFailed = 18456;
 constexpr int PreparedHandleMissing = 8179;
 
-SimMessage unsupported(const QString& what) {
+SimMessage unsupported(const QString& what)
+{
     return SimMessage{50000, QStringLiteral("%1 is not supported by the simulated server.").arg(what), 16};
 }
 
@@ -27,7 +28,8 @@ SimSession::SimSession(QTcpSocket* socket, quint16 sessionId, std::shared_ptr<Si
     , m_socket(socket)
     , m_sessionId(sessionId)
     , m_context(std::move(context))
-    , m_delay(new QTimer(this)) {
+    , m_delay(new QTimer(this))
+{
     m_socket->setParent(this);
     m_delay->setSingleShot(true);
     connect(m_delay, &QTimer::timeout, this, &SimSession::flushPending);
@@ -36,17 +38,20 @@ SimSession::SimSession(QTcpSocket* socket, quint16 sessionId, std::shared_ptr<Si
     m_context->sessionOpened();
 }
 
-SimSession::~SimSession() {
+SimSession::~SimSession()
+{
     if (m_state != State::Closed)
         m_context->sessionClosed();
 }
 
-void SimSession::drop() {
+void SimSession::drop()
+{
     m_socket->abort();
     close();
 }
 
-void SimSession::close() {
+void SimSession::close()
+{
     if (m_state == State::Closed)
         return;
     m_state = State::Closed;
@@ -58,7 +63,8 @@ void SimSession::close() {
     emit finished(this);
 }
 
-void SimSession::onReadyRead() {
+void SimSession::onReadyRead()
+{
     if (!m_incoming.feed(m_socket->readAll())) {
         qWarning() << "simserver: malformed packet header, closing session" << m_sessionId;
         close();
@@ -74,12 +80,14 @@ void SimSession::onReadyRead() {
     processQueue();
 }
 
-void SimSession::processQueue() {
+void SimSession::processQueue()
+{
     while (!m_busy && m_state != State::Closed && !m_queue.isEmpty())
         handle(m_queue.dequeue());
 }
 
-void SimSession::handle(const tds::Message& message) {
+void SimSession::handle(const tds::Message& message)
+{
     const auto type = PacketType(message.type);
     if (m_state == State::PreLogin) {
         if (type == PacketType::PreLogin)
@@ -113,7 +121,8 @@ void SimSession::handle(const tds::Message& message) {
     }
 }
 
-void SimSession::handlePreLogin(const QByteArray& payload) {
+void SimSession::handlePreLogin(const QByteArray& payload)
+{
     const PreLogin request = parsePreLogin(payload);
     if (!request.valid) {
         close();
@@ -123,7 +132,8 @@ void SimSession::handlePreLogin(const QByteArray& payload) {
     send(preLoginResponse(v.major, v.minor, v.build));
 }
 
-void SimSession::handleLogin(const QByteArray& payload) {
+void SimSession::handleLogin(const QByteArray& payload)
+{
     std::optional<SimLogin> login = parseLogin7(payload);
     if (!login) {
         close();
@@ -165,14 +175,16 @@ void SimSession::handleLogin(const QByteArray& payload) {
     m_state = State::Ready;
 }
 
-SimResponse SimSession::ask(SimRequest request) {
+SimResponse SimSession::ask(SimRequest request)
+{
     request.sessionId = m_sessionId;
     m_context->recordRequest(request);
     return m_context->respond(request);
 }
 
 void SimSession::writeBody(TokenWriter& out, const SimResponse& response, DoneToken setToken,
-                           bool lastIsFinal) {
+                           bool lastIsFinal)
+{
     if (!response.database.isEmpty()) {
         out.envChange(EnvChange::Database, response.database, m_database);
         out.info(
@@ -194,7 +206,8 @@ void SimSession::writeBody(TokenWriter& out, const SimResponse& response, DoneTo
         out.error(*response.error);
 }
 
-void SimSession::handleBatch(const QByteArray& payload) {
+void SimSession::handleBatch(const QByteArray& payload)
+{
     const std::optional<QString> text = parseSqlBatch(payload, m_allHeaders);
     if (!text) {
         close();
@@ -214,7 +227,8 @@ void SimSession::handleBatch(const QByteArray& payload) {
 }
 
 SimRequest SimSession::statementRequest(const RpcCall& call, const QString& text, const QString& declaration,
-                                        qsizetype firstArgument) const {
+                                        qsizetype firstArgument) const
+{
     SimRequest request;
     request.kind = SimRequest::Kind::Rpc;
     request.procedure = call.name;
@@ -229,7 +243,8 @@ SimRequest SimSession::statementRequest(const RpcCall& call, const QString& text
     return request;
 }
 
-SimSession::CallOutcome SimSession::runCall(const RpcCall& call) {
+SimSession::CallOutcome SimSession::runCall(const RpcCall& call)
+{
     CallOutcome outcome;
     const QList<RpcParameter>& p = call.parameters;
     auto text = [&p](qsizetype i) { return i < p.size() ? p.at(i).value.toString() : QString(); };
@@ -270,7 +285,8 @@ SimSession::CallOutcome SimSession::runCall(const RpcCall& call) {
     return outcome;
 }
 
-void SimSession::handleRpc(const QByteArray& payload) {
+void SimSession::handleRpc(const QByteArray& payload)
+{
     const std::optional<QList<RpcCall>> calls = parseRpc(payload, m_allHeaders);
     if (!calls || calls->isEmpty()) {
         close();
@@ -295,7 +311,8 @@ void SimSession::handleRpc(const QByteArray& payload) {
     deliver(delay, drop, out.take());
 }
 
-void SimSession::handleAttention() {
+void SimSession::handleAttention()
+{
     if (m_busy) {
         m_delay->stop();
         m_busy = false;
@@ -307,7 +324,8 @@ void SimSession::handleAttention() {
     send(out.take());
 }
 
-void SimSession::deliver(int delayMs, bool drop, const QByteArray& payload) {
+void SimSession::deliver(int delayMs, bool drop, const QByteArray& payload)
+{
     if (delayMs <= 0) {
         emitAnswer(drop, payload);
         return;
@@ -318,7 +336,8 @@ void SimSession::deliver(int delayMs, bool drop, const QByteArray& payload) {
     m_delay->start(delayMs);
 }
 
-void SimSession::flushPending() {
+void SimSession::flushPending()
+{
     if (!m_busy)
         return;
     m_busy = false;
@@ -326,14 +345,16 @@ void SimSession::flushPending() {
     processQueue();
 }
 
-void SimSession::emitAnswer(bool drop, const QByteArray& payload) {
+void SimSession::emitAnswer(bool drop, const QByteArray& payload)
+{
     if (drop)
         this->drop();
     else
         send(payload);
 }
 
-void SimSession::send(const QByteArray& payload) {
+void SimSession::send(const QByteArray& payload)
+{
     if (m_state == State::Closed)
         return;
     m_socket->write(packetize(PacketType::TabularResult, payload, m_packetSize, m_sessionId));

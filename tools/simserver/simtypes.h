@@ -31,7 +31,8 @@ struct SimColumn {
         , type(type)
         , length(length)
         , precision(precision)
-        , scale(scale) {}
+        , scale(scale)
+    {}
 
     QString name;
     SimType type = SimType::Int;
@@ -47,15 +48,18 @@ struct SimColumn {
     static SimColumn bigInt(const QString& name) { return {name, SimType::BigInt}; }
     static SimColumn real(const QString& name) { return {name, SimType::Real}; }
     static SimColumn floatingPoint(const QString& name) { return {name, SimType::Float}; }
-    static SimColumn decimal(const QString& name, int precision, int scale) {
+    static SimColumn decimal(const QString& name, int precision, int scale)
+    {
         return {name, SimType::Decimal, 0, precision, scale};
     }
     static SimColumn dateTime(const QString& name) { return {name, SimType::DateTime}; }
     static SimColumn varChar(const QString& name, int length = 0) { return {name, SimType::VarChar, length}; }
-    static SimColumn nVarChar(const QString& name, int length = 0) {
+    static SimColumn nVarChar(const QString& name, int length = 0)
+    {
         return {name, SimType::NVarChar, length};
     }
-    static SimColumn varBinary(const QString& name, int length = 0) {
+    static SimColumn varBinary(const QString& name, int length = 0)
+    {
         return {name, SimType::VarBinary, length};
     }
 };
@@ -71,7 +75,8 @@ struct SimMessage {
     SimMessage(int number, QString text, int severity = 16)
         : number(number)
         , text(std::move(text))
-        , severity(severity) {}
+        , severity(severity)
+    {}
 
     int number = 50000;
     QString text;
@@ -94,23 +99,27 @@ struct SimResponse {
     bool dropConnection = false;
 
     static SimResponse empty() { return {}; }
-    static SimResponse results(QList<SimResultSet> sets) {
+    static SimResponse results(QList<SimResultSet> sets)
+    {
         SimResponse r;
         r.resultSets = std::move(sets);
         return r;
     }
     static SimResponse result(SimResultSet set) { return results({std::move(set)}); }
-    static SimResponse failure(int number, const QString& text, int severity = 16) {
+    static SimResponse failure(int number, const QString& text, int severity = 16)
+    {
         SimResponse r;
         r.error = SimMessage{number, text, severity};
         return r;
     }
-    static SimResponse drop() {
+    static SimResponse drop()
+    {
         SimResponse r;
         r.dropConnection = true;
         return r;
     }
-    SimResponse delayed(int ms) const {
+    SimResponse delayed(int ms) const
+    {
         SimResponse r = *this;
         r.delayMs = ms;
         return r;

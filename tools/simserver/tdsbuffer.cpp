@@ -5,53 +5,63 @@
 
 namespace tds {
 
-void ByteWriter::u16(quint16 v) {
+void ByteWriter::u16(quint16 v)
+{
     u8(quint8(v));
     u8(quint8(v >> 8));
 }
 
-void ByteWriter::u16be(quint16 v) {
+void ByteWriter::u16be(quint16 v)
+{
     u8(quint8(v >> 8));
     u8(quint8(v));
 }
 
-void ByteWriter::u32(quint32 v) {
+void ByteWriter::u32(quint32 v)
+{
     u16(quint16(v));
     u16(quint16(v >> 16));
 }
 
-void ByteWriter::u32be(quint32 v) {
+void ByteWriter::u32be(quint32 v)
+{
     u16be(quint16(v >> 16));
     u16be(quint16(v));
 }
 
-void ByteWriter::u64(quint64 v) {
+void ByteWriter::u64(quint64 v)
+{
     u32(quint32(v));
     u32(quint32(v >> 32));
 }
 
-void ByteWriter::utf16(const QString& s) {
+void ByteWriter::utf16(const QString& s)
+{
     m_data.append(toUtf16Le(s));
 }
 
-void ByteWriter::bVarchar(const QString& s) {
+void ByteWriter::bVarchar(const QString& s)
+{
     const QString text = s.left(255);
     u8(quint8(text.size()));
     utf16(text);
 }
 
-void ByteWriter::usVarchar(const QString& s) {
+void ByteWriter::usVarchar(const QString& s)
+{
     const QString text = s.left(0xFFFF);
     u16(quint16(text.size()));
     utf16(text);
 }
 
-void ByteWriter::patchU16(qsizetype at, quint16 v) {
+void ByteWriter::patchU16(qsizetype at, quint16 v)
+{
     m_data[at] = char(quint8(v));
     m_data[at + 1] = char(quint8(v >> 8));
 }
 
-bool ByteReader::need(qsizetype n) {
+bool ByteReader::need(qsizetype n)
+{
     if (!m_ok || n < 0 || m_data.size() - m_pos < n) {
         m_ok = false;
         return false;
@@ -59,13 +69,15 @@ bool ByteReader::need(qsizetype n) {
     return true;
 }
 
-quint8 ByteReader::u8() {
+quint8 ByteReader::u8()
+{
     if (!need(1))
         return 0;
     return quint8(m_data.at(m_pos++));
 }
 
-quint16 ByteReader::u16() {
+quint16 ByteReader::u16()
+{
     if (!need(2))
         return 0;
     const auto v = qFromLittleEndian<quint16>(m_data.constData() + m_pos);
@@ -73,7 +85,8 @@ quint16 ByteReader::u16() {
     return v;
 }
 
-quint16 ByteReader::u16be() {
+quint16 ByteReader::u16be()
+{
     if (!need(2))
         return 0;
     const auto v = qFromBigEndian<quint16>(m_data.constData() + m_pos);
@@ -81,7 +94,8 @@ quint16 ByteReader::u16be() {
     return v;
 }
 
-quint32 ByteReader::u32() {
+quint32 ByteReader::u32()
+{
     if (!need(4))
         return 0;
     const auto v = qFromLittleEndian<quint32>(m_data.constData() + m_pos);
@@ -89,7 +103,8 @@ quint32 ByteReader::u32() {
     return v;
 }
 
-quint32 ByteReader::u32be() {
+quint32 ByteReader::u32be()
+{
     if (!need(4))
         return 0;
     const auto v = qFromBigEndian<quint32>(m_data.constData() + m_pos);
@@ -97,7 +112,8 @@ quint32 ByteReader::u32be() {
     return v;
 }
 
-quint64 ByteReader::u64() {
+quint64 ByteReader::u64()
+{
     if (!need(8))
         return 0;
     const auto v = qFromLittleEndian<quint64>(m_data.constData() + m_pos);
@@ -105,7 +121,8 @@ quint64 ByteReader::u64() {
     return v;
 }
 
-QByteArray ByteReader::bytes(qsizetype n) {
+QByteArray ByteReader::bytes(qsizetype n)
+{
     if (!need(n))
         return {};
     QByteArray b = m_data.mid(m_pos, n);
@@ -113,24 +130,29 @@ QByteArray ByteReader::bytes(qsizetype n) {
     return b;
 }
 
-QString ByteReader::utf16(qsizetype chars) {
+QString ByteReader::utf16(qsizetype chars)
+{
     return fromUtf16Le(bytes(chars * 2));
 }
 
-QString ByteReader::bVarchar() {
+QString ByteReader::bVarchar()
+{
     return utf16(u8());
 }
 
-QString ByteReader::usVarchar() {
+QString ByteReader::usVarchar()
+{
     return utf16(u16());
 }
 
-void ByteReader::skip(qsizetype n) {
+void ByteReader::skip(qsizetype n)
+{
     if (need(n))
         m_pos += n;
 }
 
-void ByteReader::seek(qsizetype pos) {
+void ByteReader::seek(qsizetype pos)
+{
     if (pos < 0 || pos > m_data.size()) {
         m_ok = false;
         return;
@@ -138,14 +160,16 @@ void ByteReader::seek(qsizetype pos) {
     m_pos = pos;
 }
 
-QString fromUtf16Le(const QByteArray& bytes) {
+QString fromUtf16Le(const QByteArray& bytes)
+{
     QString s(bytes.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < s.size(); ++i)
         s[i] = QChar(qFromLittleEndian<quint16>(bytes.constData() + 2 * i));
     return s;
 }
 
-QByteArray toUtf16Le(const QString& s) {
+QByteArray toUtf16Le(const QString& s)
+{
     QByteArray b(s.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < s.size(); ++i)
         qToLittleEndian<quint16>(s.at(i).unicode(), b.data() + 2 * i);
@@ -164,7 +188,8 @@ constexpr std::array<char16_t, 32> Cp1252High = {
 
 } // namespace
 
-QByteArray toCp1252(const QString& s) {
+QByteArray toCp1252(const QString& s)
+{
     QByteArray b;
     b.reserve(s.size());
     for (const QChar c : s) {
@@ -185,7 +210,8 @@ QByteArray toCp1252(const QString& s) {
     return b;
 }
 
-QString fromCp1252(const QByteArray& bytes) {
+QString fromCp1252(const QByteArray& bytes)
+{
     QString s;
     s.reserve(bytes.size());
     for (const char ch : bytes) {

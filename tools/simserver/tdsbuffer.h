@@ -41,7 +41,8 @@ class ByteReader final {
 public:
     explicit ByteReader(const QByteArray& data, qsizetype pos = 0)
         : m_data(data)
-        , m_pos(pos) {}
+        , m_pos(pos)
+    {}
 
     quint8 u8();
     quint16 u16();

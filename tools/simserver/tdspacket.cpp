@@ -9,7 +9,8 @@ namespace {
 constexpr quint8 StatusEndOfMessage = 0x01;
 }
 
-bool MessageAssembler::feed(const QByteArray& bytes) {
+bool MessageAssembler::feed(const QByteArray& bytes)
+{
     m_buffer.append(bytes);
     while (m_buffer.size() >= PacketHeaderSize) {
         const auto type = quint8(m_buffer.at(0));
@@ -34,7 +35,8 @@ bool MessageAssembler::feed(const QByteArray& bytes) {
     return true;
 }
 
-QByteArray packetize(PacketType type, const QByteArray& payload, int packetSize, quint16 spid) {
+QByteArray packetize(PacketType type, const QByteArray& payload, int packetSize, quint16 spid)
+{
     const int room = std::max(packetSize, MinPacketSize) - PacketHeaderSize;
     QByteArray out;
     out.reserve(payload.size() + (payload.size() / room + 1) * PacketHeaderSize);

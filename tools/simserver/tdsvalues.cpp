@@ -16,11 +16,13 @@ constexpr quint64 PlpNull = ~quint64(0);
 constexpr int PlpChunk = 32 * 1024;
 constexpr int TicksPerDay = 300 * 86400;
 
-bool isMax(const SimColumn& c) {
+bool isMax(const SimColumn& c)
+{
     return c.length <= 0;
 }
 
-int decimalStorage(int precision) {
+int decimalStorage(int precision)
+{
     if (precision <= 9)
         return 4;
     if (precision <= 19)
@@ -30,7 +32,8 @@ int decimalStorage(int precision) {
     return 16;
 }
 
-int fixedSize(SimType type) {
+int fixedSize(SimType type)
+{
     switch (type) {
     case SimType::Bit:
     case SimType::TinyInt:
@@ -49,14 +52,16 @@ int fixedSize(SimType type) {
     }
 }
 
-QByteArray encodedText(const SimColumn& column, const QVariant& value) {
+QByteArray encodedText(const SimColumn& column, const QVariant& value)
+{
     if (column.type == SimType::VarBinary)
         return value.toByteArray();
     const QString text = value.toString();
     return column.type == SimType::NVarChar ? toUtf16Le(text) : toCp1252(text);
 }
 
-void writePlp(ByteWriter& out, const QByteArray& data) {
+void writePlp(ByteWriter& out, const QByteArray& data)
+{
     out.u64(quint64(data.size()));
     for (qsizetype at = 0; at < data.size(); at += PlpChunk) {
         const QByteArray chunk = data.mid(at, PlpChunk);
@@ -66,7 +71,8 @@ void writePlp(ByteWriter& out, const QByteArray& data) {
     out.u32(0);
 }
 
-QByteArray readPlp(ByteReader& in, bool& isNull) {
+QByteArray readPlp(ByteReader& in, bool& isNull)
+{
     const quint64 total = in.u64();
     isNull = total == PlpNull;
     QByteArray data;
@@ -77,25 +83,29 @@ QByteArray readPlp(ByteReader& in, bool& isNull) {
     return data;
 }
 
-quint64 littleEndianUnsigned(const QByteArray& bytes) {
+quint64 littleEndianUnsigned(const QByteArray& bytes)
+{
     quint64 v = 0;
     for (qsizetype i = bytes.size() - 1; i >= 0; --i)
         v = (v << 8) | quint8(bytes.at(i));
     return v;
 }
 
-QTime timeFromUnits(quint64 units, int scale) {
+QTime timeFromUnits(quint64 units, int scale)
+{
     quint64 divisor = 1;
     for (int i = 0; i < scale; ++i)
         divisor *= 10;
     return QTime::fromMSecsSinceStartOfDay(int(units * 1000 / divisor));
 }
 
-QDate dateFromDays(quint32 days) {
+QDate dateFromDays(quint32 days)
+{
     return QDate(1, 1, 1).addDays(days);
 }
 
-QString moneyText(qint64 value) {
+QString moneyText(qint64 value)
+{
     const bool negative = value < 0;
     QByteArray magnitude(16, 0);
     const quint64 abs = negative ? quint64(-(value + 1)) + 1 : quint64(value);
@@ -103,7 +113,8 @@ QString moneyText(qint64 value) {
     return magnitudeToDecimal(magnitude, negative, 4);
 }
 
-QString textFromBytes(quint8 id, const QByteArray& bytes) {
+QString textFromBytes(quint8 id, const QByteArray& bytes)
+{
     switch (id) {
     case NVarChar:
     case NChar:
@@ -115,7 +126,8 @@ QString textFromBytes(quint8 id, const QByteArray& bytes) {
     }
 }
 
-bool isCharacterType(quint8 id) {
+bool isCharacterType(quint8 id)
+{
     switch (id) {
     case BigVarChar:
     case BigChar:
@@ -134,11 +146,13 @@ bool isCharacterType(quint8 id) {
 
 } // namespace
 
-QByteArray defaultCollation() {
+QByteArray defaultCollation()
+{
     return QByteArray("\x09\x04\xD0\x00\x34", 5);
 }
 
-void writeTypeInfo(ByteWriter& out, const SimColumn& column) {
+void writeTypeInfo(ByteWriter& out, const SimColumn& column)
+{
     switch (column.type) {
     case SimType::Bit:
         out.u8(BitN);
@@ -183,7 +197,8 @@ void writeTypeInfo(ByteWriter& out, const SimColumn& column) {
     }
 }
 
-void writeValue(ByteWriter& out, const SimColumn& column, const QVariant& value) {
+void writeValue(ByteWriter& out, const SimColumn& column, const QVariant& value)
+{
     const bool null = value.isNull();
     switch (column.type) {
     case SimType::Bit:
@@ -276,7 +291,8 @@ void writeValue(ByteWriter& out, const SimColumn& column, const QVariant& value)
     }
 }
 
-TypeInfo readTypeInfo(ByteReader& in) {
+TypeInfo readTypeInfo(ByteReader& in)
+{
     TypeInfo t;
     t.id = in.u8();
     switch (t.id) {
@@ -366,7 +382,8 @@ TypeInfo readTypeInfo(ByteReader& in) {
     return t;
 }
 
-QVariant readValue(ByteReader& in, const TypeInfo& t) {
+QVariant readValue(ByteReader& in, const TypeInfo& t)
+{
     const bool character = isCharacterType(t.id);
     if (t.plp) {
         bool isNull = false;
@@ -500,7 +517,8 @@ QVariant readValue(ByteReader& in, const TypeInfo& t) {
     }
 }
 
-bool decimalToMagnitude(const QString& text, int scale, QByteArray& magnitude, bool& negative) {
+bool decimalToMagnitude(const QString& text, int scale, QByteArray& magnitude, bool& negative)
+{
     QString s = text.trimmed();
     negative = s.startsWith(u'-');
     if (negative || s.startsWith(u'+'))
@@ -547,7 +565,8 @@ bool decimalToMagnitude(const QString& text, int scale, QByteArray& magnitude, b
     return true;
 }
 
-QString magnitudeToDecimal(const QByteArray& magnitude, bool negative, int scale) {
+QString magnitudeToDecimal(const QByteArray& magnitude, bool negative, int scale)
+{
     QByteArray work = magnitude;
     QString digits;
     auto isZero = [&work] {

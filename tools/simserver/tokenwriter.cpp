@@ -17,7 +17,8 @@ enum Token : quint8 {
 };
 
 // Writes a token whose body starts with a two-byte length.
-template <typename Body> void withLength(ByteWriter& out, quint8 token, Body body) {
+template <typename Body> void withLength(ByteWriter& out, quint8 token, Body body)
+{
     out.u8(token);
     const qsizetype at = out.size();
     out.u16(0);
@@ -28,7 +29,8 @@ template <typename Body> void withLength(ByteWriter& out, quint8 token, Body bod
 } // namespace
 
 void TokenWriter::loginAck(const QString& programName, quint32 tdsVersion, quint8 major, quint8 minor,
-                           quint16 build) {
+                           quint16 build)
+{
     withLength(m_out, LoginAck, [&] {
         m_out.u8(1); // T-SQL interface
         m_out.u32be(tdsVersion);
@@ -39,7 +41,8 @@ void TokenWriter::loginAck(const QString& programName, quint32 tdsVersion, quint
     });
 }
 
-void TokenWriter::envChange(EnvChange type, const QString& newValue, const QString& oldValue) {
+void TokenWriter::envChange(EnvChange type, const QString& newValue, const QString& oldValue)
+{
     withLength(m_out, EnvChangeToken, [&] {
         m_out.u8(quint8(type));
         m_out.bVarchar(newValue);
@@ -47,7 +50,8 @@ void TokenWriter::envChange(EnvChange type, const QString& newValue, const QStri
     });
 }
 
-void TokenWriter::collationChange(const QByteArray& collation) {
+void TokenWriter::collationChange(const QByteArray& collation)
+{
     withLength(m_out, EnvChangeToken, [&] {
         m_out.u8(quint8(EnvChange::Collation));
         m_out.u8(quint8(collation.size()));
@@ -56,7 +60,8 @@ void TokenWriter::collationChange(const QByteArray& collation) {
     });
 }
 
-void TokenWriter::message_(quint8 token, const SimMessage& message) {
+void TokenWriter::message_(quint8 token, const SimMessage& message)
+{
     withLength(m_out, token, [&] {
         m_out.i32(message.number);
         m_out.u8(quint8(message.state));
@@ -68,7 +73,8 @@ void TokenWriter::message_(quint8 token, const SimMessage& message) {
     });
 }
 
-void TokenWriter::columnMetadata(const QList<SimColumn>& columns) {
+void TokenWriter::columnMetadata(const QList<SimColumn>& columns)
+{
     m_out.u8(ColMetadata);
     m_out.u16(quint16(columns.size()));
     for (const SimColumn& c : columns) {
@@ -79,7 +85,8 @@ void TokenWriter::columnMetadata(const QList<SimColumn>& columns) {
     }
 }
 
-void TokenWriter::row(const QList<SimColumn>& columns, const QVariantList& values) {
+void TokenWriter::row(const QList<SimColumn>& columns, const QVariantList& values)
+{
     bool anyNull = false;
     for (qsizetype i = 0; i < columns.size(); ++i)
         anyNull = anyNull || i >= values.size() || values.at(i).isNull();
@@ -102,19 +109,22 @@ void TokenWriter::row(const QList<SimColumn>& columns, const QVariantList& value
     }
 }
 
-void TokenWriter::done(DoneToken token, quint16 status, quint16 command, quint64 rowCount) {
+void TokenWriter::done(DoneToken token, quint16 status, quint16 command, quint64 rowCount)
+{
     m_out.u8(token);
     m_out.u16(status);
     m_out.u16(command);
     m_out.u64(rowCount);
 }
 
-void TokenWriter::returnStatus(qint32 status) {
+void TokenWriter::returnStatus(qint32 status)
+{
     m_out.u8(ReturnStatus);
     m_out.i32(status);
 }
 
-void TokenWriter::returnValueInt(quint16 ordinal, const QString& name, qint32 value) {
+void TokenWriter::returnValueInt(quint16 ordinal, const QString& name, qint32 value)
+{
     m_out.u8(ReturnValue);
     m_out.u16(ordinal);
     m_out.bVarchar(name);

@@ -31,7 +31,8 @@ enum class EnvChange : quint8 {
 class TokenWriter final {
 public:
     explicit TokenWriter(QString serverName)
-        : m_serverName(std::move(serverName)) {}
+        : m_serverName(std::move(serverName))
+    {}
 
     void loginAck(const QString& programName, quint32 tdsVersion, quint8 major, quint8 minor, quint16 build);
     void envChange(EnvChange type, const QString& newValue, const QString& oldValue);

@@ -20,7 +20,8 @@ DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* inst
     , m_until(nullptr)
     , m_execute(nullptr)
     , m_pane(new HistoryResultPane(HistoryColumns::daily(), QStringLiteral("SQLCPUUsage"),
-                                   {QStringLiteral("SQLInstance"), QStringLiteral("collection_time")})) {
+                                   {QStringLiteral("SQLInstance"), QStringLiteral("collection_time")}))
+{
     setObjectName(QStringLiteral("cxTabSheet11"));
     QToolBar* bar = HistoryToolbar::create(this);
     QToolButton* saveGrid =
@@ -56,16 +57,19 @@ DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* inst
 
 DailyHistoryPage::~DailyHistoryPage() = default;
 
-void DailyHistoryPage::resetDates(const QDate& today) {
+void DailyHistoryPage::resetDates(const QDate& today)
+{
     m_from->setDate(today);
     m_until->setDate(today.addDays(1));
 }
 
-bool DailyHistoryPage::isQueryRunning() const {
+bool DailyHistoryPage::isQueryRunning() const
+{
     return m_worker->isRunning();
 }
 
-void DailyHistoryPage::BtnExecuteClick() {
+void DailyHistoryPage::BtnExecuteClick()
+{
     const QString instance = m_instance->currentText();
     if (instance.isEmpty() || !m_store->isOpen() || m_worker->isRunning())
         return;
@@ -73,12 +77,14 @@ void DailyHistoryPage::BtnExecuteClick() {
     m_worker->start(m_store->path(), instance, m_from->date(), m_until->date());
 }
 
-void DailyHistoryPage::showResult(const HistoryResult& result) {
+void DailyHistoryPage::showResult(const HistoryResult& result)
+{
     m_pane->setResult(result);
     Q_EMIT queryFinished();
 }
 
-QString DailyHistoryPage::currentInstance() const {
+QString DailyHistoryPage::currentInstance() const
+{
     const GridRows& rows = m_pane->rows();
     const int column = int(rows.fields.indexOf(QStringLiteral("SQLInstance")));
     if (rows.rows.isEmpty() || column < 0)

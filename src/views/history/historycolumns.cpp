@@ -112,7 +112,8 @@ const Caption kSummary[] = {
 };
 // clang-format on
 
-template <size_t N> QList<GridColumn> build(const Caption (&captions)[N]) {
+template <size_t N> QList<GridColumn> build(const Caption (&captions)[N])
+{
     QFont bold;
     bold.setBold(true);
     const QFontMetrics metrics(bold);
@@ -138,15 +139,18 @@ template <size_t N> QList<GridColumn> build(const Caption (&captions)[N]) {
 
 } // namespace
 
-QString timeFormat() {
+QString timeFormat()
+{
     return QStringLiteral("yyyy-mm-dd hh:nn:ss AM/PM");
 }
 
-QList<GridColumn> daily() {
+QList<GridColumn> daily()
+{
     return build(kDaily);
 }
 
-QList<GridColumn> summary() {
+QList<GridColumn> summary()
+{
     return build(kSummary);
 }
 

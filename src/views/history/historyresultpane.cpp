@@ -17,7 +17,8 @@ namespace {
 
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
 
-int digits(QStringView s, int from, int count) {
+int digits(QStringView s, int from, int count)
+{
     int n = 0;
     for (int i = from; i < from + count; ++i) {
         const char16_t c = s[i].unicode();
@@ -33,7 +34,8 @@ int digits(QStringView s, int from, int count) {
 // are added to it.
 class TimeReader final {
 public:
-    qint64 read(const QVariant& v) {
+    qint64 read(const QVariant& v)
+    {
         if (v.typeId() == QMetaType::QDateTime)
             return v.toDateTime().toMSecsSinceEpoch();
         const QString text = v.toString();
@@ -71,7 +73,8 @@ HistoryResultPane::HistoryResultPane(const QList<GridColumn>& columns, const QSt
     , m_splitter(new QSplitter(Qt::Vertical, this))
     , m_initialField(initialField)
     , m_notCharted(notCharted)
-    , m_chartField(initialField) {
+    , m_chartField(initialField)
+{
     m_model->setColumns(columns);
     m_grid->setModel(m_model);
     QList<int> widths;
@@ -105,15 +108,18 @@ HistoryResultPane::HistoryResultPane(const QList<GridColumn>& columns, const QSt
     layout->addWidget(m_splitter);
 }
 
-QString HistoryResultPane::promptTitle() {
+QString HistoryResultPane::promptTitle()
+{
     return QStringLiteral("(click the data column header to draw the chart)");
 }
 
-QString HistoryResultPane::chartTitle() const {
+QString HistoryResultPane::chartTitle() const
+{
     return m_chart->chartTitle();
 }
 
-void HistoryResultPane::setResult(const HistoryResult& result) {
+void HistoryResultPane::setResult(const HistoryResult& result)
+{
     m_model->setRows(GridRows{result.columns, result.rows});
     readTimes();
     m_chartField = m_initialField;
@@ -124,13 +130,15 @@ void HistoryResultPane::setResult(const HistoryResult& result) {
     draw();
 }
 
-void HistoryResultPane::clear() {
+void HistoryResultPane::clear()
+{
     m_model->clear();
     m_times.clear();
     draw();
 }
 
-void HistoryResultPane::chooseColumn(int column) {
+void HistoryResultPane::chooseColumn(int column)
+{
     const QString field = m_model->fieldName(column);
     for (const QString& skip : m_notCharted)
         if (field.compare(skip, Qt::CaseInsensitive) == 0)
@@ -140,7 +148,8 @@ void HistoryResultPane::chooseColumn(int column) {
     draw();
 }
 
-int HistoryResultPane::fieldIndex(const QString& name) const {
+int HistoryResultPane::fieldIndex(const QString& name) const
+{
     if (name.isEmpty())
         return -1;
     const QStringList& fields = m_model->rows().fields;
@@ -150,7 +159,8 @@ int HistoryResultPane::fieldIndex(const QString& name) const {
     return -1;
 }
 
-void HistoryResultPane::readTimes() {
+void HistoryResultPane::readTimes()
+{
     m_times.clear();
     const int column = fieldIndex(QStringLiteral("collection_time"));
     const QList<QVariantList>& rows = m_model->rows().rows;
@@ -160,7 +170,8 @@ void HistoryResultPane::readTimes() {
         m_times.push_back(column >= 0 && column < row.size() ? reader.read(row[column]) : kNoTime);
 }
 
-void HistoryResultPane::draw() {
+void HistoryResultPane::draw()
+{
     const int column = fieldIndex(m_chartField);
     const QList<QVariantList>& rows = m_model->rows().rows;
     if (column < 0 || rows.isEmpty()) {

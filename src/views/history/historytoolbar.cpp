@@ -11,7 +11,8 @@
 
 namespace HistoryToolbar {
 
-void layOutPage(QWidget* page, QToolBar* bar, QWidget* pane) {
+void layOutPage(QWidget* page, QToolBar* bar, QWidget* pane)
+{
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -19,15 +20,16 @@ void layOutPage(QWidget* page, QToolBar* bar, QWidget* pane) {
     layout->addWidget(pane, 1);
 }
 
-void onSaveWithRows(QToolButton* button, HistoryResultPane* pane, const std::function<void()>& action) {
+void onSaveWithRows(QToolButton* button, HistoryResultPane* pane, const std::function<void()>& action)
+{
     QObject::connect(button, &QToolButton::clicked, pane, [pane, action] {
         if (pane->hasRows())
             action();
     });
 }
 
-
-QToolBar* create(QWidget* parent) {
+QToolBar* create(QWidget* parent)
+{
     auto* bar = new QToolBar(parent);
     bar->setMovable(false);
     bar->setFloatable(false);
@@ -36,7 +38,8 @@ QToolBar* create(QWidget* parent) {
     return bar;
 }
 
-QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon) {
+QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon)
+{
     auto* b = new QToolButton(bar);
     b->setObjectName(name);
     b->setIcon(icon);
@@ -48,13 +51,15 @@ QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, 
     return b;
 }
 
-void addLabel(QToolBar* bar, const QString& text) {
+void addLabel(QToolBar* bar, const QString& text)
+{
     auto* l = new QLabel(text, bar);
     l->setContentsMargins(6, 0, 0, 0);
     bar->addWidget(l);
 }
 
-QDateEdit* addDate(QToolBar* bar, const QString& name) {
+QDateEdit* addDate(QToolBar* bar, const QString& name)
+{
     auto* d = new QDateEdit(bar);
     d->setObjectName(name);
     d->setCalendarPopup(true);
@@ -64,12 +69,14 @@ QDateEdit* addDate(QToolBar* bar, const QString& name) {
     return d;
 }
 
-QIcon saveGridIcon() {
+QIcon saveGridIcon()
+{
     return QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton);
 }
 
 // A small area chart, drawn: the standard icon sets have no chart picture.
-QIcon saveChartIcon() {
+QIcon saveChartIcon()
+{
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -84,7 +91,8 @@ QIcon saveChartIcon() {
     return QIcon(pm);
 }
 
-QIcon executeIcon() {
+QIcon executeIcon()
+{
     return QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
 }
 

@@ -6,7 +6,8 @@
 #include <QLineEdit>
 
 InstanceBox::InstanceBox(QAbstractItemModel* instances, QWidget* parent)
-    : QComboBox(parent) {
+    : QComboBox(parent)
+{
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setModel(instances);
@@ -18,7 +19,8 @@ InstanceBox::InstanceBox(QAbstractItemModel* instances, QWidget* parent)
 
 // Typed letters become capitals as they are typed; names picked from the list or set by
 // the program are left as they are.
-bool InstanceBox::eventFilter(QObject* watched, QEvent* event) {
+bool InstanceBox::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
@@ -33,7 +35,8 @@ bool InstanceBox::eventFilter(QObject* watched, QEvent* event) {
     return QComboBox::eventFilter(watched, event);
 }
 
-void InstanceBox::focusOutEvent(QFocusEvent* event) {
+void InstanceBox::focusOutEvent(QFocusEvent* event)
+{
     QComboBox::focusOutEvent(event);
     if (event->reason() != Qt::PopupFocusReason)
         Q_EMIT left();

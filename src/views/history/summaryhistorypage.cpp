@@ -20,7 +20,8 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
     , m_until(nullptr)
     , m_average(nullptr)
     , m_pane(new HistoryResultPane(HistoryColumns::summary(), QStringLiteral("AVG(SQLCPUUsage)"),
-                                   {QStringLiteral("collection_time")})) {
+                                   {QStringLiteral("collection_time")}))
+{
     setObjectName(QStringLiteral("cxTabSheet12"));
     QToolBar* bar = HistoryToolbar::create(this);
     QToolButton* saveGrid =
@@ -60,12 +61,14 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
     HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
 }
 
-void SummaryHistoryPage::resetDates(const QDate& today) {
+void SummaryHistoryPage::resetDates(const QDate& today)
+{
     m_from->setDate(today);
     m_until->setDate(today.addDays(1));
 }
 
-void SummaryHistoryPage::RzToolButton5Click() {
+void SummaryHistoryPage::RzToolButton5Click()
+{
     const AverageGrouping grouping = HistoryQueries::grouping(m_average->currentText());
     const QString instance = m_instance->currentText();
     if (instance.isEmpty() || !m_store->isOpen())
