@@ -84,22 +84,9 @@ double baseLoad(const QDateTime& t)
 }
 
 // Columns that only an instance in an availability group or mirroring session moves.
-bool replicaColumn(QLatin1String name)
+bool replicaColumn(int index)
 {
-    static const char* const names[] = {"LogSendQueueKB",
-                                        "RedoQueueKB",
-                                        "LogKBSentSec",
-                                        "TransactionDelay",
-                                        "SendReceiveAckTimeMS",
-                                        "KBSentSec",
-                                        "KBReceivedSec",
-                                        "KB_Sent_to_ReplicaSec",
-                                        "KB_Received_from_ReplicaSec",
-                                        "KB_Sent_to_TransportSec",
-                                        "Flow_Control_Time_ms_Per_Sec",
-                                        "Flow_ControlSec"};
-    return std::any_of(std::begin(names), std::end(names),
-                       [&](const char* n) { return name == QLatin1String(n); });
+    return index >= SampleSchema::FirstReplicaColumn && index <= SampleSchema::LastReplicaColumn;
 }
 
 class SampleMaker final {
@@ -120,7 +107,7 @@ public:
             const bool sized = !c.percent && name != QLatin1String("SessionCountSystem") &&
                                name != QLatin1String("Free_Space_in_tempdb_MB") &&
                                name != QLatin1String("pctSignalWait");
-            c.scale = (replicaColumn(name) && instanceIndex != 0) ? 0.0 : sized ? size : 1.0;
+            c.scale = (replicaColumn(c.index) && instanceIndex != 0) ? 0.0 : sized ? size : 1.0;
             m_columns.push_back(c);
         }
         m_ple = SampleSchema::indexOf(u"PageLifeExpectancy");

@@ -10,11 +10,7 @@ MemTable::MemTable(const QString& name, std::span<const SchemaColumn> schema, QO
 
 int MemTable::columnIndex(QStringView name) const
 {
-    const auto columns = schema();
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (name.compare(QLatin1String(columns[i].name), Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    return indexOfColumn(schema(), name);
 }
 
 void MemTable::open()

@@ -87,6 +87,14 @@ constexpr std::array<SchemaColumn, SampleSchema::ColumnCount> kColumns{{
 
 } // namespace
 
+int indexOfColumn(std::span<const SchemaColumn> columns, QStringView name)
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (name.compare(QLatin1String(columns[i].name), Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 namespace SampleSchema {
 
 std::span<const SchemaColumn> columns()
@@ -101,10 +109,7 @@ const SchemaColumn& column(int index)
 
 int indexOf(QStringView name)
 {
-    for (size_t i = 0; i < kColumns.size(); ++i)
-        if (name.compare(QLatin1String(kColumns[i].name), Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    return indexOfColumn(kColumns, name);
 }
 
 } // namespace SampleSchema

@@ -26,6 +26,9 @@ struct SchemaColumn {
     QString columnName() const { return QString::fromLatin1(name); }
 };
 
+// The index of the column with that name (compared case-insensitively), or -1.
+int indexOfColumn(std::span<const SchemaColumn> columns, QStringView name);
+
 // The 71 columns of the performance sample, in the order of the snapshot batch's
 // result. The in-memory table, the history table, grids and CSV all derive from it;
 // samples are copied by position, so the order is a contract.
@@ -34,6 +37,9 @@ namespace SampleSchema {
 constexpr int ColumnCount = 71;
 constexpr int SQLInstance = 0;
 constexpr int CollectionTime = 1;
+// Columns 41 to 52: mirroring and availability-group throughput, 0 on a server without them.
+constexpr int FirstReplicaColumn = 40;
+constexpr int LastReplicaColumn = 51;
 
 std::span<const SchemaColumn> columns();
 const SchemaColumn& column(int index);

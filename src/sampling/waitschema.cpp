@@ -52,10 +52,7 @@ const SchemaColumn& column(int index)
 
 int indexOf(QStringView name)
 {
-    for (size_t i = 0; i < kColumns.size(); ++i)
-        if (name.compare(QLatin1String(kColumns[i].name), Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    return indexOfColumn(kColumns, name);
 }
 
 QString categoryName(int index)

@@ -4,6 +4,23 @@
 
 #include <QFont>
 
+int fieldIndex(const QStringList& fields, QStringView name)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (name.compare(fields[i], Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QList<int> bindColumns(const QList<GridColumn>& columns, const QStringList& fields)
+{
+    QList<int> binding;
+    binding.reserve(columns.size());
+    for (const GridColumn& c : columns)
+        binding.append(fieldIndex(fields, c.field));
+    return binding;
+}
+
 GridModel::GridModel(QObject* parent)
     : QAbstractTableModel(parent)
 {}
@@ -12,7 +29,7 @@ void GridModel::setColumns(const QList<GridColumn>& columns)
 {
     beginResetModel();
     m_columns = columns;
-    bindColumns();
+    bind();
     endResetModel();
 }
 
@@ -20,7 +37,7 @@ void GridModel::setRows(GridRows rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    bindColumns();
+    bind();
     endResetModel();
 }
 
@@ -29,7 +46,7 @@ void GridModel::clear()
     setRows({});
 }
 
-void GridModel::bindColumns()
+void GridModel::bind()
 {
     m_binding.clear();
     if (m_columns.isEmpty()) {
@@ -37,15 +54,7 @@ void GridModel::bindColumns()
             m_binding.append(i);
         return;
     }
-    for (const GridColumn& c : m_columns) {
-        int found = -1;
-        for (int i = 0; i < m_rows.fields.size(); ++i)
-            if (m_rows.fields[i].compare(c.field, Qt::CaseInsensitive) == 0) {
-                found = i;
-                break;
-            }
-        m_binding.append(found);
-    }
+    m_binding = bindColumns(m_columns, m_rows.fields);
 }
 
 QString GridModel::fieldName(int column) const

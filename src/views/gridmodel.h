@@ -20,6 +20,11 @@ struct GridRows {
     QList<QVariantList> rows;
 };
 
+// The index of the field with that name (compared case-insensitively), or -1.
+int fieldIndex(const QStringList& fields, QStringView name);
+// For each column the index of its field among fields, -1 when absent.
+QList<int> bindColumns(const QList<GridColumn>& columns, const QStringList& fields);
+
 // A read-only table model over GridRows. The columns shown are the GridColumns in
 // their order, each bound to a field by name; without GridColumns every field is
 // shown under its own name.
@@ -44,7 +49,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    void bindColumns();
+    void bind();
 
     QList<GridColumn> m_columns;
     QList<int> m_binding; // shown column -> field index, -1 when the field is absent

@@ -78,16 +78,7 @@ void GroupedGridModel::setGroupColumn(int column)
 
 void GroupedGridModel::rebuild()
 {
-    m_binding.clear();
-    for (const GridColumn& c : std::as_const(m_columns)) {
-        int found = -1;
-        for (qsizetype i = 0; i < m_rows.fields.size(); ++i)
-            if (m_rows.fields[i].compare(c.field, Qt::CaseInsensitive) == 0) {
-                found = int(i);
-                break;
-            }
-        m_binding.append(found);
-    }
+    m_binding = bindColumns(m_columns, m_rows.fields);
 
     m_groups.clear();
     if (m_groupColumn < 0)

@@ -1,6 +1,7 @@
 #include "propertygridmodel.h"
 
 #include "displayformat.h"
+#include "gridmodel.h"
 
 #include <QFont>
 
@@ -82,10 +83,8 @@ QString PropertyGridModel::fieldOf(const QModelIndex& index) const
 
 QVariant PropertyGridModel::valueOf(const QString& field) const
 {
-    for (int i = 0; i < m_fields.size() && i < m_values.size(); ++i)
-        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
-            return m_values[i];
-    return {};
+    const int i = fieldIndex(m_fields, field);
+    return i >= 0 && i < m_values.size() ? m_values[i] : QVariant();
 }
 
 QModelIndex PropertyGridModel::index(int row, int column, const QModelIndex& parent) const

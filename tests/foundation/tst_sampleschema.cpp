@@ -84,6 +84,8 @@ private Q_SLOTS:
         for (int i = 0; i < SampleSchema::ColumnCount; ++i)
             QCOMPARE(SampleSchema::column(i).columnName(), expected[i]);
         QCOMPARE(SampleSchema::indexOf(u"sqlcpuusage"), 2);
+        QCOMPARE(expected[SampleSchema::FirstReplicaColumn], QStringLiteral("LogSendQueueKB"));
+        QCOMPARE(expected[SampleSchema::LastReplicaColumn], QStringLiteral("Flow_ControlSec"));
         QCOMPARE(SampleSchema::indexOf(u"nothing"), -1);
     }
 

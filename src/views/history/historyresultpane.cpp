@@ -152,11 +152,7 @@ int HistoryResultPane::fieldIndex(const QString& name) const
 {
     if (name.isEmpty())
         return -1;
-    const QStringList& fields = m_model->rows().fields;
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return ::fieldIndex(m_model->rows().fields, name);
 }
 
 void HistoryResultPane::readTimes()
