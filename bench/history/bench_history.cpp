@@ -3,6 +3,11 @@
 // "%H - by Hour" over 30 days, on 90 days of 5-second samples of two instances, with the
 // file in the system's page cache (warm) and evicted from it before each run (cold).
 //
+// The daily query is timed three ways: the statement run to its end (SQLite finds the
+// day's rows and computes each with all 71 values: the query's own time), then with every
+// value also read out through SQLite's C API, then with the grid's values built as the
+// page builds them. The last two add the same per-value work to the scan and the index.
+//
 //   bench_history [file [days]]   (default /tmp/tolvane-history-bench.db, 90 days; the file
 //                                  is built once, then reused)
 
@@ -95,9 +100,15 @@ Timing measure(Cache cache, const QString& path, int runs,
     return t;
 }
 
-// The daily statement as SQLite alone runs it: every row stepped and every value read,
-// nothing built from them.
-qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& from, const QDate& until)
+// What is done with each row that SQLite yields.
+enum class Read {
+    Nothing, // the statement run to its end: SQLite computes every row with all its values
+    Values,  // and every value also read out through the C API
+};
+
+// The daily statement as SQLite alone runs it, nothing built from its rows.
+qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& from, const QDate& until,
+                   Read read)
 {
     sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_stmt* stmt = nullptr;
@@ -118,7 +129,7 @@ qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate&
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         ++rows;
-        for (int i = 0; i < columns; ++i) {
+        for (int i = 0; read == Read::Values && i < columns; ++i) {
             sqlite3_value* v = sqlite3_column_value(stmt, i);
             sum += sqlite3_value_type(v) == SQLITE_TEXT ? sqlite3_value_bytes(v) : sqlite3_value_double(v);
         }
@@ -180,9 +191,15 @@ int main(int argc, char** argv)
         }
 
         QList<Figures> figures{
-            {"daily, one day: SQLite steps the rows",
+            {"daily, one day: statement run",
              [&](const QSqlDatabase& db, HistoryResult&) {
-                 return stepOnly(db, instance, day, day.addDays(1));
+                 return stepOnly(db, instance, day, day.addDays(1), Read::Nothing);
+             },
+             {},
+             {}},
+            {"daily, one day: every value read out",
+             [&](const QSqlDatabase& db, HistoryResult&) {
+                 return stepOnly(db, instance, day, day.addDays(1), Read::Values);
              },
              {},
              {}},
@@ -205,7 +222,7 @@ int main(int argc, char** argv)
             for (Figures& f : figures)
                 for (const Cache c : {Cache::Warm, Cache::Cold}) {
                     const auto run = [&](HistoryResult& out) { return f.run(db, out); };
-                    (indexed ? f.index : f.scan)[int(c)] = measure(c, path, indexed ? 5 : 3, run);
+                    (indexed ? f.index : f.scan)[int(c)] = measure(c, path, indexed ? 9 : 5, run);
                 }
         };
         {
