@@ -69,14 +69,16 @@ void evict(const QString& path)
     }
 }
 
-// The median of a few runs. Warm: after one run that fills the page cache. Cold: the
-// file is evicted before every run. A run returns its row count and leaves its result in
+// The median of a few runs. Warm: after a few untimed runs, which fill the page caches and
+// let the process settle after the phase before (the first runs after a long scan are
+// slower by up to a quarter while freed memory is handed out again). Cold: the file is
+// evicted before every run. A run returns its row count and leaves its result in
 // the given place, so the clock stops before the result is freed.
 Timing measure(Cache cache, const QString& path, int runs,
                const std::function<qsizetype(HistoryResult&)>& run)
 {
     Timing t;
-    if (cache == Cache::Warm) {
+    for (int i = 0; cache == Cache::Warm && i < 3; ++i) {
         HistoryResult first;
         t.rows = run(first);
     }
@@ -226,9 +228,12 @@ int main(int argc, char** argv)
                 }
         };
         {
+            // Opened as the program opens every history connection, so that the two phases
+            // differ only in the index.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-            db.setDatabaseName(path);
-            if (!db.open())
+            db.setConnectOptions(HistoryStore::connectOptions(5000));
+            db.setDatabaseName(HistoryStore::openName(path));
+            if (!db.open() || !HistoryStore::setCacheSize(db))
                 throw TolvaneError(QStringLiteral("cannot open %1").arg(path));
             QSqlQuery q(db);
             q.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(HistorySchema::TimeIndex)));
