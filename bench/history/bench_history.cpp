@@ -31,27 +31,20 @@
 #include <cstdio>
 #include <functional>
 
-#include <ctime>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
-// Wall-clock time, and the CPU time of the whole process (worker threads included): on
-// a busy machine the wall clock also counts the time others had the CPU.
+// The median run and the fastest. On a shared virtual machine other work only ever adds
+// time (to the CPU time as well: a stolen slice counts as the process's), so the fastest
+// run is the closest to the query's own cost; the median shows what a user meets.
 struct Timing {
     double ms = 0;
-    double cpuMs = 0;
+    double bestMs = 0;
     qsizetype rows = 0;
 };
-
-double cpuNow()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 enum class Cache { Warm, Cold };
 
@@ -83,21 +76,17 @@ Timing measure(Cache cache, const QString& path, int runs,
         t.rows = run(first);
     }
     QList<double> times;
-    QList<double> cpu;
     for (int i = 0; i < runs; ++i) {
         if (cache == Cache::Cold)
             evict(path);
         HistoryResult result;
         QElapsedTimer clock;
-        const double cpuStart = cpuNow();
         clock.start();
         t.rows = run(result);
         times << clock.nsecsElapsed() / 1e6;
-        cpu << cpuNow() - cpuStart;
     }
     std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
-    t.cpuMs = cpu[cpu.size() / 2];
+    t.bestMs = times.first();
     t.ms = times[times.size() / 2];
     return t;
 }
@@ -289,22 +278,22 @@ int main(int argc, char** argv)
         const Timing workerWarm = measure(Cache::Warm, path, 5, viaWorker);
         const Timing workerCold = measure(Cache::Cold, path, 5, viaWorker);
 
-        std::printf("%-38s %-5s | %17s | %17s | %15s | %6s\n", "median of runs, ms", "cache",
-                    "scan: wall   cpu", "index: wall   cpu", "ratio: wall  cpu", "rows");
+        std::printf("%-38s %-5s | %18s | %18s | %16s | %6s\n", "wall clock, ms", "cache",
+                    "scan:  median best", "index: median best", "ratio: med  best", "rows");
         bool same = true;
         for (const Figures& f : figures) {
             for (int c = 0; c < 2; ++c)
-                std::printf("%-38s %-5s | %8.1f %8.1f | %8.1f %8.1f | %6.1fx %6.1fx | %6lld\n",
-                            c ? "" : f.name, c ? "cold" : "warm", f.scan[c].ms, f.scan[c].cpuMs,
-                            f.index[c].ms, f.index[c].cpuMs, f.scan[c].ms / f.index[c].ms,
-                            f.scan[c].cpuMs / f.index[c].cpuMs, qlonglong(f.index[c].rows));
+                std::printf("%-38s %-5s | %9.1f %8.1f | %9.1f %8.1f | %7.1fx %6.1fx | %6lld\n",
+                            c ? "" : f.name, c ? "cold" : "warm", f.scan[c].ms, f.scan[c].bestMs,
+                            f.index[c].ms, f.index[c].bestMs, f.scan[c].ms / f.index[c].ms,
+                            f.scan[c].bestMs / f.index[c].bestMs, qlonglong(f.index[c].rows));
             same = same && f.scan[0].rows == f.index[0].rows && f.scan[1].rows == f.index[1].rows;
         }
         const Timing viaThread[2] = {workerWarm, workerCold};
         for (int c = 0; c < 2; ++c)
-            std::printf("%-38s %-5s | %17s | %8.1f %8.1f | %15s | %6lld\n",
+            std::printf("%-38s %-5s | %18s | %9.1f %8.1f | %16s | %6lld\n",
                         c ? "" : "daily, one day: on the worker thread", c ? "cold" : "warm", "",
-                        viaThread[c].ms, viaThread[c].cpuMs, "", qlonglong(viaThread[c].rows));
+                        viaThread[c].ms, viaThread[c].bestMs, "", qlonglong(viaThread[c].rows));
         if (!same || workerWarm.rows != figures[1].index[0].rows) {
             std::printf("MISMATCH: the scan and the index gave different row counts\n");
             return 1;
