@@ -2,6 +2,8 @@
 // (SQLInstance, collection_time) index: the daily query for one day and the summary
 // "%H - by Hour" over 30 days, on 90 days of 5-second samples of two instances, with the
 // file in the system's page cache (warm) and evicted from it before each run (cold).
+// "Without the index" is the same statement told to read the whole table (NOT INDEXED),
+// which gives the plan of a file that has no index, on the same connection.
 //
 // The daily query is timed three ways: the statement run to its end (SQLite finds the
 // day's rows and computes each with all 71 values: the query's own time), then with every
@@ -62,33 +64,65 @@ void evict(const QString& path)
     }
 }
 
-// The median of a few runs. Warm: after a few untimed runs, which fill the page caches and
-// let the process settle after the phase before (the first runs after a long scan are
-// slower by up to a quarter while freed memory is handed out again). Cold: the file is
-// evicted before every run. A run returns its row count and leaves its result in
-// the given place, so the clock stops before the result is freed.
-Timing measure(Cache cache, const QString& path, int runs,
-               const std::function<qsizetype(HistoryResult&)>& run)
+Timing summarize(QList<double> times, qsizetype rows)
 {
-    Timing t;
-    for (int i = 0; cache == Cache::Warm && i < 3; ++i) {
-        HistoryResult first;
-        t.rows = run(first);
-    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.first(), rows};
+}
+
+using Run = std::function<qsizetype(HistoryResult&)>;
+
+// A run returns its row count and leaves its result in the given place, so that the
+// clock stops before the result is freed.
+double timeOne(const Run& run, qsizetype& rows)
+{
+    HistoryResult result;
+    QElapsedTimer clock;
+    clock.start();
+    rows = run(result);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// One run alone, timed a few times. Warm: after two untimed runs that fill the page
+// caches. Cold: the file is evicted before every run.
+Timing measure(Cache cache, const QString& path, int runs, const Run& run)
+{
+    qsizetype rows = 0;
+    for (int i = 0; cache == Cache::Warm && i < 2; ++i)
+        timeOne(run, rows);
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
         if (cache == Cache::Cold)
             evict(path);
-        HistoryResult result;
-        QElapsedTimer clock;
-        clock.start();
-        t.rows = run(result);
-        times << clock.nsecsElapsed() / 1e6;
+        times << timeOne(run, rows);
     }
-    std::sort(times.begin(), times.end());
-    t.bestMs = times.first();
-    t.ms = times[times.size() / 2];
-    return t;
+    return summarize(times, rows);
+}
+
+// The scan and the index in turns on one connection, so that both meet the same state of
+// a shared machine (whose speed here drifts by a third from one minute to the next), and
+// in alternating order, so that neither always follows the other.
+std::pair<Timing, Timing> measurePair(Cache cache, const QString& path, int pairs, const Run& scan,
+                                      const Run& index)
+{
+    qsizetype scanRows = 0;
+    qsizetype indexRows = 0;
+    for (int i = 0; cache == Cache::Warm && i < 2; ++i) {
+        timeOne(scan, scanRows);
+        timeOne(index, indexRows);
+    }
+    QList<double> scanTimes;
+    QList<double> indexTimes;
+    for (int i = 0; i < 2 * pairs; ++i) {
+        const bool scanNow = (i % 2 == 0) == (i / 2 % 2 == 0);
+        if (cache == Cache::Cold)
+            evict(path);
+        if (scanNow)
+            scanTimes << timeOne(scan, scanRows);
+        else
+            indexTimes << timeOne(index, indexRows);
+    }
+    return {summarize(scanTimes, scanRows), summarize(indexTimes, indexRows)};
 }
 
 // What is done with each row that SQLite yields.
@@ -99,11 +133,11 @@ enum class Read {
 
 // The daily statement as SQLite alone runs it, nothing built from its rows.
 qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& from, const QDate& until,
-                   Read read)
+                   Read read, HistoryQueries::Access access)
 {
     sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = HistoryQueries::perfQuerySql().toUtf8();
+    const QByteArray sql = HistoryQueries::perfQuerySql(access).toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
         throw TolvaneError(QString::fromUtf8(sqlite3_errmsg(handle)));
     const QByteArray start = HistorySchema::storedMidnight(from).toUtf8();
@@ -150,7 +184,7 @@ QString plan(const QSqlDatabase& db, const QString& sql)
 // A query's timings: scan and index, each with a warm and a cold cache.
 struct Figures {
     const char* name;
-    std::function<qsizetype(const QSqlDatabase&, HistoryResult&)> run;
+    std::function<qsizetype(HistoryQueries::Access, HistoryResult&)> run;
     Timing scan[2];
     Timing index[2];
 };
@@ -172,6 +206,7 @@ int main(int argc, char** argv)
     const AverageGrouping byHour = HistoryQueries::grouping(QStringLiteral("%H - by Hour"));
 
     try {
+        HistoryStore store(path);
         if (!QFileInfo::exists(path)) {
             std::printf("Building %s: %d days of %d-second samples for %lld instances\n", qPrintable(path),
                         options.days, options.intervalSeconds, qlonglong(options.instances.size()));
@@ -181,80 +216,67 @@ int main(int argc, char** argv)
             std::printf("  %lld rows in %.1f s\n", qlonglong(rows), clock.elapsed() / 1000.0);
         }
 
+        using HistoryQueries::Access;
         QList<Figures> figures{
             {"daily, one day: statement run",
-             [&](const QSqlDatabase& db, HistoryResult&) {
-                 return stepOnly(db, instance, day, day.addDays(1), Read::Nothing);
+             [&](Access access, HistoryResult&) {
+                 return stepOnly(store.database(), instance, day, day.addDays(1), Read::Nothing, access);
              },
              {},
              {}},
             {"daily, one day: every value read out",
-             [&](const QSqlDatabase& db, HistoryResult&) {
-                 return stepOnly(db, instance, day, day.addDays(1), Read::Values);
+             [&](Access access, HistoryResult&) {
+                 return stepOnly(store.database(), instance, day, day.addDays(1), Read::Values, access);
              },
              {},
              {}},
             {"daily, one day: result rows built",
-             [&](const QSqlDatabase& db, HistoryResult& out) {
-                 out = HistoryQueries::PerfQuery(db, instance, day, day.addDays(1));
+             [&](Access access, HistoryResult& out) {
+                 out = HistoryQueries::PerfQuery(store.database(), instance, day, day.addDays(1), access);
                  return out.rows.size();
              },
              {},
              {}},
             {"summary \"%H - by Hour\", 30 days",
-             [&](const QSqlDatabase& db, HistoryResult& out) {
-                 out = HistoryQueries::PerfAvgQry(db, instance, monthFrom, monthUntil, byHour);
+             [&](Access access, HistoryResult& out) {
+                 out = HistoryQueries::PerfAvgQry(store.database(), instance, monthFrom, monthUntil, byHour,
+                                                  access);
                  return out.rows.size();
              },
              {},
              {}},
         };
-        const auto timeAll = [&](const QSqlDatabase& db, bool indexed) {
-            for (Figures& f : figures)
-                for (const Cache c : {Cache::Warm, Cache::Cold}) {
-                    const auto run = [&](HistoryResult& out) { return f.run(db, out); };
-                    (indexed ? f.index : f.scan)[int(c)] = measure(c, path, indexed ? 9 : 5, run);
-                }
-        };
-        {
-            // Opened as the program opens every history connection, so that the two phases
-            // differ only in the index.
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-            db.setConnectOptions(HistoryStore::connectOptions(5000));
-            db.setDatabaseName(HistoryStore::openName(path));
-            if (!db.open() || !HistoryStore::setCacheSize(db))
-                throw TolvaneError(QStringLiteral("cannot open %1").arg(path));
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(HistorySchema::TimeIndex)));
-            q.exec(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl"));
-            const qlonglong rows = q.next() ? q.value(0).toLongLong() : 0;
-            q.finish();
-            std::printf("History: %s, %lld rows, %.0f MB\n", qPrintable(path), rows,
-                        QFileInfo(path).size() / 1048576.0);
-            std::printf("  daily plan without the index: %s\n",
-                        qPrintable(plan(db, HistoryQueries::perfQuerySql())));
-            timeAll(db, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
 
-        HistoryStore store(path);
+        // The program's own connection, which creates the index when the file lacks it.
         QElapsedTimer clock;
         clock.start();
         store.CheckDBExists();
-        std::printf("  index built on open in %.1f s\n", clock.elapsed() / 1000.0);
         {
-            // Both phases read the main file: the new index goes there from the log.
             QSqlQuery q(store.database());
+            // The index (if it was just built) goes from the log into the main file.
             q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl"));
+            const qlonglong rows = q.next() ? q.value(0).toLongLong() : 0;
             q.exec(QStringLiteral("PRAGMA cache_size"));
-            std::printf("  page cache: %lld KB\n", q.next() ? -q.value(0).toLongLong() : 0);
+            const qlonglong cacheKb = q.next() ? -q.value(0).toLongLong() : 0;
+            std::printf("History: %s, %lld rows, %.0f MB, opened in %.1f s, page cache %lld KB\n",
+                        qPrintable(path), rows, QFileInfo(path).size() / 1048576.0, clock.elapsed() / 1000.0,
+                        cacheKb);
         }
-        std::printf("  daily plan:   %s\n",
-                    qPrintable(plan(store.database(), HistoryQueries::perfQuerySql())));
-        std::printf("  summary plan: %s\n\n",
-                    qPrintable(plan(store.database(), HistoryQueries::perfAvgQrySql())));
-        timeAll(store.database(), true);
+        for (const Access access : {Access::FullScan, Access::Index}) {
+            const char* name = access == Access::Index ? "index" : "scan ";
+            std::printf("  daily plan, %s:   %s\n", name,
+                        qPrintable(plan(store.database(), HistoryQueries::perfQuerySql(access))));
+            std::printf("  summary plan, %s: %s\n", name,
+                        qPrintable(plan(store.database(), HistoryQueries::perfAvgQrySql(access))));
+        }
+        std::printf("\n");
+        for (Figures& f : figures)
+            for (const Cache c : {Cache::Warm, Cache::Cold}) {
+                const Run scan = [&](HistoryResult& out) { return f.run(Access::FullScan, out); };
+                const Run index = [&](HistoryResult& out) { return f.run(Access::Index, out); };
+                std::tie(f.scan[int(c)], f.index[int(c)]) = measurePair(c, path, 7, scan, index);
+            }
 
         // The daily query as the page runs it: a connection of its own on a worker thread,
         // the rows handed back to this thread.

@@ -34,6 +34,12 @@ const char* const kAveraged[] = {
     "KB_Sent_to_TransportSec",
 };
 
+QString table(Access access)
+{
+    return access == Access::FullScan ? QStringLiteral("sqlperftbl NOT INDEXED")
+                                      : QStringLiteral("sqlperftbl");
+}
+
 QString rangeFilter()
 {
     return QStringLiteral("WHERE collection_time >= :dStartDate AND collection_time < :dEndDate "
@@ -193,30 +199,30 @@ QStringList averageColumns()
     return list;
 }
 
-QString perfQuerySql()
+QString perfQuerySql(Access access)
 {
-    return QStringLiteral("SELECT * FROM sqlperftbl %1 ORDER BY collection_time").arg(rangeFilter());
+    return QStringLiteral("SELECT * FROM %1 %2 ORDER BY collection_time").arg(table(access), rangeFilter());
 }
 
-QString perfAvgQrySql()
+QString perfAvgQrySql(Access access)
 {
-    return QStringLiteral("SELECT collection_time, %1 FROM sqlperftbl %2 "
+    return QStringLiteral("SELECT collection_time, %1 FROM %2 %3 "
                           "GROUP BY strftime(:avgby, collection_time)/:hms ORDER BY collection_time")
-        .arg(averageColumns().join(QLatin1String(", ")), rangeFilter());
+        .arg(averageColumns().join(QLatin1String(", ")), table(access), rangeFilter());
 }
 
 HistoryResult PerfQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                        const QDate& until)
+                        const QDate& until, Access access)
 {
-    Statement s(handleOf(db), perfQuerySql());
+    Statement s(handleOf(db), perfQuerySql(access));
     bindRange(s, instance, from, until);
     return s.rows();
 }
 
 HistoryResult PerfAvgQry(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                         const QDate& until, const AverageGrouping& grouping)
+                         const QDate& until, const AverageGrouping& grouping, Access access)
 {
-    Statement s(handleOf(db), perfAvgQrySql());
+    Statement s(handleOf(db), perfAvgQrySql(access));
     bindRange(s, instance, from, until);
     s.bind(":avgby", grouping.avgBy);
     s.bind(":hms", qlonglong(grouping.hms));

@@ -26,20 +26,25 @@ AverageGrouping grouping(const QString& entry);
 // The averaged columns of the summary, as the result names them: "AVG(SQLCPUUsage)", ...
 QStringList averageColumns();
 
+// How a statement reaches the rows: through the (SQLInstance, collection_time) index, or
+// by reading the whole table as a history without the index does (for measuring what the
+// index saves, and for checking that both give the same rows).
+enum class Access { Index, FullScan };
+
 // The statements, with their named parameters :dStartDate, :dEndDate, :sqlinstance
 // (and :avgby, :hms for the summary).
-QString perfQuerySql();
-QString perfAvgQrySql();
+QString perfQuerySql(Access access = Access::Index);
+QString perfAvgQrySql(Access access = Access::Index);
 
 // Every stored sample of the instance in [from 00:00:00, until 00:00:00), oldest first.
 // The range is bound as text in the stored form, so it is a text comparison that the
 // (SQLInstance, collection_time) index serves. Throws TolvaneError with SQLite's message.
 HistoryResult PerfQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                        const QDate& until);
+                        const QDate& until, Access access = Access::Index);
 
 // Averages of 20 columns over the same range, one row per group of the time component
 // the grouping names, ordered by collection_time.
 HistoryResult PerfAvgQry(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                         const QDate& until, const AverageGrouping& grouping);
+                         const QDate& until, const AverageGrouping& grouping, Access access = Access::Index);
 
 } // namespace HistoryQueries

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using Times = QList<QDateTime>;
@@ -217,15 +218,21 @@ private Q_SLOTS:
     void queriesReadTheRangeThroughTheIndex_data()
     {
         QTest::addColumn<bool>("summary");
-        QTest::newRow("daily") << false;
-        QTest::newRow("summary") << true;
+        QTest::addColumn<bool>("fullScan");
+        QTest::newRow("daily") << false << false;
+        QTest::newRow("summary") << true << false;
+        QTest::newRow("daily, full scan") << false << true;
+        QTest::newRow("summary, full scan") << true << true;
     }
     void queriesReadTheRangeThroughTheIndex()
     {
         QFETCH(bool, summary);
+        QFETCH(bool, fullScan);
+        const auto access = fullScan ? HistoryQueries::Access::FullScan : HistoryQueries::Access::Index;
         RawDb raw(m_history->store->path());
-        const QString sql = QStringLiteral("EXPLAIN QUERY PLAN ") +
-                            (summary ? HistoryQueries::perfAvgQrySql() : HistoryQueries::perfQuerySql());
+        const QString sql =
+            QStringLiteral("EXPLAIN QUERY PLAN ") +
+            (summary ? HistoryQueries::perfAvgQrySql(access) : HistoryQueries::perfQuerySql(access));
         QSqlQuery q(raw.db());
         QVERIFY(q.prepare(sql));
         q.bindValue(QStringLiteral(":dStartDate"), QStringLiteral("2014-03-01 00:00:00"));
@@ -239,11 +246,57 @@ private Q_SLOTS:
         QString plan;
         while (q.next())
             plan += q.value(3).toString() + QLatin1Char('\n');
+        if (fullScan) {
+            QVERIFY2(plan.startsWith(QStringLiteral("SCAN sqlperftbl")) &&
+                         !plan.contains(QLatin1String("INDEX")),
+                     qPrintable(plan));
+            return;
+        }
         QVERIFY2(
             plan.contains(
                 QStringLiteral("USING INDEX %1 (SQLInstance=? AND collection_time>? AND collection_time<?)")
                     .arg(QLatin1String(HistorySchema::TimeIndex))),
             qPrintable(plan));
+    }
+
+    void indexAndFullScanGiveTheSameRows_data()
+    {
+        QTest::addColumn<QString>("grouping"); // empty: the daily query
+        QTest::newRow("daily") << QString();
+        QTest::newRow("by hour") << "%H - by Hour";
+        QTest::newRow("by week") << "%W - by Week";
+        QTest::newRow("by 5 minutes") << "%M - by 5 minutes";
+    }
+    void indexAndFullScanGiveTheSameRows()
+    {
+        QFETCH(QString, grouping);
+        fillThreeDays();
+        const auto run = [&](HistoryQueries::Access access) {
+            const QSqlDatabase db = m_history->store->database();
+            const QDate from(2014, 3, 1);
+            const QDate until(2014, 3, 3);
+            if (grouping.isEmpty())
+                return HistoryQueries::PerfQuery(db, QStringLiteral("SRV"), from, until, access).rows;
+            // A group's collection_time is whichever of its samples SQLite yields, and it
+            // orders the rows: compare the averages as a set.
+            QList<QVariantList> rows = HistoryQueries::PerfAvgQry(db, QStringLiteral("SRV"), from, until,
+                                                                  HistoryQueries::grouping(grouping), access)
+                                           .rows;
+            for (QVariantList& row : rows)
+                row.removeFirst();
+            const auto key = [](const QVariantList& row) {
+                QStringList texts;
+                for (const QVariant& v : row)
+                    texts << v.toString();
+                return texts.join(QLatin1Char('|'));
+            };
+            std::sort(rows.begin(), rows.end(),
+                      [&](const QVariantList& a, const QVariantList& b) { return key(a) < key(b); });
+            return rows;
+        };
+        const QList<QVariantList> indexed = run(HistoryQueries::Access::Index);
+        QVERIFY(!indexed.isEmpty());
+        QCOMPARE(run(HistoryQueries::Access::FullScan), indexed);
     }
 
     void brokenConnectionReportsSqliteError()
