@@ -35,6 +35,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -52,16 +53,25 @@ enum class Cache { Warm, Cold };
 
 // Drops the file's pages from the system's page cache, as after a restart or after days
 // of sampling that read nothing back: what a look at an older day usually meets.
+// A child process does it: closing a descriptor of the file here would release the locks
+// SQLite holds on it, which belong to the whole process.
 void evict(const QString& path)
 {
-    for (const char* suffix : {"", "-wal"}) {
-        const int fd = ::open(QFile::encodeName(path + QLatin1String(suffix)).constData(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
+    const QByteArray files[] = {QFile::encodeName(path), QFile::encodeName(path + QLatin1String("-wal"))};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (const QByteArray& file : files) {
+            const int fd = ::open(file.constData(), O_RDONLY);
+            if (fd < 0)
+                continue;
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+        ::_exit(0);
     }
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
 }
 
 Timing summarize(QList<double> times, qsizetype rows)
