@@ -2,13 +2,13 @@
 // simulated server, trim and append the in-memory table, write the history row,
 // update the status bar. The simulator answers from memory on its own thread, so the
 // figure is the client's work plus one loopback round trip.
-#include "appwiring.h"
-#include "samplingcycle.h"
-#include "simserver.h"
+#include "app/appwiring.h"
+#include "app/datamodule.h"
+#include "app/samplingcycle.h"
+#include "app/startupsequence.h"
+#include "simmodel/workloadmodel.h"
+#include "simserver/simserver.h"
 #include "simstartup.h"
-#include "startupsequence.h"
-#include "tdm.h"
-#include "workloadmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         return 1;
 
     AppWiring wiring;
-    wiring.startup()->FormShow();
+    wiring.startup()->run();
     SamplingCycle& cycle = *wiring.cycle();
 
     const int warmup = 20;
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < warmup + runs; ++i) {
         QElapsedTimer t;
         t.start();
-        cycle.MovePerfData();
+        cycle.takeSample();
         if (i >= warmup)
             ms.push_back(t.nsecsElapsed() / 1e6);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "memtable.h"
-#include "sampleschema.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

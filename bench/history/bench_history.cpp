@@ -13,12 +13,12 @@
 //   bench_history [file [days]]   (default /tmp/tolvane-history-bench.db, 90 days; the file
 //                                  is built once, then reused)
 
-#include "dailyqueryworker.h"
+#include "history/dailyqueryworker.h"
+#include "history/historyqueries.h"
+#include "history/historyschema.h"
+#include "history/historystore.h"
 #include "historygenerator.h"
-#include "historyqueries.h"
-#include "historyschema.h"
-#include "historystore.h"
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -147,7 +147,7 @@ qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate&
 {
     sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = HistoryQueries::perfQuerySql(access).toUtf8();
+    const QByteArray sql = HistoryQueries::dailyQuerySql(access).toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
         throw TolvaneError(QString::fromUtf8(sqlite3_errmsg(handle)));
     const QByteArray start = HistorySchema::storedMidnight(from).toUtf8();
@@ -242,15 +242,15 @@ int main(int argc, char** argv)
              {}},
             {"daily, one day: result rows built",
              [&](Access access, HistoryResult& out) {
-                 out = HistoryQueries::PerfQuery(store.database(), instance, day, day.addDays(1), access);
+                 out = HistoryQueries::dailyQuery(store.database(), instance, day, day.addDays(1), access);
                  return out.rows.size();
              },
              {},
              {}},
             {"summary \"%H - by Hour\", 30 days",
              [&](Access access, HistoryResult& out) {
-                 out = HistoryQueries::PerfAvgQry(store.database(), instance, monthFrom, monthUntil, byHour,
-                                                  access);
+                 out = HistoryQueries::averageQuery(store.database(), instance, monthFrom, monthUntil, byHour,
+                                                    access);
                  return out.rows.size();
              },
              {},
@@ -260,7 +260,7 @@ int main(int argc, char** argv)
         // The program's own connection, which creates the index when the file lacks it.
         QElapsedTimer clock;
         clock.start();
-        store.CheckDBExists();
+        store.openOrCreate();
         {
             QSqlQuery q(store.database());
             // The index (if it was just built) goes from the log into the main file.
@@ -276,9 +276,9 @@ int main(int argc, char** argv)
         for (const Access access : {Access::FullScan, Access::Index}) {
             const char* name = access == Access::Index ? "index" : "scan ";
             std::printf("  daily plan, %s:   %s\n", name,
-                        qPrintable(plan(store.database(), HistoryQueries::perfQuerySql(access))));
+                        qPrintable(plan(store.database(), HistoryQueries::dailyQuerySql(access))));
             std::printf("  summary plan, %s: %s\n", name,
-                        qPrintable(plan(store.database(), HistoryQueries::perfAvgQrySql(access))));
+                        qPrintable(plan(store.database(), HistoryQueries::averageQuerySql(access))));
         }
         std::printf("\n");
         for (Figures& f : figures)

@@ -5,14 +5,14 @@
 //   (default /tmp/tolvane-history-bench.db and /tmp; writes hist-daily.png,
 //    hist-daily-column.png and hist-summary.png)
 
-#include "dailyhistorypage.h"
+#include "history/historystore.h"
 #include "historygenerator.h"
-#include "historypages.h"
-#include "historyresultpane.h"
-#include "historystore.h"
-#include "instancebox.h"
-#include "summaryhistorypage.h"
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
+#include "views/history/dailyhistorypage.h"
+#include "views/history/historypages.h"
+#include "views/history/historyresultpane.h"
+#include "views/history/instancebox.h"
+#include "views/history/summaryhistorypage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         if (!QFileInfo::exists(path))
             HistoryGenerator::generate(path, options);
         HistoryStore store(path);
-        store.CheckDBExists();
+        store.openOrCreate();
         HistoryPages pages(&store);
         QObject::connect(&pages, &HistoryPages::errorOccurred,
                          [](const QString& message) { std::printf("error: %s\n", qPrintable(message)); });
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         daily->untilDate()->setDate(day.addDays(1));
         QEventLoop loop;
         QObject::connect(daily, &DailyHistoryPage::queryFinished, &loop, &QEventLoop::quit);
-        daily->BtnExecuteClick();
+        daily->runQuery();
         loop.exec();
         window.grab().save(folder + QLatin1String("/hist-daily.png"));
         daily->result()->chooseColumn(24); // "Batch Requests/Sec"
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         summary->instanceBox()->setCurrentText(options.instances.first());
         summary->fromDate()->setDate(options.firstDay.addDays(30));
         summary->untilDate()->setDate(options.firstDay.addDays(60));
-        summary->RzToolButton5Click();
+        summary->runQuery();
         window.grab().save(folder + QLatin1String("/hist-summary.png"));
     } catch (const TolvaneError& e) {
         std::printf("failed: %s\n", qPrintable(e.message()));

@@ -1,8 +1,8 @@
 #include "historygenerator.h"
 
-#include "historyschema.h"
-#include "sampleschema.h"
-#include "tolvaneerror.h"
+#include "history/historyschema.h"
+#include "sampling/sampleschema.h"
+#include "settings/tolvaneerror.h"
 
 #include <QDateTime>
 #include <QFileInfo>

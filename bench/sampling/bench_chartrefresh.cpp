@@ -1,10 +1,10 @@
 // A full page of 11 charts at 43,200 rows (720 minutes at 1 second): the copy taken on
 // the GUI thread, then either the decimated points or every point, per chart.
 
-#include "decimation.h"
-#include "memtable.h"
 #include "samplefill.h"
-#include "sampleschema.h"
+#include "sampling/decimation.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 // The in-memory table's share of one sampling step at 43,200 rows (720 minutes at 1 second):
 // convert the result row, drop the oldest row, append.
 
-#include "memtable.h"
-#include "sampleschema.h"
-#include "waitschema.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

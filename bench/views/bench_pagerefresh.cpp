@@ -2,14 +2,14 @@
 // the way a sampling step draws it: copy the columns, reduce them, hand the points to the
 // charts, repaint the page. Against that, the same page fed every row as a point.
 
-#include "chartcatalog.h"
-#include "chartpage.h"
-#include "chartrefresher.h"
-#include "decimation.h"
-#include "memtable.h"
 #include "samplefill.h"
-#include "sampleschema.h"
-#include "timeserieschart.h"
+#include "sampling/decimation.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "views/chartcatalog.h"
+#include "views/chartpage.h"
+#include "views/chartrefresher.h"
+#include "views/timeserieschart.h"
 
 #include <QApplication>
 #include <QDateTime>

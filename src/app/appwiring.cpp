@@ -1,112 +1,145 @@
-#include "appwiring.h"
+#include "app/appwiring.h"
 
-#include "chartcatalog.h"
-#include "chartpage.h"
-#include "chartrefresher.h"
-#include "connectsequence.h"
-#include "currentvaluesgrid.h"
-#include "dailyhistorypage.h"
-#include "demoserver.h"
-#include "historypages.h"
-#include "inmemorydatapage.h"
-#include "logerror.h"
-#include "mainpages.h"
-#include "samplingcycle.h"
-#include "startupsequence.h"
-#include "summaryhistorypage.h"
-#include "tdm.h"
-#include "tfrmconnection.h"
-#include "tfrmmain.h"
-#include "tfrmsetting.h"
-#include "waitdetailpage.h"
+#include "app/connectiondialog.h"
+#include "app/connectsequence.h"
+#include "app/datamodule.h"
+#include "app/demoserver.h"
+#include "app/mainpages.h"
+#include "app/mainwindow.h"
+#include "app/samplingcycle.h"
+#include "app/settingsdialog.h"
+#include "app/startupsequence.h"
+#include "sampling/memtable.h"
+#include "settings/logerror.h"
+#include "settings/settings.h"
+#include "views/chartcatalog.h"
+#include "views/chartpage.h"
+#include "views/chartrefresher.h"
+#include "views/currentvaluesgrid.h"
+#include "views/history/dailyhistorypage.h"
+#include "views/history/historypages.h"
+#include "views/history/summaryhistorypage.h"
+#include "views/inmemorydatapage.h"
+#include "views/waitdetailpage.h"
 
 #include <QLayout>
 #include <QTabWidget>
-#include <QToolButton>
-
-#include <QSplitter>
 
 AppWiring::AppWiring()
-    : m_main(std::make_unique<TfrmMain>())
-    , m_dm(std::make_unique<TDM>())
-    , m_setting(new TfrmSetting(m_main.get()))
-    , m_startup(new StartupSequence(m_main.get(), m_dm.get(), m_setting, this))
-    , m_cycle(new SamplingCycle(m_main.get(), m_dm.get(), this))
-    , m_connect(new ConnectSequence(m_main.get(), m_dm.get(), m_cycle, this))
-    , m_history(new HistoryPages(m_dm->SQLLiteConnection1, this))
+    : m_settings(std::make_unique<Settings>())
+    , m_main(std::make_unique<MainWindow>(m_settings.get()))
+    , m_dm(std::make_unique<DataModule>())
+    , m_setting(new SettingsDialog(m_main.get()))
+    , m_startup(new StartupSequence(m_main.get(), m_dm.get(), m_setting, m_settings.get(), this))
+    , m_cycle(new SamplingCycle(m_dm.get(), m_settings.get(), this))
+    , m_connect(new ConnectSequence(m_dm.get(), m_cycle, this))
+    , m_history(new HistoryPages(m_dm->historyStore, this))
 {
-    TfrmMain* main = m_main.get();
+    MainWindow* main = m_main.get();
     main->setSettingDialog(m_setting);
-    main->pages->setPageContent(QStringLiteral("cxTabSheet11"), m_history->daily());
-    main->pages->setPageContent(QStringLiteral("cxTabSheet12"), m_history->summary());
+    main->pages()->setPageContent(MainPages::Host::DailyHistory, m_history->daily());
+    main->pages()->setPageContent(MainPages::Host::SummaryHistory, m_history->summary());
     connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { LogError(message); });
     connect(m_startup, &StartupSequence::resetHistoryDates, m_history, [this] { m_history->resetDates(); });
-    connect(m_startup, &StartupSequence::defaultVerticalPosition, this, &AppWiring::VertPositionClick);
-    connect(main->VertPosition, &QToolButton::clicked, this, &AppWiring::VertPositionClick);
+    connect(m_startup, &StartupSequence::defaultVerticalPosition, this, &AppWiring::resetSplitters);
+    connect(m_startup, &StartupSequence::settingsLoaded, m_cycle, &SamplingCycle::applyRefreshInterval);
     m_startup->setConnectStep([this](const QString& path) { m_connect->startupConnect(path); });
 
-    connect(main, &TfrmMain::connectDialogRequested, this, &AppWiring::openConnectionDialog);
+    // The timeouts follow the settings: the tick's statements a few refresh intervals,
+    // the analysis connection's queries much longer.
+    auto applyTimeouts = [this] {
+        m_dm->monitorConnection.setDefaultTimeout(m_settings->sampleTimeout());
+        m_dm->analysisConnection.setDefaultTimeout(m_settings->analysisTimeout());
+    };
+    applyTimeouts();
+    connect(m_settings.get(), &Settings::refreshIntervalChanged, this, applyTimeouts);
+
+    connect(main, &MainWindow::connectDialogRequested, this, &AppWiring::openConnectionDialog);
+    connect(main, &MainWindow::disconnectRequested, m_connect, &ConnectSequence::disconnectServer);
+    connect(main, &MainWindow::defaultPositionRequested, this, &AppWiring::resetSplitters);
+    connect(main, &MainWindow::pauseRequested, m_cycle, &SamplingCycle::pause);
+    connect(main, &MainWindow::restartRequested, m_cycle, &SamplingCycle::resume);
+    connect(main, &MainWindow::clearSamplesRequested, m_cycle, &SamplingCycle::clearSamples);
+    connect(main, &MainWindow::refreshGraphRequested, m_cycle, &SamplingCycle::sampleNow);
+    connect(main, &MainWindow::clearWaitSamplesRequested, m_cycle, &SamplingCycle::clearWaitSamples);
+
+    connect(m_cycle, &SamplingCycle::sampleTaken, main, &MainWindow::showLatestSample);
+    connect(m_cycle, &SamplingCycle::notConnected, main, &MainWindow::showNotConnected);
+    connect(m_cycle, &SamplingCycle::pausedChanged, main, &MainWindow::setCollectionPaused);
+    connect(m_cycle, &SamplingCycle::serverDetailsDue, m_connect, &ConnectSequence::refreshServerDetails);
+
+    connect(m_connect, &ConnectSequence::progress, main, &MainWindow::showProgress);
+    connect(m_connect, &ConnectSequence::serverDetailsChanged, main, &MainWindow::showServerDetails);
     buildLivePages();
 }
 
 void AppWiring::buildLivePages()
 {
-    TfrmMain* main = m_main.get();
-    TDM* dm = m_dm.get();
-    m_refresher = new ChartRefresher(dm->GraphMemTbl, dm->WaitsTbl, this);
+    MainWindow* main = m_main.get();
+    DataModule* dm = m_dm.get();
+    m_refresher = new ChartRefresher(dm->samples, dm->waitSamples, this);
     for (const ChartCatalog::Page& definition : ChartCatalog::pages()) {
         auto* page = new ChartPage(definition);
-        main->pages->setPageContent(definition.name, page);
+        main->pages()->setPageContent(definition.name, page);
         m_refresher->addPage(page);
         m_chartPages.append(page);
     }
-    m_refresher->setPageControl(main->pages->cxPageControl1);
-    m_cycle->startChartRefresh = [this] { return m_refresher->startRefreshGraph(); };
-    m_cycle->refreshChartsNow = [this] { m_refresher->refreshGraph(); };
+    m_refresher->setPageControl(main->pages()->realtimePages);
+    connect(m_cycle, &SamplingCycle::chartRefreshDue, m_refresher,
+            [this] { m_refresher->startRefreshGraph(); });
+    connect(m_cycle, &SamplingCycle::chartsRedrawNow, m_refresher, [this] { m_refresher->refreshGraph(); });
 
     m_currentGrid = new CurrentValuesGrid;
-    main->tbCurrent->layout()->addWidget(m_currentGrid);
-    connect(dm, &TDM::perfRowChanged, m_currentGrid,
+    main->currentPane()->layout()->addWidget(m_currentGrid);
+    connect(dm, &DataModule::perfRowChanged, m_currentGrid,
             [this] { m_currentGrid->showRecord(m_dm->perfFields, m_dm->perfValues); });
 
     m_waitDetail = new WaitDetailPage;
-    main->pages->setPageContent(QStringLiteral("tbWaitStats"), m_waitDetail);
-    m_cycle->waitDetailStep = [this] { refreshWaitDetail(); };
+    main->pages()->setPageContent(MainPages::Host::WaitDetail, m_waitDetail);
+    connect(m_cycle, &SamplingCycle::waitDetailDue, this, &AppWiring::refreshWaitDetail);
 
-    m_inMemory = new InMemoryDataPage(dm->GraphMemTbl);
-    main->pages->setPageContent(QStringLiteral("tbInMemory"), m_inMemory);
-    m_cycle->showRowCount = [this](int rows) { m_inMemory->setRecordCount(rows); };
+    m_inMemory = new InMemoryDataPage(dm->samples);
+    main->pages()->setPageContent(MainPages::Host::InMemory, m_inMemory);
+    connect(m_cycle, &SamplingCycle::rowCountChanged, m_inMemory, &InMemoryDataPage::setRecordCount);
 }
 
 void AppWiring::refreshWaitDetail()
 {
-    if (m_main->pages->cxPageControl1->currentWidget() != m_main->pages->page(QStringLiteral("tbWaitStats")))
+    MainPages* pages = m_main->pages();
+    if (pages->realtimePages->currentWidget() != pages->page(MainPages::Host::WaitDetail))
         return;
     const bool summary = m_waitDetail->summarySelected();
     const bool detail = m_waitDetail->detailSelected();
     if (!summary && !detail)
         return;
-    auto rowsOf = [](const ServerDataSet& set) {
+    auto rowsOf = [](const ServerReply& reply) {
         GridRows rows;
-        if (!set.results().isEmpty()) {
-            rows.fields = set.results().last().columnNames();
-            rows.rows = set.results().last().rows;
-        }
+        rows.fields = reply.lastTable().columnNames();
+        rows.rows = reply.lastTable().rows;
         return rows;
     };
-    m_dm->WaitStatsProc.close();
-    m_dm->WaitStatsProc.open();
-    m_waitDetail->showSummary(rowsOf(m_dm->WaitStatsProc));
-    if (detail) {
-        m_dm->WaitStatsAllProc.close();
-        m_dm->WaitStatsAllProc.open();
-        m_waitDetail->showDetail(rowsOf(m_dm->WaitStatsAllProc));
-    }
+    m_dm->monitorConnection.run(m_dm->waitStatsCall, m_waitDetail,
+                                [this, rowsOf, detail](const ServerReply& reply) {
+                                    if (!reply.ok()) {
+                                        LogError(reply.error);
+                                        return;
+                                    }
+                                    m_waitDetail->showSummary(rowsOf(reply));
+                                    if (!detail)
+                                        return;
+                                    m_dm->monitorConnection.run(m_dm->waitStatsAllCall, m_waitDetail,
+                                                                [this, rowsOf](const ServerReply& all) {
+                                                                    if (!all.ok())
+                                                                        LogError(all.error);
+                                                                    else
+                                                                        m_waitDetail->showDetail(rowsOf(all));
+                                                                });
+                                });
 }
 
-void AppWiring::VertPositionClick()
+void AppWiring::resetSplitters()
 {
-    m_main->RzSplitterM01->setSizes({250, std::max(1, m_main->RzSplitterM01->width() - 250)});
+    m_main->resetMainSplitter();
     for (ChartPage* page : m_chartPages)
         page->defaultVerticalPosition();
 }
@@ -122,20 +155,20 @@ AppWiring::~AppWiring()
     delete m_startup;
 }
 
-TfrmConnection* AppWiring::createConnectionDialog()
+ConnectionDialog* AppWiring::createConnectionDialog()
 {
-    auto* dialog = new TfrmConnection(m_main.get());
-    dialog->tryConnect = [this](TfrmConnection& d, const ConnectionProfile& fields) {
-        m_connect->tryConnect(d, fields);
-    };
-    dialog->connectWithFile = [this](TfrmConnection& d, const QString& path) {
-        m_connect->connectWithFile(d, path);
-    };
-    dialog->closing = [this] { m_dm->connections.MSQuery1.close(); };
+    auto* dialog = new ConnectionDialog(m_main.get());
+    connect(dialog, &ConnectionDialog::tryConnectRequested, m_connect, &ConnectSequence::tryConnect);
+    connect(dialog, &ConnectionDialog::profileChosen, m_connect, &ConnectSequence::connectWithFile);
+    connect(m_connect, &ConnectSequence::bannerReceived, dialog, [dialog](const QString& banner) {
+        dialog->showBanner(banner);
+        dialog->suggestFileName();
+    });
+    connect(dialog, &ConnectionDialog::closing, this, [this] { m_dm->connections.versionQuery.close(); });
     return dialog;
 }
 
-TfrmConnection* AppWiring::showConnectionDialog()
+ConnectionDialog* AppWiring::showConnectionDialog()
 {
     if (m_connectionDialog) {
         if (m_connectionDialog->isMinimized())

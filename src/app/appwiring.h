@@ -15,11 +15,12 @@ class WaitDetailPage;
 class DemoServer;
 class HistoryPages;
 class SamplingCycle;
+class Settings;
 class StartupSequence;
-class TDM;
-class TfrmConnection;
-class TfrmMain;
-class TfrmSetting;
+class DataModule;
+class ConnectionDialog;
+class MainWindow;
+class SettingsDialog;
 
 // The program's objects and how they talk: the main window, the data module, the
 // settings dialog, then the pieces that drive them. Created by the program entry in
@@ -31,9 +32,10 @@ public:
     ~AppWiring() override;
     Q_DISABLE_COPY_MOVE(AppWiring)
 
-    TfrmMain* frmMain() const { return m_main.get(); }
-    TDM* dm() const { return m_dm.get(); }
-    TfrmSetting* frmSetting() const { return m_setting; }
+    Settings* settings() const { return m_settings.get(); }
+    MainWindow* mainWindow() const { return m_main.get(); }
+    DataModule* dm() const { return m_dm.get(); }
+    SettingsDialog* settingsDialog() const { return m_setting; }
     StartupSequence* startup() const { return m_startup; }
     SamplingCycle* cycle() const { return m_cycle; }
     ConnectSequence* connectSequence() const { return m_connect; }
@@ -42,14 +44,14 @@ public:
     // "SQL Server to Monitor": the connection dialog, created on first use, modal.
     void openConnectionDialog();
     // The dialog built and shown without running its own event loop (for tests).
-    TfrmConnection* showConnectionDialog();
+    ConnectionDialog* showConnectionDialog();
 
     // `--demo`: starts the simulated instance and connects to it at start-up, as if
     // a profile named it, without writing any settings.
     void useDemoServer();
 
     // "Default vertical position": the splitters of the window and of every chart page.
-    void VertPositionClick();
+    void resetSplitters();
 
     ChartRefresher* refresher() const { return m_refresher; }
     CurrentValuesGrid* currentGrid() const { return m_currentGrid; }
@@ -57,14 +59,15 @@ public:
     InMemoryDataPage* inMemoryPage() const { return m_inMemory; }
 
 private:
-    TfrmConnection* createConnectionDialog();
+    ConnectionDialog* createConnectionDialog();
     void buildLivePages();
     // The sampling step's part for "Wait Detail", when that page is in front.
     void refreshWaitDetail();
 
-    std::unique_ptr<TfrmMain> m_main;
-    std::unique_ptr<TDM> m_dm;
-    TfrmSetting* m_setting;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<DataModule> m_dm;
+    SettingsDialog* m_setting;
     StartupSequence* m_startup;
     SamplingCycle* m_cycle;
     ConnectSequence* m_connect;
@@ -74,6 +77,6 @@ private:
     CurrentValuesGrid* m_currentGrid = nullptr;
     WaitDetailPage* m_waitDetail = nullptr;
     InMemoryDataPage* m_inMemory = nullptr;
-    QPointer<TfrmConnection> m_connectionDialog;
+    QPointer<ConnectionDialog> m_connectionDialog;
     std::unique_ptr<DemoServer> m_demo;
 };

@@ -1,112 +1,171 @@
-#include "connectsequence.h"
+#include "app/connectsequence.h"
 
-#include "connectionsettings.h"
-#include "samplingcycle.h"
-#include "tdm.h"
-#include "tfrmconnection.h"
-#include "tfrmmain.h"
+#include "app/datamodule.h"
+#include "app/samplingcycle.h"
+#include "connection/connectionsettings.h"
+#include "settings/logerror.h"
+#include "settings/settings.h"
 
-#include <QCoreApplication>
-#include <QToolButton>
-
-ConnectSequence::ConnectSequence(TfrmMain* main, TDM* dm, SamplingCycle* cycle, QObject* parent)
+ConnectSequence::ConnectSequence(DataModule* dm, SamplingCycle* cycle, QObject* parent)
     : QObject(parent)
-    , m_main(main)
     , m_dm(dm)
     , m_cycle(cycle)
+{}
+
+void ConnectSequence::runSteps(QList<Step> steps)
 {
-    connect(main->dxBarButton2, &QToolButton::clicked, this, &ConnectSequence::Disconnect);
+    if (steps.isEmpty()) {
+        m_running = false;
+        Q_EMIT connected();
+        return;
+    }
+    m_running = true;
+    const quint64 sequence = m_sequence;
+    const Step step = steps.takeFirst();
+    step([this, steps, sequence](const QString& error) {
+        if (sequence != m_sequence)
+            return;
+        if (!error.isEmpty()) {
+            m_running = false;
+            LogError(error);
+            Q_EMIT failed(error);
+            return;
+        }
+        runSteps(steps);
+    });
 }
 
-void ConnectSequence::letMessagesRun()
+ConnectSequence::Step ConnectSequence::openWithProfile(const QString& profilePath)
 {
-    QCoreApplication::processEvents();
+    return [this, profilePath](Done next) {
+        Q_EMIT progress(QStringLiteral("Connecting…"));
+        m_dm->connections.connectWithProfile(profilePath, this, next);
+    };
 }
 
-void ConnectSequence::primeAndFill()
+ConnectSequence::Step ConnectSequence::openWith(const ConnectionProfile& profile)
 {
-    // The priming run stores the first counters on the server, so that the first real
-    // sample has a previous snapshot to subtract.
-    m_dm->runSnapshotBatch();
-    m_cycle->PopulateMemTbl();
+    return [this, profile](Done next) {
+        Q_EMIT progress(QStringLiteral("Connecting to %1…").arg(profile.server));
+        m_dm->connections.versionQuery.close();
+        m_dm->connections.applySettings(ConnectionSettings::fromProfile(profile), this, next);
+    };
+}
+
+ConnectSequence::Step ConnectSequence::serverDetails()
+{
+    return [this](Done next) {
+        ConnectionWorker& c = m_dm->monitorConnection;
+        if (!c.isOpen()) {
+            next(QString());
+            return;
+        }
+        Q_EMIT serverDetailsChanged(c.serverName(), c.serverVersion());
+        c.run(m_dm->serverDateQuery, this, [this, next](const ServerReply& reply) {
+            if (!reply.ok()) {
+                next(reply.error);
+                return;
+            }
+            Q_EMIT productVersionKnown(
+                m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString());
+            ServerDataSet& list = m_dm->connections.databaseListQuery;
+            m_dm->monitorConnection.run(list, this, [this, next, &list](const ServerReply& dbReply) {
+                if (!dbReply.ok()) {
+                    next(dbReply.error);
+                    return;
+                }
+                QStringList names;
+                for (const QVariantList& row : list.table().rows)
+                    names << row.value(0).toString();
+                Q_EMIT databasesChanged(names);
+                next(QString());
+            });
+        });
+    };
+}
+
+ConnectSequence::Step ConnectSequence::install()
+{
+    return [this](Done next) {
+        Q_EMIT progress(QStringLiteral("Installing the monitoring procedures in tempdb…"));
+        m_dm->installSessionObjects(this, next);
+    };
+}
+
+ConnectSequence::Step ConnectSequence::primeAndFill()
+{
+    return [this](Done next) {
+        Q_EMIT progress(QStringLiteral("Taking the first snapshot…"));
+        // The priming run stores the first counters on the server, so that the first real
+        // sample has a previous snapshot to subtract.
+        m_dm->runSnapshotBatch(this, [this, next](const QString& error) {
+            if (!error.isEmpty())
+                next(error);
+            else
+                m_cycle->fillPlaceholders(next);
+        });
+    };
+}
+
+ConnectSequence::Step ConnectSequence::enablePause()
+{
+    return [this](Done next) {
+        m_cycle->enablePause();
+        Q_EMIT progress(QStringLiteral("Monitoring %1").arg(m_dm->monitorConnection.serverName()));
+        next(QString());
+    };
 }
 
 void ConnectSequence::startupConnect(const QString& profilePath)
 {
-    m_dm->connections.SQLConnect(profilePath);
-    UpdateMainWindow();
-    m_dm->installSessionObjects();
-    primeAndFill();
-    letMessagesRun();
-    m_cycle->enablePause();
+    ++m_sequence;
+    runSteps({openWithProfile(profilePath), serverDetails(), install(), primeAndFill(), enablePause()});
 }
 
 void ConnectSequence::connectWith(const ConnectionProfile& profile)
 {
-    m_dm->connections.MSQuery1.close();
-    m_dm->connections.applySettings(ConnectionSettings::fromProfile(profile));
-    m_dm->connections.MSQuery1.open();
-    UpdateMainWindow();
-    m_dm->installSessionObjects();
-    primeAndFill();
-    letMessagesRun();
-    m_cycle->enablePause();
+    ++m_sequence;
+    runSteps({openWith(profile),
+              [this](Done next) {
+                  m_dm->monitorConnection.run(m_dm->connections.versionQuery, this,
+                                              [next](const ServerReply& reply) { next(reply.error); });
+              },
+              serverDetails(), install(), primeAndFill(), enablePause()});
 }
 
-void ConnectSequence::connectWithFile(TfrmConnection&, const QString& profilePath)
+void ConnectSequence::connectWithFile(const QString& profilePath)
 {
-    m_dm->connections.ConnectToDB(profilePath);
-    m_dm->installSessionObjects();
-    primeAndFill();
-    letMessagesRun();
-    m_cycle->enablePause();
-    UpdateMainWindow();
+    ++m_sequence;
+    runSteps({openWithProfile(profilePath), install(), primeAndFill(), enablePause(), serverDetails()});
 }
 
-void ConnectSequence::tryConnect(TfrmConnection& dialog, const ConnectionProfile& fields)
+void ConnectSequence::tryConnect(const ConnectionProfile& fields)
 {
-    m_dm->MSConnection1.close();
-    m_dm->connections.MSQuery1.close();
-    m_dm->connections.applySettings(ConnectionSettings::fromProfile(fields));
-    if (m_dm->MSConnection1.isOpen()) {
-        m_dm->installSessionObjects();
-        m_dm->connections.MSQuery1.open();
-        dialog.showBanner(m_dm->connections.MSQuery1.fieldValue(QStringLiteral("Server")).toString());
-        dialog.suggestFileName();
-        primeAndFill();
-        letMessagesRun();
-        UpdateMainWindow();
-    }
-    m_cycle->enablePause();
+    ++m_sequence;
+    m_dm->monitorConnection.closeNow();
+    m_dm->connections.versionQuery.close();
+    const Step banner = [this](Done next) {
+        ServerDataSet& version = m_dm->connections.versionQuery;
+        m_dm->monitorConnection.run(version, this, [this, next, &version](const ServerReply& reply) {
+            if (reply.ok())
+                Q_EMIT bannerReceived(version.fieldValue(QStringLiteral("Server")).toString());
+            next(reply.error);
+        });
+    };
+    runSteps({openWith(fields), install(), banner, primeAndFill(), serverDetails(), enablePause()});
 }
 
-void ConnectSequence::UpdateMainWindow()
+void ConnectSequence::refreshServerDetails()
 {
-    ServerConnection& c = m_dm->MSConnection1;
-    if (!c.isOpen())
-        return;
-    m_main->setPanelText(0, c.serverName());
-    m_main->setPanelText(1, c.serverVersion());
-    m_main->setWindowTitle(c.serverName());
-
-    m_dm->ServerDateQry.close();
-    m_dm->ServerDateQry.open();
-    const QString productVersion =
-        m_dm->ServerDateQry.fieldValue(QStringLiteral("ProductVersion")).toString();
-    if (refreshServerInfo)
-        refreshServerInfo(productVersion);
-
-    ServerDataSet& dbQry = m_dm->connections.dbQry;
-    dbQry.close();
-    dbQry.open();
-    QStringList names;
-    for (const QVariantList& row : dbQry.table().rows)
-        names << row.value(0).toString();
-    if (setDatabases)
-        setDatabases(names);
+    serverDetails()([](const QString& error) {
+        if (!error.isEmpty())
+            LogError(error);
+    });
 }
 
-void ConnectSequence::Disconnect()
+void ConnectSequence::disconnectServer()
 {
-    m_dm->connections.Disconnect();
+    ++m_sequence;
+    m_running = false;
+    m_dm->connections.disconnectAll();
 }

@@ -1,49 +1,74 @@
 #pragma once
 
-#include "profile.h"
+#include "connection/profile.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 
+class DataModule;
 class SamplingCycle;
-class TDM;
-class TfrmConnection;
-class TfrmMain;
 
 // Every way of connecting runs the same steps: open both connections, refresh the
 // window from the server, install the session objects, prime the snapshot batch, fill
-// the in-memory tables and start sampling. Failures throw TolvaneError and end the
-// sequence at the failing step.
+// the in-memory tables and start sampling. Each step is a request to a connection's
+// worker, so the window stays alive; a failing step is logged and ends the sequence.
 class ConnectSequence final : public QObject {
     Q_OBJECT
 public:
-    ConnectSequence(TfrmMain* main, TDM* dm, SamplingCycle* cycle, QObject* parent = nullptr);
+    ConnectSequence(DataModule* dm, SamplingCycle* cycle, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ConnectSequence)
-
-    // The server-information grid, chosen by the server's major version.
-    std::function<void(const QString& productVersion)> refreshServerInfo;
-    // The database pages' list, and its text set to "tempdb".
-    std::function<void(const QStringList& databases)> setDatabases;
 
     // Start-up with the start-up profile.
     void startupConnect(const QString& profilePath);
     // A double-click on a profile in the connection dialog.
-    void connectWithFile(TfrmConnection& dialog, const QString& profilePath);
+    void connectWithFile(const QString& profilePath);
     // "&Try Connect" with the dialog's fields.
-    void tryConnect(TfrmConnection& dialog, const ConnectionProfile& fields);
+    void tryConnect(const ConnectionProfile& fields);
     // Connects with plain settings, as start-up does with a profile (the demo).
     void connectWith(const ConnectionProfile& profile);
 
-    void UpdateMainWindow();
-    void Disconnect();
+    // The server's name and version in the window, its product version and its
+    // databases; nothing when the monitoring connection is closed.
+    void refreshServerDetails();
+    // "Disconnect": cancels what runs and closes both connections.
+    void disconnectServer();
+
+    // A sequence is between its first and its last step.
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    // What the sequence is doing, for the status bar.
+    void progress(const QString& text);
+    void serverDetailsChanged(const QString& serverName, const QString& serverVersion);
+    // The server's ProductVersion, which picks the server-information query.
+    void productVersionKnown(const QString& productVersion);
+    // The database pages' list.
+    void databasesChanged(const QStringList& databases);
+    // "&Try Connect" reached the server: its banner, for the dialog's memo.
+    void bannerReceived(const QString& banner);
+    // The last step of a sequence ran.
+    void connected();
+    // A step failed; the message is logged.
+    void failed(const QString& message);
 
 private:
-    void primeAndFill();
-    void letMessagesRun();
+    using Done = std::function<void(const QString& error)>;
+    using Step = std::function<void(Done next)>;
 
-    TfrmMain* m_main;
-    TDM* m_dm;
+    void runSteps(QList<Step> steps);
+    Step openWithProfile(const QString& profilePath);
+    Step openWith(const ConnectionProfile& profile);
+    Step serverDetails();
+    Step install();
+    Step primeAndFill();
+    Step enablePause();
+
+    DataModule* m_dm;
     SamplingCycle* m_cycle;
+    bool m_running = false;
+    quint64 m_sequence = 0; // a disconnect ends the sequence that was running
 };

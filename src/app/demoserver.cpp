@@ -1,8 +1,8 @@
-#include "demoserver.h"
+#include "app/demoserver.h"
 
-#include "simserver.h"
-#include "tolvaneerror.h"
-#include "workloadmodel.h"
+#include "settings/tolvaneerror.h"
+#include "simmodel/workloadmodel.h"
+#include "simserver/simserver.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
-#include "appwiring.h"
-#include "logerror.h"
-#include "mainpages.h"
-#include "splashwindow.h"
-#include "tfrmmain.h"
-#include "tolvaneapplication.h"
+#include "app/appwiring.h"
+#include "app/mainpages.h"
+#include "app/mainwindow.h"
+#include "app/splashwindow.h"
+#include "app/tolvaneapplication.h"
+#include "settings/logerror.h"
 
 #include <QCommandLineParser>
 #include <QTabWidget>
@@ -15,12 +15,12 @@ namespace {
 
 // Shows the named page (of any level) and saves a picture of the window after a
 // while, then quits: how we look at pages without a person at the screen.
-void scheduleScreenshot(TfrmMain& main, const QString& file, const QString& page, int delayMs)
+void scheduleScreenshot(MainWindow& main, const QString& file, const QString& page, int delayMs)
 {
     // The page comes to the front once start-up has picked the first pages, so the
     // samples taken during the delay land on it.
     QTimer::singleShot(std::min(delayMs / 2, 1000), &main, [&main, page] {
-        if (QWidget* target = main.pages->page(page)) {
+        if (QWidget* target = main.pages()->page(page)) {
             for (QWidget* w = target; w && w != &main; w = w->parentWidget())
                 if (auto* tabs = qobject_cast<QTabWidget*>(
                         w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     parser.process(app);
 
     AppWiring wiring;
-    TfrmMain& frmMain = *wiring.frmMain();
+    MainWindow& mainWindow = *wiring.mainWindow();
     if (parser.isSet(demo)) {
         try {
             wiring.useDemoServer();
@@ -71,10 +71,10 @@ int main(int argc, char** argv)
     }
 
     if (parser.isSet(screenshot))
-        scheduleScreenshot(frmMain, parser.value(screenshot), parser.value(page),
+        scheduleScreenshot(mainWindow, parser.value(screenshot), parser.value(page),
                            parser.value(delay).toInt());
     else
-        frmMain.splash->showForAWhile();
-    frmMain.show();
+        mainWindow.showSplashForAWhile();
+    mainWindow.show();
     return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "mainpages.h"
+#include "app/mainpages.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -37,44 +37,71 @@ MainPages::MainPages(QWidget* parent)
     : QTabWidget(parent)
 {
     setObjectName(QStringLiteral("pgMain"));
-    tbRealtime = makeHost(QStringLiteral("tbRealtime"), this);
-    tbSession = makeHost(QStringLiteral("tbSession"), this);
-    tbMDatabase = makeHost(QStringLiteral("tbMDatabase"), this);
-    tbHistory = makeHost(QStringLiteral("tbHistory"), this);
-    tbInMemory = makeHost(QStringLiteral("tbInMemory"), this);
+    realtimePage = makeHost(QStringLiteral("tbRealtime"), this);
+    sessionPage = makeHost(QStringLiteral("tbSession"), this);
+    databasePage = makeHost(QStringLiteral("tbMDatabase"), this);
+    historyPage = makeHost(QStringLiteral("tbHistory"), this);
+    inMemoryPage = makeHost(QStringLiteral("tbInMemory"), this);
 
-    cxPageControl1 = makeInner(QStringLiteral("cxPageControl1"), tbRealtime,
-                               {{"tbGlance", "At a Glance"},
-                                {"tbIO", "I/O and Memory"},
-                                {"tbDB", "Page and Lock"},
-                                {"tbCache", "Cache Hit and others"},
-                                {"tbtempdb", "tempdb and others"},
-                                {"tbParam", "Parameterization"},
-                                {"tbMirror", "Database Mirroring"},
-                                {"tbAlways", "AlwaysOn"},
-                                {"tbWaitGraph", "Wait (ms/sec)"},
-                                {"tbWaitStats", "Wait Detail"}});
-    pgSession = makeInner(QStringLiteral("pgSession"), tbSession,
-                          {{"tbActiveSession", "Active Sessions"},
-                           {"tbBlocking", "SQL Blocking"},
-                           {"tbAllSession", "All Sessions"}});
-    pgDB = makeInner(QStringLiteral("pgDB"), tbMDatabase,
-                     {{"tbDBDetail", "Databases (2K5+)"},
-                      {"tbTables", "Tables (2K5+)"},
-                      {"tbIndexUsage", "Index usage (2K8+)"},
-                      {"tbMissingIndex", "Missing index (2K5+)"},
-                      {"tbFragmentation", "Fragmentation (2K5+)"},
-                      {"tbIndexDetail", "Index internal (2K8+)"},
-                      {"tbExpensive", "Top SPROC (2K5+)"},
-                      {"tbStmt", "Top SQL statement (2K8+)"}});
-    pgHistory = makeInner(QStringLiteral("pgHistory"), tbHistory,
-                          {{"cxTabSheet11", "Daily"}, {"cxTabSheet12", "Summary"}});
+    realtimePages = makeInner(QStringLiteral("cxPageControl1"), realtimePage,
+                              {{"tbGlance", "At a Glance"},
+                               {"tbIO", "I/O and Memory"},
+                               {"tbDB", "Page and Lock"},
+                               {"tbCache", "Cache Hit and others"},
+                               {"tbtempdb", "tempdb and others"},
+                               {"tbParam", "Parameterization"},
+                               {"tbMirror", "Database Mirroring"},
+                               {"tbAlways", "AlwaysOn"},
+                               {"tbWaitGraph", "Wait (ms/sec)"},
+                               {"tbWaitStats", "Wait Detail"}});
+    sessionPages = makeInner(QStringLiteral("pgSession"), sessionPage,
+                             {{"tbActiveSession", "Active Sessions"},
+                              {"tbBlocking", "SQL Blocking"},
+                              {"tbAllSession", "All Sessions"}});
+    databasePages = makeInner(QStringLiteral("pgDB"), databasePage,
+                              {{"tbDBDetail", "Databases (2K5+)"},
+                               {"tbTables", "Tables (2K5+)"},
+                               {"tbIndexUsage", "Index usage (2K8+)"},
+                               {"tbMissingIndex", "Missing index (2K5+)"},
+                               {"tbFragmentation", "Fragmentation (2K5+)"},
+                               {"tbIndexDetail", "Index internal (2K8+)"},
+                               {"tbExpensive", "Top SPROC (2K5+)"},
+                               {"tbStmt", "Top SQL statement (2K8+)"}});
+    historyTabs = makeInner(QStringLiteral("pgHistory"), historyPage,
+                            {{"cxTabSheet11", "Daily"}, {"cxTabSheet12", "Summary"}});
 
-    addTab(tbRealtime, QStringLiteral("Realtime Monitor"));
-    addTab(tbSession, QStringLiteral("Session"));
-    addTab(tbMDatabase, QStringLiteral("Database Usage"));
-    addTab(tbHistory, QStringLiteral("Performance History"));
-    addTab(tbInMemory, QStringLiteral("In-Memory Data"));
+    addTab(realtimePage, QStringLiteral("Realtime Monitor"));
+    addTab(sessionPage, QStringLiteral("Session"));
+    addTab(databasePage, QStringLiteral("Database Usage"));
+    addTab(historyPage, QStringLiteral("Performance History"));
+    addTab(inMemoryPage, QStringLiteral("In-Memory Data"));
+}
+
+namespace {
+QString hostName(MainPages::Host host)
+{
+    switch (host) {
+    case MainPages::Host::DailyHistory:
+        return QStringLiteral("cxTabSheet11");
+    case MainPages::Host::SummaryHistory:
+        return QStringLiteral("cxTabSheet12");
+    case MainPages::Host::WaitDetail:
+        return QStringLiteral("tbWaitStats");
+    case MainPages::Host::InMemory:
+        return QStringLiteral("tbInMemory");
+    }
+    return {};
+}
+} // namespace
+
+QWidget* MainPages::page(Host host) const
+{
+    return page(hostName(host));
+}
+
+void MainPages::setPageContent(Host host, QWidget* content)
+{
+    setPageContent(hostName(host), content);
 }
 
 QWidget* MainPages::page(const QString& name) const
@@ -98,6 +125,6 @@ void MainPages::setPageContent(const QString& name, QWidget* content)
 
 void MainPages::selectFirstSubPages()
 {
-    for (QTabWidget* tabs : {pgHistory, pgDB, pgSession, cxPageControl1})
+    for (QTabWidget* tabs : {historyTabs, databasePages, sessionPages, realtimePages})
         tabs->setCurrentIndex(0);
 }

@@ -10,17 +10,22 @@ public:
     explicit MainPages(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(MainPages)
 
-    QTabWidget* cxPageControl1; // "Realtime Monitor": eight chart pages and two wait pages
-    QTabWidget* pgSession;      // "Active Sessions", "SQL Blocking", "All Sessions"
-    QTabWidget* pgDB;           // the eight database analysis pages
-    QTabWidget* pgHistory;      // "Daily", "Summary"
-    QWidget* tbRealtime;
-    QWidget* tbSession;
-    QWidget* tbMDatabase;
-    QWidget* tbHistory;
-    QWidget* tbInMemory;
+    QTabWidget* realtimePages; // "Realtime Monitor": eight chart pages and two wait pages
+    QTabWidget* sessionPages;  // "Active Sessions", "SQL Blocking", "All Sessions"
+    QTabWidget* databasePages; // the eight database analysis pages
+    QTabWidget* historyTabs;   // "Daily", "Summary"
+    QWidget* realtimePage;
+    QWidget* sessionPage;
+    QWidget* databasePage;
+    QWidget* historyPage;
+    QWidget* inMemoryPage;
 
-    // A page of any level by its object name, such as "tbGlance" or "tbDaily".
+    // The pages whose content the program's features supply.
+    enum class Host { DailyHistory, SummaryHistory, WaitDetail, InMemory };
+    QWidget* page(Host host) const;
+    void setPageContent(Host host, QWidget* content);
+
+    // A page of any level by its object name, such as "tbGlance" or "tbWaitStats".
     QWidget* page(const QString& name) const;
     // Puts content into a page, replacing what it held.
     void setPageContent(const QString& name, QWidget* content);

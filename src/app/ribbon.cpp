@@ -1,4 +1,4 @@
-#include "ribbon.h"
+#include "app/ribbon.h"
 
 #include <QCheckBox>
 #include <QFrame>

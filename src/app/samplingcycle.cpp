@@ -1,203 +1,188 @@
-#include "samplingcycle.h"
+#include "app/samplingcycle.h"
 
-#include "collectionwindow.h"
-#include "displayformat.h"
-#include "firstfill.h"
-#include "historystore.h"
-#include "logerror.h"
-#include "memtable.h"
-#include "sampleschema.h"
-#include "tdm.h"
-#include "tfrmmain.h"
-#include "tolvaneerror.h"
+#include "app/datamodule.h"
+#include "history/historystore.h"
+#include "sampling/collectionwindow.h"
+#include "sampling/firstfill.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "settings/logerror.h"
+#include "settings/settings.h"
 
-#include <QCoreApplication>
-#include <QLineEdit>
-#include <QSpinBox>
-#include <QTime>
 #include <QTimer>
-#include <QToolButton>
 
 namespace {
-
-// The single row of a data set that must return one.
-const QVariantList& onlyRow(const ServerDataSet& set)
-{
-    const ResultTable& table = set.results().isEmpty() ? set.table() : set.results().last();
-    if (table.rows.isEmpty())
-        throw TolvaneError(QStringLiteral("%1 returned no row.").arg(set.name()));
-    return table.rows.first();
+constexpr int InitialIntervalMs = 10000;
 }
 
-class Flag final {
-public:
-    explicit Flag(bool& flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~Flag() { m_flag = false; }
-    Q_DISABLE_COPY_MOVE(Flag)
-
-private:
-    bool& m_flag;
-};
-
-} // namespace
-
-SamplingCycle::SamplingCycle(TfrmMain* main, TDM* dm, QObject* parent)
+SamplingCycle::SamplingCycle(DataModule* dm, Settings* settings, QObject* parent)
     : QObject(parent)
-    , m_main(main)
     , m_dm(dm)
+    , m_settings(settings)
+    , m_timer(new QTimer(this))
+    , m_clock([] { return QTime::currentTime(); })
 {
-    connect(main, &TfrmMain::tick, this, &SamplingCycle::GlobalTimerTimer);
-    connect(main->btnPause, &QToolButton::clicked, this, &SamplingCycle::btnPauseClick);
-    connect(main->btnStart, &QToolButton::clicked, this, &SamplingCycle::btnStartClick);
-    connect(main->btnClear, &QToolButton::clicked, this, &SamplingCycle::btnClearClick);
-    connect(main->dxBarLargeButton2, &QToolButton::clicked, this, &SamplingCycle::dxBarLargeButton2Click);
-    connect(main->dxBarButton4, &QToolButton::clicked, this, &SamplingCycle::dxBarButton4Click);
+    m_timer->setObjectName(QStringLiteral("GlobalTimer"));
+    m_timer->setInterval(InitialIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &SamplingCycle::runTick);
+    connect(settings, &Settings::refreshIntervalChanged, this, &SamplingCycle::applyRefreshInterval);
+    m_timer->start();
 }
 
-int SamplingCycle::duration() const
+void SamplingCycle::applyRefreshInterval()
 {
-    return m_main->nDuration->value();
-}
-int SamplingCycle::interval() const
-{
-    return m_main->nRefreshInterval->value();
+    m_timer->setInterval(m_settings->refreshInterval() * 1000);
 }
 
-void SamplingCycle::letMessagesRun()
+void SamplingCycle::runTick()
 {
-    QCoreApplication::processEvents();
-}
-
-void SamplingCycle::GlobalTimerTimer()
-{
-    // A tick that falls due while another is still running (it lets messages run) is
-    // skipped: the next one comes a period later.
-    if (m_inTick)
+    // The previous sample is still out: this tick is skipped, the next comes a period later.
+    if (m_sampling)
         return;
-    Flag busy(m_inTick);
-    try {
-        if (CollectionWindow::check(m_main->tStartTime, m_main->tEndTime, QTime::currentTime()) !=
-            CollectionWindow::Decision::Sample)
+    runGuarded([this] {
+        const CollectionWindow::Decision decision =
+            CollectionWindow::check(m_settings->collectionStart(), m_settings->collectionEnd(), m_clock());
+        if (decision != CollectionWindow::Decision::Sample)
             return;
-        MovePerfData();
-        if (blockingStep)
-            blockingStep();
-        if (startChartRefresh)
-            startChartRefresh();
-    } catch (const TolvaneError& e) {
-        LogError(e.message());
-    } catch (const std::exception& e) {
-        LogError(QString::fromLocal8Bit(e.what()));
-    }
+        takeSample([this] {
+            Q_EMIT blockingStepDue();
+            Q_EMIT chartRefreshDue();
+        });
+    });
 }
 
-void SamplingCycle::MovePerfData()
+void SamplingCycle::takeSample(std::function<void()> then)
 {
-    if (m_dm->MSConnection1.isOpen()) {
-        const QVariantList row = m_dm->runSnapshotBatch();
-
-        if (m_dm->GraphMemTbl->isOpen()) {
-            m_dm->GraphMemTbl->trimAndAppend(row, duration(), interval());
-            if (m_main->DisplayWaitypeChart->text() == QLatin1String("Yes")) {
-                m_dm->AvgWaitingTaskProc.close();
-                m_dm->AvgWaitingTaskProc.open();
-                m_dm->WaitsTbl->trimAndAppend(onlyRow(m_dm->AvgWaitingTaskProc), duration(), interval());
-            }
-        }
-        m_dm->SQLLiteConnection1->writeSample(row);
-
-        MemTable* t = m_dm->GraphMemTbl;
-        if (t->rowCount() > 0) {
-            const int last = t->rowCount() - 1;
-            const QString instance = t->value(last, SampleSchema::SQLInstance).toString();
-            m_main->setPanelText(0, instance);
-            m_main->setPanelText(2, DisplayFormat::format(t->value(last, SampleSchema::CollectionTime),
-                                                          QStringLiteral("dd mmmmm yyyy  hh:nn:ss AM/PM")));
-            m_main->setWindowTitle(instance);
-        }
-        letMessagesRun();
-        if (showRowCount)
-            showRowCount(m_dm->GraphMemTbl->rowCount());
-        if (waitDetailStep)
-            waitDetailStep();
-        letMessagesRun();
-    }
-    if (!m_dm->MSConnection1.isOpen())
-        m_main->setPanelText(0, QStringLiteral("Not Connected"));
-}
-
-void SamplingCycle::PopulateMemTbl()
-{
-    if (!m_dm->MSConnection1.isOpen())
+    if (!then)
+        then = [] {};
+    if (!m_dm->monitorConnection.isOpen() || m_sampling) {
+        if (!m_dm->monitorConnection.isOpen())
+            Q_EMIT notConnected();
         return;
-    m_main->GlobalTimer->stop();
-    m_dm->ServerDateQry.close();
-    m_dm->ServerDateQry.open();
-    const QDateTime serverClock = m_dm->ServerDateQry.fieldValue(QStringLiteral("ServerDate")).toDateTime();
-    const QString instance = m_dm->ServerDateQry.fieldValue(QStringLiteral("SQLInstance")).toString();
-    m_dm->ServerDateQry.close();
-    m_dm->SQLLiteConnection1->registerInstance(instance);
-
-    FirstFill::begin(*m_dm->GraphMemTbl, *m_dm->WaitsTbl);
-    if (refreshChartsNow)
-        refreshChartsNow();
-    const bool withWaits = m_main->DisplayWaitypeChart->text() == QLatin1String("Yes");
-    for (int k = 0; k < FirstFill::PlaceholderRows; ++k) {
-        FirstFill::appendPlaceholder(*m_dm->GraphMemTbl, *m_dm->WaitsTbl, withWaits, instance, serverClock,
-                                     k);
-        letMessagesRun();
     }
-    FirstFill::finish(*m_dm->GraphMemTbl);
-    m_main->GlobalTimer->start();
+    m_sampling = true;
+    m_dm->monitorConnection.setDefaultTimeout(m_settings->sampleTimeout());
+    m_dm->runSnapshotBatch(this, [this, then](const QString& error) {
+        if (!error.isEmpty()) {
+            m_sampling = false;
+            LogError(error);
+            if (!m_dm->monitorConnection.isOpen())
+                Q_EMIT notConnected();
+            return;
+        }
+        storeSample(m_dm->perfValues, then);
+    });
+}
+
+void SamplingCycle::storeSample(const QVariantList& row, const std::function<void()>& then)
+{
+    const int duration = m_settings->displayDuration();
+    const int interval = m_settings->refreshInterval();
+    if (!m_dm->samples->isOpen()) {
+        finishSample(row, then);
+        return;
+    }
+    m_dm->samples->trimAndAppend(row, duration, interval);
+    if (!m_settings->waitChartEnabled()) {
+        finishSample(row, then);
+        return;
+    }
+    m_dm->monitorConnection.run(
+        m_dm->avgWaitingTaskCall, this, [this, row, then, duration, interval](const ServerReply& reply) {
+            const ResultTable& table = reply.lastTable();
+            if (!reply.ok() || table.rows.isEmpty()) {
+                m_sampling = false;
+                LogError(reply.ok() ? QStringLiteral("zyn_avg_waiting_task returned no row.") : reply.error);
+                return;
+            }
+            m_dm->waitSamples->trimAndAppend(table.rows.first(), duration, interval);
+            finishSample(row, then);
+        });
+}
+
+void SamplingCycle::finishSample(const QVariantList& row, const std::function<void()>& then)
+{
+    // Whatever fails below, the next tick may sample again.
+    m_sampling = false;
+    m_dm->historyStore->writeSample(row);
+    MemTable* t = m_dm->samples;
+    if (t->rowCount() > 0) {
+        const int last = t->rowCount() - 1;
+        Q_EMIT sampleTaken(t->value(last, SampleSchema::SQLInstance).toString(),
+                           t->value(last, SampleSchema::CollectionTime).toDateTime());
+    }
+    Q_EMIT rowCountChanged(t->rowCount());
+    Q_EMIT waitDetailDue();
+    then();
+}
+
+void SamplingCycle::fillPlaceholders(std::function<void(const QString& error)> done)
+{
+    if (!m_dm->monitorConnection.isOpen()) {
+        done(QString());
+        return;
+    }
+    m_timer->stop();
+    m_dm->monitorConnection.run(m_dm->serverDateQuery, this, [this, done](const ServerReply& reply) {
+        if (!reply.ok()) {
+            done(reply.error);
+            return;
+        }
+        ServerDataSet& query = m_dm->serverDateQuery;
+        const QDateTime serverClock = query.fieldValue(QStringLiteral("ServerDate")).toDateTime();
+        const QString instance = query.fieldValue(QStringLiteral("SQLInstance")).toString();
+        query.close();
+        m_dm->historyStore->registerInstance(instance);
+
+        FirstFill::begin(*m_dm->samples, *m_dm->waitSamples);
+        Q_EMIT chartsRedrawNow();
+        const bool withWaits = m_settings->waitChartEnabled();
+        for (int k = 0; k < FirstFill::PlaceholderRows; ++k)
+            FirstFill::appendPlaceholder(*m_dm->samples, *m_dm->waitSamples, withWaits, instance, serverClock,
+                                         k);
+        FirstFill::finish(*m_dm->samples);
+        m_timer->start();
+        done(QString());
+    });
 }
 
 void SamplingCycle::enablePause()
 {
-    m_main->btnPause->setEnabled(true);
-    m_main->btnStart->setEnabled(false);
+    Q_EMIT pausedChanged(false);
 }
 
-void SamplingCycle::btnPauseClick()
+void SamplingCycle::pause()
 {
-    m_main->GlobalTimer->stop();
-    m_main->btnPause->setEnabled(false);
-    m_main->btnStart->setEnabled(true);
+    m_timer->stop();
+    Q_EMIT pausedChanged(true);
 }
 
-void SamplingCycle::btnStartClick()
+void SamplingCycle::resume()
 {
-    m_main->GlobalTimer->start();
+    m_timer->start();
     enablePause();
 }
 
-void SamplingCycle::btnClearClick()
+void SamplingCycle::clearSamples()
 {
-    const QString text = QStringLiteral("You are about to clear all in-memory data!\n\nAre you sure? ");
-    if (m_main->confirm(QStringLiteral("Tolvane"), text, QMessageBox::Warning) != QMessageBox::Yes)
-        return;
-    m_dm->GraphMemTbl->clear();
-    m_dm->WaitsTbl->clear();
-    if (m_dm->MSConnection1.isOpen())
-        m_dm->installSessionObjects();
+    m_dm->samples->clear();
+    m_dm->waitSamples->clear();
+    if (m_dm->monitorConnection.isOpen())
+        m_dm->installSessionObjects(this, {});
 }
 
-void SamplingCycle::dxBarLargeButton2Click()
+void SamplingCycle::sampleNow()
 {
-    if (!m_dm->MSConnection1.isOpen())
+    if (!m_dm->monitorConnection.isOpen())
         return;
-    MovePerfData();
-    if (updateMainWindow)
-        updateMainWindow();
-    m_dm->GraphMemTbl->refresh();
-    if (refreshChartsNow)
-        refreshChartsNow();
+    takeSample([this] {
+        Q_EMIT serverDetailsDue();
+        m_dm->samples->refresh();
+        Q_EMIT chartsRedrawNow();
+    });
 }
 
-void SamplingCycle::dxBarButton4Click()
+void SamplingCycle::clearWaitSamples()
 {
-    m_dm->WaitsTbl->clear();
+    m_dm->waitSamples->clear();
 }

@@ -1,53 +1,83 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+#include <QTime>
 
 #include <functional>
 
-class TDM;
-class TfrmMain;
+class DataModule;
+class QTimer;
+class Settings;
 
 // The sampling cycle: each timer tick inside the daily collection window takes one
-// sample into the in-memory tables and the history, then starts a chart refresh.
-// Everything runs on the GUI thread. A tick lets pending window messages run at two
-// points, so the timer can fall due again while one is in progress: such a tick is
-// skipped, never run nested inside the first.
+// sample into the in-memory tables and the history, then asks for a chart refresh. The
+// server work runs on the monitoring connection's worker; a tick that falls due while
+// the previous sample is still out is skipped, never queued. It knows no widgets: the
+// window follows its signals and calls its slots.
 class SamplingCycle final : public QObject {
     Q_OBJECT
 public:
-    SamplingCycle(TfrmMain* main, TDM* dm, QObject* parent = nullptr);
+    using Clock = std::function<QTime()>;
+
+    SamplingCycle(DataModule* dm, Settings* settings, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SamplingCycle)
 
-    // The pieces of the window the cycle drives; set by the window's wiring.
-    std::function<bool()> startChartRefresh;    // on the worker; false when still busy
-    std::function<void()> refreshChartsNow;     // on the GUI thread
-    std::function<void()> blockingStep;         // "Auto collect?" of the blocking page
-    std::function<void()> waitDetailStep;       // when "Wait Detail" is in front
-    std::function<void()> updateMainWindow;     // after "Refresh Graph"
-    std::function<void(int rows)> showRowCount; // "In-Memory Data" row count
+    // The time of day the collection window is checked against (tests fix it).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    void GlobalTimerTimer();
-    void MovePerfData();
-    void PopulateMemTbl();
-    void btnPauseClick();
-    void btnStartClick();
-    // Asks first; on Yes empties both tables and installs the session objects again.
-    void btnClearClick();
+    QTimer* timer() const { return m_timer; }
+    // A sample is on its way to the server and back.
+    bool isSampling() const { return m_sampling; }
+
+    // The timer's period from the refresh interval; a running timer restarts its period.
+    void applyRefreshInterval();
+
+    // One tick: a sample when inside the collection window and none is out.
+    void runTick();
+    // Takes one sample; then runs when it is done, whatever the outcome.
+    void takeSample(std::function<void()> then = {});
+    // The placeholder rows of a fresh connect, stamped from the server's clock; the
+    // timer is stopped meanwhile and started again at the end.
+    void fillPlaceholders(std::function<void(const QString& error)> done);
+
+    // "Pause data collection", "Restart data collection".
+    void pause();
+    void resume();
+    // "Clear in-memory data", once the user agreed: empties both tables and installs the
+    // session objects again.
+    void clearSamples();
     // "Refresh Graph": a sample now whatever the pause state and collection window.
-    void dxBarLargeButton2Click();
+    void sampleNow();
     // "Refresh waittype graph": empties the wait table.
-    void dxBarButton4Click();
+    void clearWaitSamples();
 
     // The end of every connect: sampling runs, "Pause" enabled, "Restart" disabled.
     void enablePause();
-    bool inTick() const { return m_inTick; }
+
+Q_SIGNALS:
+    // A sample arrived: the newest row's instance and collection time.
+    void sampleTaken(const QString& instance, const QDateTime& collectionTime);
+    void notConnected();
+    void rowCountChanged(int rows);
+    // The charts of the page in front should be redrawn on the chart worker, or at once.
+    void chartRefreshDue();
+    void chartsRedrawNow();
+    // The "Wait Detail" page refreshes its grids here when it is in front.
+    void waitDetailDue();
+    // The blocking page's "Auto collect?" step of the tick.
+    void blockingStepDue();
+    // "Refresh Graph" also refreshes the server details and the database list.
+    void serverDetailsDue();
+    void pausedChanged(bool paused);
 
 private:
-    void letMessagesRun();
-    int duration() const;
-    int interval() const;
+    void storeSample(const QVariantList& row, const std::function<void()>& then);
+    void finishSample(const QVariantList& row, const std::function<void()>& then);
 
-    TfrmMain* m_main;
-    TDM* m_dm;
-    bool m_inTick = false;
+    DataModule* m_dm;
+    Settings* m_settings;
+    QTimer* m_timer;
+    Clock m_clock;
+    bool m_sampling = false;
 };

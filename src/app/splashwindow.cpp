@@ -1,4 +1,4 @@
-#include "splashwindow.h"
+#include "app/splashwindow.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

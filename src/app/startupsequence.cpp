@@ -1,57 +1,51 @@
-#include "startupsequence.h"
+#include "app/startupsequence.h"
 
-#include "historystore.h"
-#include "logerror.h"
-#include "mainpages.h"
-#include "memtable.h"
-#include "programsettings.h"
-#include "tdm.h"
-#include "tfrmmain.h"
-#include "tfrmsetting.h"
-#include "tolvaneerror.h"
+#include "app/datamodule.h"
+#include "app/mainpages.h"
+#include "app/mainwindow.h"
+#include "app/settingsdialog.h"
+#include "history/historystore.h"
+#include "sampling/memtable.h"
+#include "settings/logerror.h"
+#include "settings/programsettings.h"
+#include "settings/settings.h"
+#include "settings/tolvaneerror.h"
 
-StartupSequence::StartupSequence(TfrmMain* main, TDM* dm, TfrmSetting* setting, QObject* parent)
+StartupSequence::StartupSequence(MainWindow* main, DataModule* dm, SettingsDialog* setting,
+                                 Settings* settings, QObject* parent)
     : QObject(parent)
     , m_main(main)
     , m_dm(dm)
     , m_setting(setting)
+    , m_settings(settings)
 {
-    connect(main, &TfrmMain::formShown, this, &StartupSequence::FormShow);
+    connect(main, &MainWindow::formShown, this, &StartupSequence::run);
 }
 
-void StartupSequence::FormShow()
+void StartupSequence::run()
 {
-    try {
-        runSteps();
-    } catch (const TolvaneError& e) {
-        LogError(e.message());
-    } catch (const std::exception& e) {
-        LogError(QString::fromLocal8Bit(e.what()));
-    }
+    runGuarded([this] { runSteps(); });
 }
 
 void StartupSequence::runSteps()
 {
-    if (m_dm->SQLLiteConnection1->isOpen())
-        m_dm->SQLLiteConnection1->close();
-    m_main->LoadSettings();
-    m_dm->SQLLiteConnection1->CheckDBExists();
-    m_dm->GraphMemTbl->open();
-    m_dm->WaitsTbl->open();
+    if (m_dm->historyStore->isOpen())
+        m_dm->historyStore->close();
+    m_main->loadSettings();
+    Q_EMIT settingsLoaded();
+    m_dm->historyStore->openOrCreate();
+    m_dm->samples->open();
+    m_dm->waitSamples->open();
     Q_EMIT historyOpened();
-    m_main->pages->selectFirstSubPages();
-    m_main->pgLeft->setCurrentIndex(0);
+    m_main->pages()->selectFirstSubPages();
+    m_main->showCurrentPane();
     Q_EMIT resetHistoryDates();
-    m_dm->WaitsTbl->setDisplayUpdatesEnabled(false);
+    m_dm->waitSamples->setDisplayUpdatesEnabled(false);
 
     m_setting->loadFields();
-    ConnectionSetting s = ConnectionSetting::read(m_setting->ini());
-    s.applyDefaults();
-    m_main->sConnectionFile = s.connectionFile;
-    m_main->tStartTime = s.startTime;
-    m_main->tEndTime = s.endTime;
+    m_settings->loadConnection(m_setting->ini());
 
-    if ((m_connectAlways || !m_main->sConnectionFile.isEmpty()) && m_connect)
-        m_connect(m_main->sConnectionFile);
+    if ((m_connectAlways || !m_settings->connectionFile().isEmpty()) && m_connect)
+        m_connect(m_settings->connectionFile());
     Q_EMIT defaultVerticalPosition();
 }

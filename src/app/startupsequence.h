@@ -4,9 +4,10 @@
 
 #include <functional>
 
-class TDM;
-class TfrmMain;
-class TfrmSetting;
+class DataModule;
+class MainWindow;
+class Settings;
+class SettingsDialog;
 
 // What showing the main window sets in motion: settings, history, in-memory tables,
 // the collection window and, when a start-up profile is named, the connect. A failing
@@ -14,12 +15,13 @@ class TfrmSetting;
 class StartupSequence final : public QObject {
     Q_OBJECT
 public:
-    StartupSequence(TfrmMain* main, TDM* dm, TfrmSetting* setting, QObject* parent = nullptr);
+    StartupSequence(MainWindow* main, DataModule* dm, SettingsDialog* setting, Settings* settings,
+                    QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(StartupSequence)
 
-    void FormShow();
+    void run();
 
-    // Connects with the start-up profile; a failure throws and ends the sequence there.
+    // Connects with the start-up profile; the connect goes on after the sequence ends.
     // With always set, it runs even when no start-up profile is named (the demo).
     void setConnectStep(std::function<void(const QString& profilePath)> step, bool always = false)
     {
@@ -29,6 +31,8 @@ public:
 
 Q_SIGNALS:
     // The steps that belong to other parts of the window, in the order they run.
+    // Tolvane.ini is read: the timer takes its interval even when the value did not change.
+    void settingsLoaded();
     void historyOpened();
     void resetHistoryDates();
     void defaultVerticalPosition();
@@ -36,9 +40,10 @@ Q_SIGNALS:
 private:
     void runSteps();
 
-    TfrmMain* m_main;
-    TDM* m_dm;
-    TfrmSetting* m_setting;
+    MainWindow* m_main;
+    DataModule* m_dm;
+    SettingsDialog* m_setting;
+    Settings* m_settings;
     std::function<void(const QString&)> m_connect;
     bool m_connectAlways = false;
 };

@@ -1,7 +1,7 @@
-#include "tolvaneapplication.h"
+#include "app/tolvaneapplication.h"
 
-#include "logerror.h"
-#include "tolvaneerror.h"
+#include "settings/logerror.h"
+#include "settings/tolvaneerror.h"
 
 TolvaneApplication::TolvaneApplication(int& argc, char** argv)
     : QApplication(argc, argv)

@@ -1,6 +1,6 @@
-#include "connectionsettings.h"
+#include "connection/connectionsettings.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "odbcstatement.h"
+#include "connection/odbcstatement.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -121,7 +121,30 @@ QString serverVersion(Handle connection)
     return (name + u' ' + version).trimmed();
 }
 
-Statement::Statement(Handle connection)
+bool CancelToken::cancel()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_statement)
+        return false;
+    SQLCancel(m_statement);
+    return true;
+}
+
+void CancelToken::attach(Handle statement)
+{
+    QMutexLocker lock(&m_mutex);
+    m_statement = statement;
+}
+
+void CancelToken::detach()
+{
+    QMutexLocker lock(&m_mutex);
+    m_statement = nullptr;
+}
+
+Statement::Statement(Handle connection, int timeoutSeconds, CancelToken* token)
+    : m_timeoutSeconds(timeoutSeconds)
+    , m_token(token)
 {
     SQLHSTMT handle = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle))) {
@@ -130,10 +153,18 @@ Statement::Statement(Handle connection)
                                          : why);
     }
     m_handle = handle;
+    if (timeoutSeconds > 0)
+        SQLSetStmtAttrW(m_handle, SQL_ATTR_QUERY_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    if (m_token)
+        m_token->attach(m_handle);
 }
 
 Statement::~Statement()
 {
+    // Detached first: a cancel from another thread never meets a freed handle.
+    if (m_token)
+        m_token->detach();
     SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
 }
 
@@ -141,6 +172,16 @@ void Statement::check(short result, const char* what)
 {
     if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA)
         return;
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRecW(SQL_HANDLE_STMT, m_handle, 1, state, &native, nullptr, 0, &length);
+    const QString sqlState = fromWide(state, 5);
+    if (sqlState == QLatin1String("HYT00"))
+        throw TimedOut(QStringLiteral("The statement ran past its timeout of %1 s and was cancelled.")
+                           .arg(m_timeoutSeconds));
+    if (sqlState == QLatin1String("HY008"))
+        throw Cancelled(QStringLiteral("The statement was cancelled."));
     const QString why = diagnosticText(SQL_HANDLE_STMT, m_handle);
     throw TolvaneError(
         why.isEmpty() ? QStringLiteral("The ODBC driver failed to %1.").arg(QLatin1String(what)) : why);

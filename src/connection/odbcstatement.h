@@ -1,8 +1,10 @@
 #pragma once
 
-#include "resulttable.h"
+#include "connection/resulttable.h"
+#include "settings/tolvaneerror.h"
 
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -27,10 +29,42 @@ bool connectionDead(Handle connection);
 // SQL_DBMS_VER. Empty when the driver reports nothing.
 QString serverVersion(Handle connection);
 
+// A statement that ran past its timeout; the driver cancelled it on the server.
+class TimedOut final : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
+
+// A statement cancelled from another thread through its CancelToken.
+class Cancelled final : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
+
+// Lets another thread cancel whatever statement runs on a connection (ODBC's SQLCancel
+// is the one call that may come from a thread other than the statement's).
+class CancelToken final {
+public:
+    CancelToken() = default;
+    Q_DISABLE_COPY_MOVE(CancelToken)
+
+    // Cancels the running statement, if any; true when one was running.
+    bool cancel();
+
+private:
+    friend class Statement;
+    void attach(Handle statement);
+    void detach();
+
+    QMutex m_mutex;
+    Handle m_statement = nullptr;
+};
+
 class Statement final {
 public:
-    // Throws TolvaneError when no statement can be made on the connection.
-    explicit Statement(Handle connection);
+    // Throws TolvaneError when no statement can be made on the connection. A timeout of
+    // 0 seconds waits for ever; the token, when given, can cancel the statement.
+    explicit Statement(Handle connection, int timeoutSeconds = 0, CancelToken* token = nullptr);
     ~Statement();
     Q_DISABLE_COPY_MOVE(Statement)
 
@@ -52,6 +86,8 @@ private:
     QVariant readLong(int column, bool text);
 
     Handle m_handle = nullptr;
+    int m_timeoutSeconds = 0;
+    CancelToken* m_token = nullptr;
     std::vector<std::unique_ptr<Buffer>> m_buffers; // bound parameters stay at their address
 };
 

@@ -1,6 +1,6 @@
-#include "profile.h"
+#include "connection/profile.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QFile>
 #include <QSaveFile>

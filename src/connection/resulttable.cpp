@@ -1,4 +1,4 @@
-#include "resulttable.h"
+#include "connection/resulttable.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "scriptrunner.h"
+#include "connection/scriptrunner.h"
 
-#include "gosplitter.h"
-#include "serverconnection.h"
-#include "tolvaneerror.h"
+#include "connection/serverconnection.h"
+#include "settings/tolvaneerror.h"
+#include "sql/gosplitter.h"
 
 int runScript(ServerConnection& connection, const QString& script,
               const std::function<void(const QString& message)>& onError)

@@ -1,14 +1,16 @@
-#include "serverconnection.h"
+#include "connection/serverconnection.h"
 
-#include "odbcstatement.h"
-#include "tolvaneerror.h"
+#include "connection/odbcstatement.h"
+#include "settings/tolvaneerror.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
+#include <QThread>
 
 namespace {
 
@@ -49,6 +51,17 @@ QString sqlTypeOf(const QVariant& value)
     default:
         return QStringLiteral("nvarchar(max)");
     }
+}
+
+// A statement or login on a GUI program's main thread would freeze its window for as
+// long as the server takes.
+void requireNonGuiThread()
+{
+#ifdef TOLVANE_CHECK_THREADS
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->inherits("QGuiApplication") && QThread::currentThread() == app->thread())
+        qFatal("A server statement was about to run on the GUI thread.");
+#endif
 }
 
 } // namespace
@@ -104,6 +117,7 @@ void ServerConnection::apply(const ConnectionSettings& settings)
     const OdbcConnectionString connection = buildConnectionString(wanted);
     close();
     m_settings = wanted;
+    requireNonGuiThread();
 
     QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     db.setDatabaseName(connection.server);
@@ -151,8 +165,9 @@ void ServerConnection::fail(const TolvaneError& error)
 template <typename Run> QList<ResultTable> ServerConnection::run(Run statement)
 {
     requireOpen();
+    requireNonGuiThread();
     try {
-        odbc::Statement s(handle());
+        odbc::Statement s(handle(), m_timeoutSeconds, &m_cancel);
         statement(s);
         return s.readResults();
     } catch (const TolvaneError& error) {

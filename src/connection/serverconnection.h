@@ -1,15 +1,17 @@
 #pragma once
 
-#include "connectionsettings.h"
-#include "resulttable.h"
+#include "connection/connectionsettings.h"
+#include "connection/odbcstatement.h"
+#include "connection/resulttable.h"
 
 #include <QList>
 #include <QString>
 
-// One server connection (MSConnection1 or MSConnection2): a Qt QODBC connection under
-// a name of its own, opened from connection settings. Statements run on its ODBC
-// handle; every failure is thrown as TolvaneError, cleaned of the password, and a
-// failure that leaves the connection gone closes it.
+// One server connection: a Qt QODBC connection under a name of its own, opened from
+// connection settings. Statements run on its ODBC handle; every failure is thrown as
+// TolvaneError, cleaned of the password, and a failure that leaves the connection gone
+// closes it. It is used by one thread only, never a GUI program's main thread (a
+// connection worker owns it there); builds with thread checks stop when that is broken.
 class TolvaneError;
 
 class ServerConnection final {
@@ -37,6 +39,12 @@ public:
     // when closed.
     QString serverVersion() const;
 
+    // Every later statement is cancelled on the server after so many seconds (0: never).
+    void setStatementTimeout(int seconds) { m_timeoutSeconds = seconds; }
+    // Cancels the statement now running, if any. The one call that may come from
+    // another thread.
+    bool cancel() { return m_cancel.cancel(); }
+
     // Sends the text as one batch. With parameters the text is run through
     // sp_executesql and refers to them as @name. Returns every result set.
     QList<ResultTable> execute(const QString& sql, const QList<QueryParameter>& parameters = {});
@@ -52,6 +60,8 @@ private:
     QString m_name;
     QString m_qtName; // unique QSqlDatabase connection name
     ConnectionSettings m_settings;
+    int m_timeoutSeconds = 0;
+    odbc::CancelToken m_cancel;
 };
 
 // The T-SQL declaration of sp_executesql's parameters for these values, for example

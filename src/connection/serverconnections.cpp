@@ -1,45 +1,76 @@
-#include "serverconnections.h"
+#include "connection/serverconnections.h"
 
-#include "sqlresource.h"
-
-#include <QCoreApplication>
+#include "connection/profile.h"
+#include "settings/tolvaneerror.h"
+#include "sql/sqlresource.h"
 
 QString connectionQueryText(const QString& name)
 {
     return SqlResource::text(name);
 }
 
-ServerConnections::ServerConnections()
-    : MSConnection1(QStringLiteral("MSConnection1"))
-    , MSConnection2(QStringLiteral("MSConnection2"))
-    , MSQuery1(QStringLiteral("MSQuery1"), MSConnection1)
-    , dbQry(QStringLiteral("dbQry"), MSConnection1)
+ServerConnections::ServerConnections(QObject* parent)
+    : QObject(parent)
+    , monitorConnection(QStringLiteral("MSConnection1"))
+    , analysisConnection(QStringLiteral("MSConnection2"))
+    , versionQuery(QStringLiteral("MSQuery1"))
+    , databaseListQuery(QStringLiteral("dbQry"))
 {
-    MSQuery1.setSql(connectionQueryText(QStringLiteral("MSQuery1")));
-    dbQry.setSql(connectionQueryText(QStringLiteral("dbQry")));
+    versionQuery.setSql(connectionQueryText(QStringLiteral("MSQuery1")));
+    databaseListQuery.setSql(connectionQueryText(QStringLiteral("dbQry")));
 }
 
-void ServerConnections::applySettings(const ConnectionSettings& settings)
+void ServerConnections::applySettings(const ConnectionSettings& settings, QObject* context, Done done)
 {
     ConnectionSettings s = settings;
     s.odbcDriver = m_odbcDriver;
-    MSConnection1.apply(s);
-    MSConnection2.apply(s);
+    try {
+        // A bad port fails here, before any connection changes.
+        buildConnectionString(s);
+    } catch (const TolvaneError& e) {
+        done(e.message());
+        return;
+    }
+    monitorConnection.post(
+        ServerRequest::open(s), context, [this, s, context, done](const ServerReply& reply) {
+            if (!reply.ok()) {
+                done(reply.error);
+                return;
+            }
+            analysisConnection.post(ServerRequest::open(s), context,
+                                    [done](const ServerReply& second) { done(second.error); });
+        });
 }
 
-void ServerConnections::SQLConnect(const QString& sConnectFile)
+void ServerConnections::connectWithProfile(const QString& profilePath, QObject* context, Done done)
 {
-    MSQuery1.close();
-    const ConnectionProfile profile = readProfile(sConnectFile);
-    if (profile.authentication == ConnectionProfile::Windows ||
-        profile.authentication == ConnectionProfile::Server)
-        applySettings(ConnectionSettings::fromProfile(profile));
-    MSQuery1.open();
-    QCoreApplication::processEvents();
+    versionQuery.close();
+    ConnectionProfile profile;
+    try {
+        profile = readProfile(profilePath);
+    } catch (const TolvaneError& e) {
+        done(e.message());
+        return;
+    }
+    auto runVersionQuery = [this, context, done] {
+        monitorConnection.run(versionQuery, context, [done](const ServerReply& reply) { done(reply.error); });
+    };
+    if (profile.authentication != ConnectionProfile::Windows &&
+        profile.authentication != ConnectionProfile::Server) {
+        runVersionQuery();
+        return;
+    }
+    applySettings(ConnectionSettings::fromProfile(profile), context,
+                  [done, runVersionQuery](const QString& error) {
+                      if (!error.isEmpty())
+                          done(error);
+                      else
+                          runVersionQuery();
+                  });
 }
 
-void ServerConnections::Disconnect()
+void ServerConnections::disconnectAll()
 {
-    MSConnection1.close();
-    MSConnection2.close();
+    monitorConnection.closeNow();
+    analysisConnection.closeNow();
 }

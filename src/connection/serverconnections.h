@@ -1,40 +1,48 @@
 #pragma once
 
-#include "connectionsettings.h"
-#include "serverconnection.h"
-#include "serverdataset.h"
+#include "connection/connectionsettings.h"
+#include "connection/connectionworker.h"
+#include "connection/serverdataset.h"
+
+#include <QObject>
+
+#include <functional>
 
 // The two server connections, always configured from the same settings and opened
-// together, with the data sets the connect operations use: MSConnection1 (monitoring)
-// and MSConnection2 (analysis), MSQuery1 (the version banner) and dbQry (the database
-// list), both on MSConnection1. The data module owns one for the whole run.
-class ServerConnections final {
+// together, each on its worker thread: the monitoring connection (the sampling and the
+// session objects in tempdb) and the analysis connection (blocking and database
+// queries); with the data sets the connect operations use on the monitoring connection:
+// the version banner and the database list. The data module owns one for the whole run.
+class ServerConnections final : public QObject {
+    Q_OBJECT
 public:
-    ServerConnections();
+    // Called with an empty text on success, else with the error that ended the step.
+    using Done = std::function<void(const QString& error)>;
+
+    explicit ServerConnections(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ServerConnections)
 
-    ServerConnection MSConnection1;
-    ServerConnection MSConnection2;
-    ServerDataSet MSQuery1;
-    ServerDataSet dbQry;
+    ConnectionWorker monitorConnection;  // "MSConnection1"
+    ConnectionWorker analysisConnection; // "MSConnection2"
+    ServerDataSet versionQuery;          // the server's banner
+    ServerDataSet databaseListQuery;     // the database names
 
-    // Applies the settings to MSConnection1, then MSConnection2. A connection open with
-    // equal settings stays open in the same session. A failure on MSConnection2 leaves
-    // MSConnection1 as the first step made it. Throws TolvaneError.
-    void applySettings(const ConnectionSettings& settings);
+    // Applies the settings to the monitoring connection, then the analysis one. A
+    // connection open with equal settings stays open in the same session. A failure on
+    // the analysis connection leaves the monitoring one as the first step made it.
+    void applySettings(const ConnectionSettings& settings, QObject* context, Done done);
 
-    // Reads the profile at the full path sConnectFile and connects: closes MSQuery1,
-    // reads the file, applies its settings to both connections (not when its first
-    // entry is neither "auWindows" nor "auServer": no connection is changed then),
-    // opens MSQuery1 and lets pending messages run once. Throws TolvaneError for an
-    // unreadable file, fewer than 4 or exactly 5 lines (no connection changed), a bad
-    // port text, a refused connection or login, or a failing MSQuery1.
-    void SQLConnect(const QString& sConnectFile);
-    // The same for the profile chosen in the connection dialog.
-    void ConnectToDB(const QString& profilePath) { SQLConnect(profilePath); }
+    // Reads the profile at the full path and connects: closes the version query, reads
+    // the file, applies its settings to both connections (not when its first entry is
+    // neither "auWindows" nor "auServer": no connection is changed then) and runs the
+    // version query. Fails for an unreadable file, fewer than 4 or exactly 5 lines (no
+    // connection changed), a bad port text, a refused connection or login, or a failing
+    // version query.
+    void connectWithProfile(const QString& profilePath, QObject* context, Done done);
 
-    // "Disconnect": closes MSConnection1, then MSConnection2; nothing else changes.
-    void Disconnect();
+    // "Disconnect": cancels what runs and closes the monitoring connection, then the
+    // analysis one; replies still due are dropped. Nothing else changes.
+    void disconnectAll();
 
     // The driver name new connections use (a setting; "FreeTDS" by default).
     void setOdbcDriver(const QString& driver) { m_odbcDriver = driver; }

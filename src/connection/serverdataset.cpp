@@ -1,10 +1,9 @@
-#include "serverdataset.h"
+#include "connection/serverdataset.h"
 
-#include "serverconnection.h"
+#include "connection/connectionworker.h"
 
-ServerDataSet::ServerDataSet(QString name, ServerConnection& connection)
+ServerDataSet::ServerDataSet(QString name)
     : m_name(std::move(name))
-    , m_connection(connection)
 {}
 
 void ServerDataSet::setSql(const QString& sql)
@@ -34,11 +33,15 @@ void ServerDataSet::setParameter(const QString& name, const QVariant& value)
     m_parameters.append({name, value});
 }
 
-void ServerDataSet::open()
+ServerRequest ServerDataSet::request() const
 {
-    close();
-    m_results = m_kind == Kind::Query ? m_connection.execute(m_text, m_parameters)
-                                      : m_connection.callProcedure(m_text, m_parameters);
+    return m_kind == Kind::Query ? ServerRequest::batch(m_text, m_parameters)
+                                 : ServerRequest::procedure(m_text, m_parameters);
+}
+
+void ServerDataSet::setResults(const QList<ResultTable>& results)
+{
+    m_results = results;
     m_active = true;
 }
 

@@ -1,25 +1,24 @@
 #pragma once
 
-#include "resulttable.h"
+#include "connection/resulttable.h"
 
 #include <QList>
 #include <QString>
 
-class ServerConnection;
+struct ServerRequest;
 
-// A query or stored-procedure call on a server connection (the program's data sets,
-// such as MSQuery1 and dbQry): set it up once, then open it to run it and close it to
-// drop its result. Parameters are named; a query refers to them as @name, a procedure
-// takes them in its own order.
+// A query or stored-procedure call and its last result (the program's data sets, such
+// as the version banner and the database list): set it up once; a connection worker
+// runs its request and keeps the result here; close it to drop the result. Parameters
+// are named; a query refers to them as @name, a procedure takes them in its own order.
 class ServerDataSet final {
 public:
     enum class Kind { Query, Procedure };
 
-    ServerDataSet(QString name, ServerConnection& connection);
+    explicit ServerDataSet(QString name);
     Q_DISABLE_COPY_MOVE(ServerDataSet)
 
     const QString& name() const { return m_name; }
-    ServerConnection& connection() const { return m_connection; }
 
     void setSql(const QString& sql);
     void setProcedure(const QString& procedure);
@@ -30,9 +29,10 @@ public:
     void setParameter(const QString& name, const QVariant& value);
     const QList<QueryParameter>& parameters() const { return m_parameters; }
 
-    // Runs it on its connection and keeps every result set. Throws TolvaneError; the
-    // data set is then closed.
-    void open();
+    // The request that runs it.
+    ServerRequest request() const;
+    // Keeps every result set of a run; the data set is then active.
+    void setResults(const QList<ResultTable>& results);
     void close();
     bool isActive() const { return m_active; }
 
@@ -45,7 +45,6 @@ public:
 
 private:
     QString m_name;
-    ServerConnection& m_connection;
     Kind m_kind = Kind::Query;
     QString m_text;
     QList<QueryParameter> m_parameters;

@@ -1,7 +1,7 @@
-#include "exportnames.h"
+#include "export/exportnames.h"
 
-#include "datafolder.h"
-#include "tolvaneerror.h"
+#include "settings/datafolder.h"
+#include "settings/tolvaneerror.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,8 +1,8 @@
-#include "dailyqueryworker.h"
+#include "history/dailyqueryworker.h"
 
-#include "historyqueries.h"
-#include "historystore.h"
-#include "tolvaneerror.h"
+#include "history/historyqueries.h"
+#include "history/historystore.h"
+#include "settings/tolvaneerror.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -43,7 +43,7 @@ void runQuery(Outcome& out, const QString& path, const QString& instance, const 
         } else {
             HistoryStore::setCacheSize(db);
             try {
-                out.result = HistoryQueries::PerfQuery(db, instance, from, until);
+                out.result = HistoryQueries::dailyQuery(db, instance, from, until);
             } catch (const TolvaneError& e) {
                 out.error = e.message();
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "historyresult.h"
+#include "history/historyresult.h"
 
 #include <QDate>
 #include <QObject>

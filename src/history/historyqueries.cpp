@@ -1,7 +1,7 @@
-#include "historyqueries.h"
+#include "history/historyqueries.h"
 
-#include "historyschema.h"
-#include "tolvaneerror.h"
+#include "history/historyschema.h"
+#include "settings/tolvaneerror.h"
 
 #include <QSqlDriver>
 
@@ -199,30 +199,30 @@ QStringList averageColumns()
     return list;
 }
 
-QString perfQuerySql(Access access)
+QString dailyQuerySql(Access access)
 {
     return QStringLiteral("SELECT * FROM %1 %2 ORDER BY collection_time").arg(table(access), rangeFilter());
 }
 
-QString perfAvgQrySql(Access access)
+QString averageQuerySql(Access access)
 {
     return QStringLiteral("SELECT collection_time, %1 FROM %2 %3 "
                           "GROUP BY strftime(:avgby, collection_time)/:hms ORDER BY collection_time")
         .arg(averageColumns().join(QLatin1String(", ")), table(access), rangeFilter());
 }
 
-HistoryResult PerfQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                        const QDate& until, Access access)
+HistoryResult dailyQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                         const QDate& until, Access access)
 {
-    Statement s(handleOf(db), perfQuerySql(access));
+    Statement s(handleOf(db), dailyQuerySql(access));
     bindRange(s, instance, from, until);
     return s.rows();
 }
 
-HistoryResult PerfAvgQry(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                         const QDate& until, const AverageGrouping& grouping, Access access)
+HistoryResult averageQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                           const QDate& until, const AverageGrouping& grouping, Access access)
 {
-    Statement s(handleOf(db), perfAvgQrySql(access));
+    Statement s(handleOf(db), averageQuerySql(access));
     bindRange(s, instance, from, until);
     s.bind(":avgby", grouping.avgBy);
     s.bind(":hms", qlonglong(grouping.hms));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "historyresult.h"
+#include "history/historyresult.h"
 
 #include <QDate>
 #include <QList>
@@ -33,18 +33,19 @@ enum class Access { Index, FullScan };
 
 // The statements, with their named parameters :dStartDate, :dEndDate, :sqlinstance
 // (and :avgby, :hms for the summary).
-QString perfQuerySql(Access access = Access::Index);
-QString perfAvgQrySql(Access access = Access::Index);
+QString dailyQuerySql(Access access = Access::Index);
+QString averageQuerySql(Access access = Access::Index);
 
 // Every stored sample of the instance in [from 00:00:00, until 00:00:00), oldest first.
 // The range is bound as text in the stored form, so it is a text comparison that the
 // (SQLInstance, collection_time) index serves. Throws TolvaneError with SQLite's message.
-HistoryResult PerfQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                        const QDate& until, Access access = Access::Index);
+HistoryResult dailyQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                         const QDate& until, Access access = Access::Index);
 
 // Averages of 20 columns over the same range, one row per group of the time component
 // the grouping names, ordered by collection_time.
-HistoryResult PerfAvgQry(const QSqlDatabase& db, const QString& instance, const QDate& from,
-                         const QDate& until, const AverageGrouping& grouping, Access access = Access::Index);
+HistoryResult averageQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                           const QDate& until, const AverageGrouping& grouping,
+                           Access access = Access::Index);
 
 } // namespace HistoryQueries

@@ -1,6 +1,6 @@
-#include "historyschema.h"
+#include "history/historyschema.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QStringList>
 

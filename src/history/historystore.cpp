@@ -1,9 +1,9 @@
-#include "historystore.h"
+#include "history/historystore.h"
 
-#include "datafolder.h"
-#include "historyschema.h"
-#include "sampleschema.h"
-#include "tolvaneerror.h"
+#include "history/historyschema.h"
+#include "sampling/sampleschema.h"
+#include "settings/datafolder.h"
+#include "settings/tolvaneerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +99,7 @@ void HistoryStore::fail(const QString& sqliteMessage) const
     throw TolvaneError(QFileInfo(m_path).fileName() + QLatin1String(": ") + sqliteMessage);
 }
 
-void HistoryStore::CheckDBExists()
+void HistoryStore::openOrCreate()
 {
     if (isOpen())
         return;

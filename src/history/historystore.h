@@ -25,7 +25,7 @@ public:
     // Opens the file, creating it with both tables when it does not exist. A file that
     // is not SQLite or lacks SQLPerfTbl throws TolvaneError with SQLite's message and is
     // left as it was. Does nothing when already open.
-    void CheckDBExists();
+    void openOrCreate();
     void close();
     bool isOpen() const;
 

@@ -1,6 +1,6 @@
-#include "instancelistmodel.h"
+#include "history/instancelistmodel.h"
 
-#include "historystore.h"
+#include "history/historystore.h"
 
 InstanceListModel::InstanceListModel(HistoryStore* store, QObject* parent)
     : QAbstractListModel(parent)

@@ -1,6 +1,6 @@
-#include "collectionwindow.h"
+#include "sampling/collectionwindow.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "columnstore.h"
+#include "sampling/columnstore.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "decimation.h"
+#include "sampling/decimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "firstfill.h"
+#include "sampling/firstfill.h"
 
-#include "memtable.h"
-#include "sampleschema.h"
-#include "waitschema.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
 
 namespace FirstFill {
 

@@ -11,8 +11,7 @@ class MemTable;
 // wait table, when waits are charted, keeps all 10 (time only). They are the oldest rows, so
 // the trim removes them first; until then they stretch the charts' time axis ahead.
 //
-// The caller lets pending window messages run between the rows and refreshes the charts
-// after begin(); run() does the whole fill in one go.
+// The caller refreshes the charts after begin(); run() does the whole fill in one go.
 namespace FirstFill {
 
 constexpr int PlaceholderRows = 10;

@@ -1,6 +1,6 @@
-#include "memtable.h"
+#include "sampling/memtable.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 MemTable::MemTable(const QString& name, std::span<const SchemaColumn> schema, QObject* parent)
     : QObject(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "columnstore.h"
+#include "sampling/columnstore.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +11,7 @@
 #include <span>
 #include <utility>
 
-// An in-memory table of samples (GraphMemTbl, WaitsTbl): rows in insertion order, oldest
+// An in-memory table of samples (samples, waitSamples): rows in insertion order, oldest
 // first, no index, no sort, nothing written to disk. Changed only on the GUI thread;
 // a chart refresh takes a snapshot() there and works on the copy.
 //

@@ -1,6 +1,6 @@
-#include "memtablemodel.h"
+#include "sampling/memtablemodel.h"
 
-#include "memtable.h"
+#include "sampling/memtable.h"
 
 MemTableModel::MemTableModel(MemTable* table, QObject* parent)
     : QAbstractTableModel(parent)

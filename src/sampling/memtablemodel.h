@@ -1,6 +1,6 @@
 #pragma once
 
-#include "columnstore.h"
+#include "sampling/columnstore.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

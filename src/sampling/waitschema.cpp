@@ -1,4 +1,4 @@
-#include "waitschema.h"
+#include "sampling/waitschema.h"
 
 #include <array>
 

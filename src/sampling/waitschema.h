@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampleschema.h"
+#include "sampling/sampleschema.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "errorlog.h"
+#include "settings/errorlog.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "settings/inifile.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "programsettings.h"
+#include "settings/programsettings.h"
 
-#include "inifile.h"
+#include "settings/inifile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gosplitter.h"
+#include "sql/gosplitter.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
-#include "sqlresource.h"
+#include "sql/sqlresource.h"
 
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "bandedgrid.h"
+#include "views/bandedgrid.h"
 
-#include "displayformat.h"
+#include "views/displayformat.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "chartcatalog.h"
+#include "views/chartcatalog.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@ struct Chart {
 };
 
 struct Page {
-    QString name;    // the page of cxPageControl1, e.g. "tbGlance"
+    QString name;    // the page of realtimePages, e.g. "tbGlance"
     QString caption; // its tab caption
     Source source = Source::Samples;
     QList<QList<Chart>> columns; // left to right, each top to bottom

@@ -1,6 +1,6 @@
-#include "chartpage.h"
+#include "views/chartpage.h"
 
-#include "timeserieschart.h"
+#include "views/timeserieschart.h"
 
 #include <QSplitter>
 #include <QVBoxLayout>

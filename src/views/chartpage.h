@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chartcatalog.h"
+#include "views/chartcatalog.h"
 
 #include <QList>
 #include <QString>

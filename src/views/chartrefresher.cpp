@@ -1,10 +1,10 @@
-#include "chartrefresher.h"
+#include "views/chartrefresher.h"
 
-#include "chartpage.h"
-#include "columnstore.h"
-#include "decimation.h"
-#include "memtable.h"
-#include "timeserieschart.h"
+#include "sampling/columnstore.h"
+#include "sampling/decimation.h"
+#include "sampling/memtable.h"
+#include "views/chartpage.h"
+#include "views/timeserieschart.h"
 
 #include <QPointer>
 #include <QTabWidget>

@@ -15,13 +15,13 @@ class MemTable;
 class QTabWidget;
 
 // RefreshGraph: redraws the charts of the page selected in the realtime page control from
-// the in-memory table they are bound to (GraphMemTbl, or WaitsTbl for the wait graph),
+// the in-memory table they are bound to (samples, or waitSamples for the wait graph),
 // then switches the sample table's display updates off.
 //
 // The table is copied on the GUI thread, where sampling changes it, so a refresh never
 // sees a half-done trim or append. Reducing the copy to about two points per pixel column
-// is the part worth moving off the GUI thread: startRefreshGraph() does it on the worker
-// BMDThread1 and hands the points back to the charts on the GUI thread through a queued
+// is the part worth moving off the GUI thread: startRefreshGraph() does it on
+// its worker thread and hands the points back to the charts on the GUI thread through a queued
 // signal. At most one such refresh runs at a time.
 class ChartRefresher final : public QObject {
     Q_OBJECT

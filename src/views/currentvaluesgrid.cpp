@@ -1,7 +1,7 @@
-#include "currentvaluesgrid.h"
+#include "views/currentvaluesgrid.h"
 
-#include "propertygrid.h"
-#include "sampleschema.h"
+#include "sampling/sampleschema.h"
+#include "views/propertygrid.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "propertygridmodel.h"
+#include "views/propertygridmodel.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,7 +9,7 @@
 
 class PropertyGrid;
 
-// The "Current" tab's grid cxDBVerticalGrid1: every metric of the newest sample as the
+// The "Current" tab's grid: every metric of the newest sample as the
 // snapshot batch returned it, in nine categories, each value in its field's display
 // format. Read-only; it shows one record and never moves off it.
 class CurrentValuesGrid final : public QWidget {

@@ -1,4 +1,4 @@
-#include "displayformat.h"
+#include "views/displayformat.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "gridmodel.h"
+#include "views/gridmodel.h"
 
-#include "displayformat.h"
+#include "views/displayformat.h"
 
 #include <QFont>
 

@@ -1,6 +1,6 @@
-#include "groupedgridmodel.h"
+#include "views/groupedgridmodel.h"
 
-#include "displayformat.h"
+#include "views/displayformat.h"
 
 #include <QFont>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridmodel.h"
+#include "views/gridmodel.h"
 
 #include <QAbstractItemModel>
 #include <QList>

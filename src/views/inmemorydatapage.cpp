@@ -1,8 +1,8 @@
-#include "inmemorydatapage.h"
+#include "views/inmemorydatapage.h"
 
-#include "bandedgrid.h"
-#include "memtable.h"
-#include "memtablemodel.h"
+#include "sampling/memtable.h"
+#include "sampling/memtablemodel.h"
+#include "views/bandedgrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "niceaxis.h"
+#include "views/niceaxis.h"
 
 #include <algorithm>
 #include <array>

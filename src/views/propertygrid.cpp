@@ -1,6 +1,6 @@
-#include "propertygrid.h"
+#include "views/propertygrid.h"
 
-#include "propertygridmodel.h"
+#include "views/propertygridmodel.h"
 
 #include <QHeaderView>
 

@@ -1,7 +1,7 @@
-#include "propertygridmodel.h"
+#include "views/propertygridmodel.h"
 
-#include "displayformat.h"
-#include "gridmodel.h"
+#include "views/displayformat.h"
+#include "views/gridmodel.h"
 
 #include <QFont>
 

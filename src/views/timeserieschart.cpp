@@ -1,6 +1,6 @@
-#include "timeserieschart.h"
+#include "views/timeserieschart.h"
 
-#include "niceaxis.h"
+#include "views/niceaxis.h"
 
 #include <QAreaSeries>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "waitbarchart.h"
+#include "views/waitbarchart.h"
 
-#include "displayformat.h"
-#include "niceaxis.h"
+#include "views/displayformat.h"
+#include "views/niceaxis.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -1,8 +1,8 @@
-#include "waitdetailpage.h"
+#include "views/waitdetailpage.h"
 
-#include "bandedgrid.h"
-#include "groupedgridmodel.h"
-#include "waitbarchart.h"
+#include "views/bandedgrid.h"
+#include "views/groupedgridmodel.h"
+#include "views/waitbarchart.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridmodel.h"
+#include "views/gridmodel.h"
 
 #include <QWidget>
 
@@ -12,8 +12,8 @@ class QTabWidget;
 class QTreeView;
 class WaitBarChart;
 
-// The "Wait Detail" page: the bar chart DBChart1 of the wait time per category above the
-// page control cxPageControlWait with "Wait Stats Summary" (one row per category) and
+// The "Wait Detail" page: the bar chart of the wait time per category above the
+// tabs with "Wait Stats Summary" (one row per category) and
 // "Wait Stats Detail" (one row per wait type, grouped by category and expanded). It shows
 // the rows of the wait procedures it is given; running them is the sampling step's job.
 class WaitDetailPage final : public QWidget {

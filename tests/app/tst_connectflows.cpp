@@ -1,16 +1,19 @@
 // The connection dialog connects the monitor itself: "&Try Connect" with the fields and
 // a double-click on a saved profile, against the simulated server.
-#include "appwiring.h"
-#include "connectionsettings.h"
-#include "memtable.h"
-#include "profile.h"
-#include "simserver.h"
-#include "startupsequence.h"
-#include "tdm.h"
-#include "tfrmconnection.h"
-#include "tfrmmain.h"
-#include "tolvaneapplication.h"
-#include "workloadmodel.h"
+#include "app/appwiring.h"
+#include "app/connectiondialog.h"
+#include "app/connectsequence.h"
+#include "app/datamodule.h"
+#include "app/mainwindow.h"
+#include "app/samplingcycle.h"
+#include "app/startupsequence.h"
+#include "app/tolvaneapplication.h"
+#include "connection/connectionsettings.h"
+#include "connection/profile.h"
+#include "sampling/memtable.h"
+#include "simmodel/workloadmodel.h"
+#include "simserver/simserver.h"
+#include "workerwait.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -35,7 +38,7 @@ private Q_SLOTS:
         m_server->setResponder(std::make_shared<WorkloadModel>());
         QVERIFY(m_server->start());
         m_app = std::make_unique<AppWiring>();
-        m_app->startup()->FormShow();
+        m_app->startup()->run();
         m_dialog = m_app->showConnectionDialog();
     }
     void cleanup()
@@ -50,21 +53,22 @@ private Q_SLOTS:
         m_dialog->edUserName->setText("monitor");
         m_dialog->edPassword->setText("s3cr;}t");
         m_dialog->edPort->setText(QString::number(m_server->port()));
-        m_app->frmMain()->btnPause->click(); // a connect starts sampling again
+        pauseButton()->click(); // a connect starts sampling again
         QTest::mouseClick(m_dialog->btnTryConnect, Qt::LeftButton);
+        waitForConnect();
 
-        TDM& dm = *m_app->dm();
-        QVERIFY(dm.MSConnection1.isOpen() && dm.MSConnection2.isOpen());
+        DataModule& dm = *m_app->dm();
+        QVERIFY(dm.monitorConnection.isOpen() && dm.analysisConnection.isOpen());
         QCOMPARE(m_server->logins().size(), 2);
         QCOMPARE(m_server->logins().first().userName, QStringLiteral("monitor"));
         QCOMPARE(m_server->logins().first().password, QStringLiteral("s3cr;}t"));
         QCOMPARE(m_server->logins().first().appName, QStringLiteral("Tolvane"));
         QVERIFY(m_dialog->mServerMessage->toPlainText().contains("SIMULATED"));
         QCOMPARE(m_dialog->edFileName->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(dm.GraphMemTbl->rowCount(), 9);
-        QVERIFY(m_app->frmMain()->btnPause->isEnabled());
-        QVERIFY(!m_app->frmMain()->btnStart->isEnabled());
-        QVERIFY(m_app->frmMain()->GlobalTimer->isActive());
+        QCOMPARE(dm.samples->rowCount(), 9);
+        QVERIFY(pauseButton()->isEnabled());
+        QVERIFY(!m_app->mainWindow()->findChild<QToolButton*>("btnStart")->isEnabled());
+        QVERIFY(m_app->cycle()->timer()->isActive());
         bool installed = false;
         for (const SimRequest& r : m_server->batches())
             installed |= r.marker().startsWith("MSScript1/");
@@ -85,15 +89,16 @@ private Q_SLOTS:
         m_dialog->edPassword->setText("hunter22");
         m_dialog->edPort->setText(QString::number(port));
         QTest::mouseClick(m_dialog->btnTryConnect, Qt::LeftButton);
+        waitForConnect();
 
-        QVERIFY(!m_app->dm()->MSConnection1.isOpen());
+        QVERIFY(!m_app->dm()->monitorConnection.isOpen());
         QCOMPARE(m_dialog->mServerMessage->toPlainText(), QString());
         QFile log(m_dir->filePath("Tolvane.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
         QCOMPARE(text.count("\r\n"), 1);
         QVERIFY(!text.contains("hunter22"));
-        QVERIFY(m_app->frmMain()->panelText(2).startsWith("ERROR: "));
+        QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
         QVERIFY(m_dialog->isVisible());
     }
 
@@ -125,21 +130,22 @@ private Q_SLOTS:
             Q_EMIT m_dialog->FileList->doubleClicked(item);
         });
         QTRY_VERIFY(done);
+        waitForConnect();
 
-        const ConnectionSettings& applied = m_app->dm()->MSConnection1.settings();
+        const ConnectionSettings& applied = m_app->dm()->monitorConnection.settings();
         QCOMPARE(applied.authentication, login ? ConnectionSettings::Server : ConnectionSettings::Windows);
         if (login) {
-            QVERIFY(m_app->dm()->MSConnection1.isOpen());
+            QVERIFY(m_app->dm()->monitorConnection.isOpen());
             QCOMPARE(m_server->logins().first().userName, QStringLiteral("reader"));
             QCOMPARE(m_server->logins().first().password, QStringLiteral("pa55word"));
-            QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 9);
+            QCOMPARE(m_app->dm()->samples->rowCount(), 9);
         } else {
             // Integrated login: no user name or password leaves the program.
             QVERIFY(applied.userName.isEmpty() && applied.password.isEmpty());
             for (const SimLogin& l : m_server->logins())
                 QVERIFY(l.password.isEmpty());
             // Without a Kerberos ticket the client refuses; the error is logged.
-            if (!m_app->dm()->MSConnection1.isOpen()) {
+            if (!m_app->dm()->monitorConnection.isOpen()) {
                 QFile log(m_dir->filePath("Tolvane.log"));
                 QVERIFY(log.open(QIODevice::ReadOnly));
                 QCOMPARE(log.readAll().count("\r\n"), 1);
@@ -148,10 +154,19 @@ private Q_SLOTS:
     }
 
 private:
+    // Waits until the connect the last click started has run its last step or failed.
+    void waitForConnect()
+    {
+        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
+    }
+    QToolButton* pauseButton() const { return m_app->mainWindow()->findChild<QToolButton*>("btnPause"); }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SimServer> m_server;
     std::unique_ptr<AppWiring> m_app;
-    TfrmConnection* m_dialog = nullptr;
+    ConnectionDialog* m_dialog = nullptr;
 };
 
 int main(int argc, char** argv)

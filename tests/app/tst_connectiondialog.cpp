@@ -1,5 +1,5 @@
-#include "profile.h"
-#include "tfrmconnection.h"
+#include "app/connectiondialog.h"
+#include "connection/profile.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -42,7 +42,7 @@ private Q_SLOTS:
 
     void startValuesAndAccessMethod()
     {
-        auto* d = new TfrmConnection;
+        auto* d = new ConnectionDialog;
         d->show();
         QVERIFY(QTest::qWaitForWindowActive(d));
         QCOMPARE(d->windowTitle(), QStringLiteral("SQL Server Connection"));
@@ -76,7 +76,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, login);
         QFETCH(int, lines);
-        TfrmConnection d;
+        ConnectionDialog d;
         d.rbServer->setChecked(login);
         d.edUserName->setText("monitor");
         d.edPassword->setText("pw;}x");
@@ -98,7 +98,7 @@ private Q_SLOTS:
 
     void saveTwiceKeepsTheSecond()
     {
-        TfrmConnection d;
+        ConnectionDialog d;
         d.edFileName->setText("twice");
         d.rbServer->setChecked(true);
         d.edUserName->setText("u");
@@ -114,7 +114,7 @@ private Q_SLOTS:
 
     void unchangedPromptNamesTheFile()
     {
-        TfrmConnection d;
+        ConnectionDialog d;
         d.btnSaveConnection->click();
         QVERIFY(QFile::exists(m_dir->filePath("Enter the file name without path and file extension.txt")));
     }
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void pathLikeNamesAreRefused()
     {
         QFETCH(QString, name);
-        TfrmConnection d;
+        ConnectionDialog d;
         d.edFileName->setText(name);
         d.btnSaveConnection->click();
         QVERIFY(!d.lblSaveMessage->text().isEmpty());
@@ -144,9 +144,9 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QDir().mkdir(m_dir->filePath("Export"));
-        TfrmConnection d;
+        ConnectionDialog d;
         QString connected;
-        d.connectWithFile = [&](TfrmConnection&, const QString& path) { connected = path; };
+        connect(&d, &ConnectionDialog::profileChosen, this, [&](const QString& path) { connected = path; });
         QCOMPARE(d.listedFolder(), m_dir->path());
         QAbstractItemModel* model = d.FileList->model();
         QTRY_COMPARE(model->rowCount(d.FileList->rootIndex()), 2);
@@ -162,13 +162,13 @@ private Q_SLOTS:
 
     void tryConnectHandsOverTheFields()
     {
-        TfrmConnection d;
+        ConnectionDialog d;
         ConnectionProfile seen;
-        d.tryConnect = [&](TfrmConnection& dialog, const ConnectionProfile& fields) {
+        connect(&d, &ConnectionDialog::tryConnectRequested, this, [&](const ConnectionProfile& fields) {
             seen = fields;
-            dialog.showBanner("Microsoft SQL Server 2014");
-            dialog.suggestFileName();
-        };
+            d.showBanner("Microsoft SQL Server 2014");
+            d.suggestFileName();
+        });
         d.mServerMessage->setPlainText("old");
         d.rbServer->setChecked(true);
         d.edUserName->setText("sa");

@@ -1,9 +1,10 @@
 // Errors that escape an event handler or a timer slot end in the log and the status
 // bar instead of ending the program.
-#include "logerror.h"
-#include "tfrmmain.h"
-#include "tolvaneapplication.h"
-#include "tolvaneerror.h"
+#include "app/mainwindow.h"
+#include "app/tolvaneapplication.h"
+#include "settings/logerror.h"
+#include "settings/settings.h"
+#include "settings/tolvaneerror.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,12 +19,15 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         qputenv("TOLVANE_HOME", dir.path().toLocal8Bit());
-        TfrmMain w;
+        Settings settings;
+        MainWindow w(&settings);
+        auto* button = w.findChild<QToolButton*>(QStringLiteral("dxBarButton4"));
+        QVERIFY(button);
         QTimer::singleShot(0, &w, [] { throw TolvaneError("Login failed for user 'monitor'."); });
-        connect(w.btnClear, &QToolButton::clicked, &w, [] { throw std::runtime_error("disk full"); });
+        connect(button, &QToolButton::clicked, &w, [] { throw std::runtime_error("disk full"); });
         QTest::qWait(20);
         QCOMPARE(w.panelText(2), QStringLiteral("ERROR: Login failed for user 'monitor'."));
-        QTest::mouseClick(w.btnClear, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(w.panelText(2), QStringLiteral("ERROR: disk full"));
 
         QFile log(dir.filePath("Tolvane.log"));

@@ -1,16 +1,20 @@
-#include "appwiring.h"
-#include "historystore.h"
-#include "memtable.h"
-#include "sampleschema.h"
-#include "samplingcycle.h"
-#include "simserver.h"
+#include "app/appwiring.h"
+#include "app/connectsequence.h"
+#include "app/datamodule.h"
+#include "app/mainwindow.h"
+#include "app/samplingcycle.h"
+#include "app/startupsequence.h"
+#include "history/historystore.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
+#include "settings/programsettings.h"
+#include "settings/settings.h"
+#include "settings/tolvaneerror.h"
+#include "simmodel/workloadmodel.h"
+#include "simserver/simserver.h"
 #include "simstartup.h"
-#include "startupsequence.h"
-#include "tdm.h"
-#include "tfrmmain.h"
-#include "tolvaneerror.h"
-#include "waitschema.h"
-#include "workloadmodel.h"
+#include "workerwait.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -41,11 +45,19 @@ QByteArray logText(const QTemporaryDir& dir)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-qint64 historyRows(TDM& dm)
+qint64 historyRows(DataModule& dm)
 {
-    QSqlQuery q(dm.SQLLiteConnection1->database());
+    QSqlQuery q(dm.historyStore->database());
     q.exec(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl"));
     return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+template <typename T> T* child(QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no %s", name);
+    return found;
 }
 
 } // namespace
@@ -65,7 +77,10 @@ private Q_SLOTS:
         QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
 
         m_app = std::make_unique<AppWiring>();
-        m_app->startup()->FormShow();
+        // Noon: inside the default collection window whenever the test runs.
+        m_app->cycle()->setClock([] { return QTime(12, 0); });
+        m_app->startup()->run();
+        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
         QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
     }
     void cleanup()
@@ -76,8 +91,8 @@ private Q_SLOTS:
 
     void startupInstallsPrimesAndFills()
     {
-        TDM& dm = *m_app->dm();
-        QVERIFY(dm.MSConnection1.isOpen() && dm.MSConnection2.isOpen());
+        DataModule& dm = *m_app->dm();
+        QVERIFY(dm.monitorConnection.isOpen() && dm.analysisConnection.isOpen());
         QStringList markers;
         for (const SimRequest& r : m_server->batches())
             if (!r.marker().isEmpty())
@@ -90,7 +105,7 @@ private Q_SLOTS:
         for (int i = firstInstall; i < priming; ++i)
             QVERIFY2(markers[i].startsWith("MSScript1/"), qPrintable(markers[i]));
 
-        MemTable& t = *dm.GraphMemTbl;
+        MemTable& t = *dm.samples;
         QCOMPARE(t.rowCount(), 9);
         for (int k = 0; k < 9; ++k) {
             QCOMPARE(t.value(k, SampleSchema::CollectionTime).toDateTime(),
@@ -98,116 +113,163 @@ private Q_SLOTS:
             QCOMPARE(t.value(k, SampleSchema::SQLInstance).toString(), WorkloadModel::InstanceName);
             QVERIFY(t.isNull(k, 2));
         }
-        QVERIFY(m_app->frmMain()->btnPause->isEnabled());
-        QVERIFY(!m_app->frmMain()->btnStart->isEnabled());
-        QVERIFY(m_app->frmMain()->GlobalTimer->isActive());
-        QCOMPARE(dm.SQLLiteConnection1->instances(), QStringList{WorkloadModel::InstanceName});
+        QVERIFY(child<QToolButton>(*m_app->mainWindow(), "btnPause")->isEnabled());
+        QVERIFY(!child<QToolButton>(*m_app->mainWindow(), "btnStart")->isEnabled());
+        QVERIFY(m_app->cycle()->timer()->isActive());
+        QCOMPARE(dm.historyStore->instances(), QStringList{WorkloadModel::InstanceName});
 
-        m_app->cycle()->MovePerfData();
+        takeSample();
         QCOMPARE(t.rowCount(), 10);
         QVERIFY(!t.isNull(9, 2));
         QCOMPARE(historyRows(dm), 1);
-        QCOMPARE(m_app->frmMain()->panelText(0), WorkloadModel::InstanceName);
-        QCOMPARE(m_app->frmMain()->windowTitle(), WorkloadModel::InstanceName);
+        QCOMPARE(m_app->mainWindow()->panelText(0), WorkloadModel::InstanceName);
+        QCOMPARE(m_app->mainWindow()->windowTitle(), WorkloadModel::InstanceName);
     }
 
     void tickInsideTheWindowSamples()
     {
-        if (QTime::currentTime() >= QTime(23, 58))
-            QSKIP("too close to the end of the collection window");
-        m_app->cycle()->GlobalTimerTimer();
-        QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 10);
-        m_app->frmMain()->tStartTime.clear();
-        m_app->cycle()->GlobalTimerTimer();
-        QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 10);
+        tick();
+        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        m_app->cycle()->setClock([] { return QTime(23, 59, 30); });
+        tick();
+        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        m_app->cycle()->setClock([] { return QTime(12, 0); });
+        setWindow(QString(), QStringLiteral("11:59 PM"));
+        tick();
+        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
         QCOMPARE(logText(*m_dir).count("\r\n"), 1);
-        m_app->frmMain()->tEndTime.clear();
-        m_app->cycle()->GlobalTimerTimer();
+        setWindow(QString(), QString());
+        tick();
         QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+    }
+
+    void tickWhileASampleIsOutIsSkipped()
+    {
+        m_server->script().onMarker("zyn_sqlperfmonQry", SimResponse::empty().delayed(300));
+        m_server->clearLog();
+        m_app->cycle()->runTick();
+        QVERIFY(m_app->cycle()->isSampling());
+        m_app->cycle()->runTick();
+        m_app->cycle()->runTick();
+        waitForSample();
+        int snapshots = 0;
+        for (const SimRequest& r : m_server->batches())
+            snapshots += r.marker() == QLatin1String("zyn_sqlperfmonQry");
+        QCOMPARE(snapshots, 1);
     }
 
     void refreshGraphWhilePaused()
     {
-        TfrmMain& w = *m_app->frmMain();
-        w.btnPause->click();
-        QVERIFY(!w.GlobalTimer->isActive());
-        QVERIFY(w.btnStart->isEnabled() && !w.btnPause->isEnabled());
-        w.dxBarLargeButton2->click();
-        QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 10);
+        MainWindow& w = *m_app->mainWindow();
+        click("btnPause");
+        QVERIFY(!m_app->cycle()->timer()->isActive());
+        QVERIFY(child<QToolButton>(w, "btnStart")->isEnabled() &&
+                !child<QToolButton>(w, "btnPause")->isEnabled());
+        click("dxBarLargeButton2");
+        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
         QCOMPARE(historyRows(*m_app->dm()), 1);
-        w.btnStart->click();
-        QVERIFY(w.GlobalTimer->isActive());
+        click("btnStart");
+        QVERIFY(m_app->cycle()->timer()->isActive());
     }
 
     void batchErrorAppendsNothing()
     {
         m_server->script().onMarker("zyn_sqlperfmonQry",
                                     SimResponse::failure(8134, "Divide by zero error encountered."));
-        m_app->cycle()->GlobalTimerTimer();
-        QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 9);
+        tick();
+        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
         QCOMPARE(historyRows(*m_app->dm()), 0);
         const QByteArray log = logText(*m_dir);
         QCOMPARE(log.count("\r\n"), 1);
         QVERIFY(log.contains("Divide by zero"));
-        QVERIFY(m_app->frmMain()->panelText(2).startsWith("ERROR: "));
+        QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
     }
 
     void droppedConnectionShowsNotConnected()
     {
         m_server->script().onMarker("zyn_sqlperfmonQry", SimResponse::drop());
-        QVERIFY_THROWS_EXCEPTION(TolvaneError, m_app->cycle()->MovePerfData());
-        QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 9);
-        QVERIFY(!m_app->dm()->MSConnection1.isOpen());
-        m_app->cycle()->MovePerfData();
-        QCOMPARE(m_app->frmMain()->panelText(0), QStringLiteral("Not Connected"));
+        takeSample();
+        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
+        QVERIFY(!m_app->dm()->monitorConnection.isOpen());
+        QCOMPARE(m_app->mainWindow()->panelText(0), QStringLiteral("Not Connected"));
+        m_app->mainWindow()->setPanelText(0, QString());
+        takeSample();
+        QCOMPARE(m_app->mainWindow()->panelText(0), QStringLiteral("Not Connected"));
     }
 
     void waitsFromTheNextStep()
     {
-        TfrmMain& w = *m_app->frmMain();
-        TDM& dm = *m_app->dm();
-        QCOMPARE(dm.WaitsTbl->rowCount(), 0);
-        w.chkWaittype->setChecked(true);
-        m_app->cycle()->MovePerfData();
-        QCOMPARE(dm.WaitsTbl->rowCount(), 1);
-        QVERIFY(!dm.WaitsTbl->isNull(0, WaitSchema::AvgWaitingTask));
+        MainWindow& w = *m_app->mainWindow();
+        DataModule& dm = *m_app->dm();
+        QCOMPARE(dm.waitSamples->rowCount(), 0);
+        child<QCheckBox>(w, "chkWaittype")->setChecked(true);
+        takeSample();
+        QCOMPARE(dm.waitSamples->rowCount(), 1);
+        QVERIFY(!dm.waitSamples->isNull(0, WaitSchema::AvgWaitingTask));
 
         m_server->script().onProcedure("zyn_avg_waiting_task",
                                        SimResponse::failure(208, "Invalid object name"));
         const qint64 before = historyRows(dm);
-        try {
-            m_app->cycle()->MovePerfData();
-            QFAIL("the failing procedure must raise");
-        } catch (const std::exception&) {
-        }
-        QCOMPARE(dm.WaitsTbl->rowCount(), 1);
+        takeSample();
+        QVERIFY(logText(*m_dir).contains("Invalid object name"));
+        QCOMPARE(dm.waitSamples->rowCount(), 1);
         QCOMPARE(historyRows(dm), before);
 
-        w.dxBarButton4->click();
-        QCOMPARE(dm.WaitsTbl->rowCount(), 0);
+        click("dxBarButton4");
+        QCOMPARE(dm.waitSamples->rowCount(), 0);
     }
 
     void clearAsksThenEmpties()
     {
-        TfrmMain& w = *m_app->frmMain();
+        MainWindow& w = *m_app->mainWindow();
         QString asked;
         QMessageBox::StandardButton answer = QMessageBox::No;
         w.setConfirm([&](const QString&, const QString& text, QMessageBox::Icon) {
             asked = text;
             return answer;
         });
-        w.btnClear->click();
+        click("btnClear");
         QCOMPARE(asked, QStringLiteral("You are about to clear all in-memory data!\n\nAre you sure? "));
-        QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 9);
+        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
         m_server->clearLog();
         answer = QMessageBox::Yes;
-        w.btnClear->click();
-        QCOMPARE(m_app->dm()->GraphMemTbl->rowCount(), 0);
+        click("btnClear");
+        QCOMPARE(m_app->dm()->samples->rowCount(), 0);
         QVERIFY(!m_server->batches().isEmpty());
         QVERIFY(m_server->batches().first().marker().startsWith("MSScript1/"));
     }
 
 private:
+    // Waits until the sample the last step sent has come back or failed.
+    void waitForSample()
+    {
+        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
+        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+    }
+    void takeSample()
+    {
+        m_app->cycle()->takeSample();
+        waitForSample();
+    }
+    void tick()
+    {
+        m_app->cycle()->runTick();
+        waitForSample();
+    }
+    void click(const char* name)
+    {
+        child<QToolButton>(*m_app->mainWindow(), name)->click();
+        waitForSample();
+    }
+    void setWindow(const QString& start, const QString& end)
+    {
+        ConnectionSetting s;
+        s.startTime = start;
+        s.endTime = end;
+        m_app->settings()->setConnection(s, false);
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SimServer> m_server;
     std::unique_ptr<AppWiring> m_app;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profile.h"
+#include "connection/profile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connectionsettings.h"
-#include "simserver.h"
+#include "connection/connectionsettings.h"
+#include "simserver/simserver.h"
 
 // Settings that reach a simulated server with a SQL Server login.
 inline ConnectionSettings simSettings(const SimServer& server,

@@ -1,14 +1,15 @@
-#include "profile.h"
-#include "serverconnections.h"
-#include "simserver.h"
+#include "connection/profile.h"
+#include "connection/serverconnections.h"
+#include "settings/tolvaneerror.h"
+#include "simserver/simserver.h"
 #include "simsettings.h"
-#include "tolvaneerror.h"
+#include "workerwait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The connect operations: both connections from one profile, MSQuery1, dbQry,
+// The connect operations: both connections from one profile, versionQuery, databaseListQuery,
 // "Disconnect" and the profile failures.
 class TestConnect final : public QObject {
     Q_OBJECT
@@ -31,6 +32,8 @@ private slots:
 private:
     QString writeLines(const QString& name, const QStringList& entries);
     QString loginProfile(const QString& password = QStringLiteral("pw;}x"));
+    // The connect's error; empty when it succeeded.
+    QString connectTo(const QString& path) { return WorkerWait::connectWithProfile(*m_connections, path); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SimServer> m_server;
@@ -84,9 +87,9 @@ QString TestConnect::loginProfile(const QString& password)
 
 void TestConnect::loginProfileConnectsBoth()
 {
-    m_connections->SQLConnect(loginProfile());
-    QVERIFY(m_connections->MSConnection1.isOpen());
-    QVERIFY(m_connections->MSConnection2.isOpen());
+    QCOMPARE(connectTo(loginProfile()), QString());
+    QVERIFY(m_connections->monitorConnection.isOpen());
+    QVERIFY(m_connections->analysisConnection.isOpen());
     QCOMPARE(m_server->openSessions(), 2);
     const QList<SimLogin> logins = m_server->logins();
     QCOMPARE(logins.size(), 2);
@@ -96,27 +99,28 @@ void TestConnect::loginProfileConnectsBoth()
         QCOMPARE(login.appName, QStringLiteral("Tolvane"));
         QCOMPARE(login.database, QStringLiteral("master"));
     }
-    // MSQuery1 ran on the monitoring connection, the first session.
-    QVERIFY(m_connections->MSQuery1.isActive());
-    QCOMPARE(m_connections->MSQuery1.fieldValue(QStringLiteral("Server")),
+    // versionQuery ran on the monitoring connection, the first session.
+    QVERIFY(m_connections->versionQuery.isActive());
+    QCOMPARE(m_connections->versionQuery.fieldValue(QStringLiteral("Server")),
              QVariant(QStringLiteral("Simulated SQL Server 2019")));
     QCOMPARE(m_server->batches().last().sessionId, logins.first().sessionId);
-    QCOMPARE(m_connections->MSConnection1.serverName(), QStringLiteral("127.0.0.1"));
-    QVERIFY(m_connections->MSConnection1.serverVersion().startsWith(QStringLiteral("Microsoft SQL Server ")));
+    QCOMPARE(m_connections->monitorConnection.serverName(), QStringLiteral("127.0.0.1"));
+    QVERIFY(
+        m_connections->monitorConnection.serverVersion().startsWith(QStringLiteral("Microsoft SQL Server ")));
 }
 
 void TestConnect::sameProfileAgainKeepsTheSessions()
 {
     const QString path = loginProfile();
-    m_connections->SQLConnect(path);
-    m_connections->ConnectToDB(path);
+    QCOMPARE(connectTo(path), QString());
+    QCOMPARE(connectTo(path), QString());
     QCOMPARE(m_server->logins().size(), 2);
     QCOMPARE(m_server->openSessions(), 2);
-    QCOMPARE(m_server->batches().size(), 2); // MSQuery1 twice, on the same session
+    QCOMPARE(m_server->batches().size(), 2); // versionQuery twice, on the same session
     QCOMPARE(m_server->batches().at(0).sessionId, m_server->batches().at(1).sessionId);
 
     loginProfile(QStringLiteral("new password"));
-    m_connections->SQLConnect(path);
+    QCOMPARE(connectTo(path), QString());
     QCOMPARE(m_server->logins().size(), 4);
     QVERIFY(m_server->waitForOpenSessions(2));
 }
@@ -135,12 +139,9 @@ void TestConnect::integratedProfileUsesNoLogin()
 
     // This machine has no Kerberos ticket: the client library refuses before a login is
     // sent, and says so.
-    try {
-        m_connections->SQLConnect(path);
-    } catch (const TolvaneError& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("FreeTDS")), qPrintable(e.message()));
-    }
-    const ConnectionSettings& used = m_connections->MSConnection1.settings();
+    const QString error = connectTo(path);
+    QVERIFY2(error.isEmpty() || error.contains(QStringLiteral("FreeTDS")), qPrintable(error));
+    const ConnectionSettings& used = m_connections->monitorConnection.settings();
     QVERIFY(used.isWindowsAuthentication());
     QVERIFY(used.userName.isEmpty());
     QVERIFY(used.password.isEmpty());
@@ -155,7 +156,7 @@ void TestConnect::fourthLineIsNotUsed()
         writeLines(QStringLiteral("other.txt"), {QStringLiteral("auServer"), QStringLiteral("127.0.0.1"),
                                                  QString::number(m_server->port()), QStringLiteral("msdb"),
                                                  QStringLiteral("monitor"), QStringLiteral("x")});
-    m_connections->SQLConnect(path);
+    QCOMPARE(connectTo(path), QString());
     QCOMPARE(m_server->logins().size(), 2);
     QCOMPARE(m_server->logins().first().database, QStringLiteral("master"));
     QCOMPARE(m_server->logins().last().database, QStringLiteral("master"));
@@ -174,62 +175,62 @@ void TestConnect::profileFailuresChangeNothing_data()
 void TestConnect::profileFailuresChangeNothing()
 {
     QFETCH(QStringList, entries);
-    m_connections->SQLConnect(loginProfile());
+    QCOMPARE(connectTo(loginProfile()), QString());
     const int logins = int(m_server->logins().size());
     const QString path = entries.isEmpty() ? m_dir->filePath(QStringLiteral("none.txt"))
                                            : writeLines(QStringLiteral("bad.txt"), entries);
-    QVERIFY_THROWS_EXCEPTION(TolvaneError, m_connections->SQLConnect(path));
-    QVERIFY(m_connections->MSConnection1.isOpen());
-    QVERIFY(m_connections->MSConnection2.isOpen());
+    QVERIFY(!connectTo(path).isEmpty());
+    QVERIFY(m_connections->monitorConnection.isOpen());
+    QVERIFY(m_connections->analysisConnection.isOpen());
     QCOMPARE(m_server->logins().size(), logins);
     QCOMPARE(m_server->openSessions(), 2);
-    QCOMPARE(m_connections->MSConnection1.settings().password, QStringLiteral("pw;}x"));
+    QCOMPARE(m_connections->monitorConnection.settings().password, QStringLiteral("pw;}x"));
 }
 
 void TestConnect::unknownAuthenticationChangesNothing()
 {
-    m_connections->SQLConnect(loginProfile());
+    QCOMPARE(connectTo(loginProfile()), QString());
     const QString path =
         writeLines(QStringLiteral("odd.txt"), {QStringLiteral("auOther"), QStringLiteral("elsewhere"),
                                                QStringLiteral("1"), QStringLiteral("master")});
-    m_connections->SQLConnect(path);
+    QCOMPARE(connectTo(path), QString());
     QCOMPARE(m_server->logins().size(), 2);
-    QCOMPARE(m_connections->MSConnection1.serverName(), QStringLiteral("127.0.0.1"));
-    QVERIFY(m_connections->MSQuery1.isActive());
+    QCOMPARE(m_connections->monitorConnection.serverName(), QStringLiteral("127.0.0.1"));
+    QVERIFY(m_connections->versionQuery.isActive());
 
-    // With both closed, MSQuery1 then fails with the not-connected error.
-    m_connections->Disconnect();
-    QVERIFY_THROWS_EXCEPTION(TolvaneError, m_connections->SQLConnect(path));
-    QVERIFY(!m_connections->MSConnection1.isOpen());
+    // With both closed, versionQuery then fails with the not-connected error.
+    m_connections->disconnectAll();
+    QVERIFY(WorkerWait::idle(m_connections->monitorConnection));
+    QVERIFY(WorkerWait::idle(m_connections->analysisConnection));
+    QVERIFY(!connectTo(path).isEmpty());
+    QVERIFY(!m_connections->monitorConnection.isOpen());
 }
 
 void TestConnect::secondConnectionRefusedLeavesFirstOpen()
 {
     const QString path = loginProfile();
-    m_connections->SQLConnect(path);
-    m_connections->MSConnection2.close();
+    QCOMPARE(connectTo(path), QString());
+    WorkerWait::close(m_connections->analysisConnection);
     m_server->requireLogin(QStringLiteral("someone"), QStringLiteral("else"));
-    try {
-        m_connections->SQLConnect(path);
-        QFAIL("the second login was accepted");
-    } catch (const TolvaneError& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("Login failed")), qPrintable(e.message()));
-        QVERIFY(!e.message().contains(QStringLiteral("pw;}x")));
-    }
-    QVERIFY(m_connections->MSConnection1.isOpen());
-    QVERIFY(!m_connections->MSConnection2.isOpen());
+    const QString error = connectTo(path);
+    QVERIFY2(error.contains(QStringLiteral("Login failed")), qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("pw;}x")));
+    QVERIFY(m_connections->monitorConnection.isOpen());
+    QVERIFY(!m_connections->analysisConnection.isOpen());
 }
 
 void TestConnect::disconnectClosesBoth()
 {
-    m_connections->SQLConnect(loginProfile());
-    m_connections->MSQuery1.open();
-    m_connections->Disconnect();
-    QVERIFY(!m_connections->MSConnection1.isOpen());
-    QVERIFY(!m_connections->MSConnection2.isOpen());
+    QCOMPARE(connectTo(loginProfile()), QString());
+    QVERIFY(WorkerWait::run(m_connections->monitorConnection, m_connections->versionQuery).ok());
+    m_connections->disconnectAll();
+    QVERIFY(WorkerWait::idle(m_connections->monitorConnection));
+    QVERIFY(WorkerWait::idle(m_connections->analysisConnection));
+    QVERIFY(!m_connections->monitorConnection.isOpen());
+    QVERIFY(!m_connections->analysisConnection.isOpen());
     QVERIFY(m_server->waitForOpenSessions(0));
     // Nothing else changes: the last result stays.
-    QVERIFY(m_connections->MSQuery1.hasRows());
+    QVERIFY(m_connections->versionQuery.hasRows());
 }
 
 void TestConnect::databaseList()
@@ -237,10 +238,10 @@ void TestConnect::databaseList()
     m_server->script().onMarker(QStringLiteral("dbQry"),
                                 SimResponse::result({{SimColumn::nVarChar("dbname", 128)},
                                                      {{"master"}, {"model"}, {"msdb"}, {"tempdb"}}}));
-    m_connections->SQLConnect(loginProfile());
-    m_connections->dbQry.open();
+    QCOMPARE(connectTo(loginProfile()), QString());
+    QVERIFY(WorkerWait::run(m_connections->monitorConnection, m_connections->databaseListQuery).ok());
     QStringList names;
-    for (const QVariantList& row : m_connections->dbQry.table().rows)
+    for (const QVariantList& row : m_connections->databaseListQuery.table().rows)
         names << row.first().toString();
     QCOMPARE(names, QStringList({"master", "model", "msdb", "tempdb"}));
     QVERIFY(m_server->batches().last().text.contains(QStringLiteral("SET NOCOUNT ON")));

@@ -1,5 +1,5 @@
-#include "connectionsettings.h"
-#include "tolvaneerror.h"
+#include "connection/connectionsettings.h"
+#include "settings/tolvaneerror.h"
 
 #include <QTest>
 

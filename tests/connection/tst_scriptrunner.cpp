@@ -1,6 +1,6 @@
-#include "scriptrunner.h"
-#include "serverconnection.h"
-#include "simserver.h"
+#include "connection/scriptrunner.h"
+#include "connection/serverconnection.h"
+#include "simserver/simserver.h"
 #include "simsettings.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "serverconnection.h"
-#include "simserver.h"
+#include "connection/serverconnection.h"
+#include "settings/tolvaneerror.h"
+#include "simserver/simserver.h"
 #include "simsettings.h"
-#include "tolvaneerror.h"
 
 #include <QDateTime>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
-#include "exportnames.h"
-#include "tolvaneerror.h"
+#include "export/exportnames.h"
+#include "settings/tolvaneerror.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,13 @@
-#include "historystore.h"
-#include "mainpages.h"
-#include "memtable.h"
-#include "startupsequence.h"
-#include "tdm.h"
-#include "tfrmmain.h"
-#include "tfrmsetting.h"
-#include "tolvaneerror.h"
+#include "app/datamodule.h"
+#include "app/mainpages.h"
+#include "app/mainwindow.h"
+#include "app/samplingcycle.h"
+#include "app/settingsdialog.h"
+#include "app/startupsequence.h"
+#include "history/historystore.h"
+#include "sampling/memtable.h"
+#include "settings/settings.h"
+#include "settings/tolvaneerror.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -18,6 +20,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+namespace {
+// A widget of the window by its object name; the test fails when it is missing.
+template <typename T> T* child(QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no %s", name);
+    return found;
+}
+} // namespace
 
 class TestMainWindow final : public QObject {
     Q_OBJECT
@@ -59,7 +72,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(bool, enabled);
-        TfrmMain w;
+        Settings settings;
+        MainWindow w(&settings);
         auto* b = w.findChild<QToolButton*>(name);
         QVERIFY(b);
         QCOMPARE(b->text(), caption);
@@ -69,69 +83,82 @@ private Q_SLOTS:
 
     void ribbonEditorsAndFrame()
     {
-        TfrmMain w;
+        Settings settings;
+        MainWindow w(&settings);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tolvane"));
-        QCOMPARE(w.nRefreshInterval->minimum(), 1);
-        QCOMPARE(w.nRefreshInterval->maximum(), 10000);
-        QCOMPARE(w.nRefreshInterval->value(), 5);
-        QCOMPARE(w.nDuration->maximum(), 720);
-        QCOMPARE(w.nDuration->value(), 10);
-        QCOMPARE(w.chkWaittype->text(), QStringLiteral("Display waittype (ms/sec)?"));
-        QCOMPARE(w.chkWaittype->toolTip(), QStringLiteral("Display waittype (ms/sec) in the chart?"));
-        QVERIFY(!w.chkWaittype->isChecked());
-        QCOMPARE(w.DisplayWaitypeChart->text(), QStringLiteral("No"));
-        w.chkWaittype->setChecked(true);
-        QCOMPARE(w.DisplayWaitypeChart->text(), QStringLiteral("Yes"));
-        QVERIFY(w.GlobalTimer->isActive());
-        QCOMPARE(w.GlobalTimer->interval(), 10000);
+        QCOMPARE(child<QSpinBox>(w, "nRefreshInterval")->minimum(), 1);
+        QCOMPARE(child<QSpinBox>(w, "nRefreshInterval")->maximum(), 10000);
+        QCOMPARE(child<QSpinBox>(w, "nRefreshInterval")->value(), 5);
+        QCOMPARE(child<QSpinBox>(w, "nDuration")->maximum(), 720);
+        QCOMPARE(child<QSpinBox>(w, "nDuration")->value(), 10);
+        QCOMPARE(child<QCheckBox>(w, "chkWaittype")->text(), QStringLiteral("Display waittype (ms/sec)?"));
+        QCOMPARE(child<QCheckBox>(w, "chkWaittype")->toolTip(),
+                 QStringLiteral("Display waittype (ms/sec) in the chart?"));
+        QVERIFY(!child<QCheckBox>(w, "chkWaittype")->isChecked());
+        QVERIFY(!settings.waitChartEnabled());
+        child<QCheckBox>(w, "chkWaittype")->setChecked(true);
+        QVERIFY(settings.waitChartEnabled());
+        settings.setWaitChartEnabled(false);
+        QVERIFY(!child<QCheckBox>(w, "chkWaittype")->isChecked());
 
         QStringList main;
-        for (int i = 0; i < w.pages->count(); ++i)
-            main << w.pages->tabText(i);
+        for (int i = 0; i < w.pages()->count(); ++i)
+            main << w.pages()->tabText(i);
         QCOMPARE(main, (QStringList{"Realtime Monitor", "Session", "Database Usage", "Performance History",
                                     "In-Memory Data"}));
-        QCOMPARE(w.pages->cxPageControl1->count(), 10);
-        QCOMPARE(w.pages->pgSession->tabText(1), QStringLiteral("SQL Blocking"));
-        QCOMPARE(w.pages->pgDB->count(), 8);
-        QCOMPARE(w.pgLeft->tabText(0), QStringLiteral("Current"));
-        QCOMPARE(w.pgLeft->tabText(1), QStringLiteral("Server"));
+        QCOMPARE(w.pages()->realtimePages->count(), 10);
+        QCOMPARE(w.pages()->sessionPages->tabText(1), QStringLiteral("SQL Blocking"));
+        QCOMPARE(w.pages()->databasePages->count(), 8);
+        QCOMPARE(child<QTabWidget>(w, "pgLeft")->tabText(0), QStringLiteral("Current"));
+        QCOMPARE(child<QTabWidget>(w, "pgLeft")->tabText(1), QStringLiteral("Server"));
     }
 
     void ctrlPEnablesConnect()
     {
-        TfrmMain w;
+        Settings settings;
+        MainWindow w(&settings);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.dbConnect->setEnabled(false);
+        child<QToolButton>(w, "dbConnect")->setEnabled(false);
         QTest::keyRelease(&w, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!w.dbConnect->isEnabled());
+        QVERIFY(!child<QToolButton>(w, "dbConnect")->isEnabled());
         QTest::keyRelease(&w, Qt::Key_P, Qt::ControlModifier);
-        QVERIFY(w.dbConnect->isEnabled());
+        QVERIFY(child<QToolButton>(w, "dbConnect")->isEnabled());
     }
 
     void f9OpensConnectOnlyWhenEnabled()
     {
-        TfrmMain w;
+        Settings settings;
+        MainWindow w(&settings);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QSignalSpy spy(&w, &TfrmMain::connectDialogRequested);
-        QTest::keyPress(w.nRefreshInterval, Qt::Key_F9);
+        QSignalSpy spy(&w, &MainWindow::connectDialogRequested);
+        QTest::keyPress(child<QSpinBox>(w, "nRefreshInterval"), Qt::Key_F9);
         QCOMPARE(spy.count(), 1);
-        w.dbConnect->setEnabled(false);
+        child<QToolButton>(w, "dbConnect")->setEnabled(false);
         QTest::keyPress(&w, Qt::Key_F9);
         QCOMPARE(spy.count(), 1);
     }
 
     void refreshIntervalSetsTimer()
     {
-        TfrmMain w;
-        w.nRefreshInterval->setValue(60);
-        QCOMPARE(w.GlobalTimer->interval(), 60000);
+        Settings settings;
+        MainWindow w(&settings);
+        DataModule dm;
+        SamplingCycle cycle(&dm, &settings);
+        QVERIFY(cycle.timer()->isActive());
+        QCOMPARE(cycle.timer()->interval(), 10000);
+        child<QSpinBox>(w, "nRefreshInterval")->setValue(60);
+        QCOMPARE(settings.refreshInterval(), 60);
+        QCOMPARE(cycle.timer()->interval(), 60000);
+        settings.setRefreshInterval(7);
+        QCOMPARE(child<QSpinBox>(w, "nRefreshInterval")->value(), 7);
     }
 
     void closeQuestion()
     {
-        TfrmMain w;
+        Settings settings;
+        MainWindow w(&settings);
         QString asked;
         QMessageBox::StandardButton answer = QMessageBox::No;
         w.setConfirm([&](const QString& title, const QString& text, QMessageBox::Icon) {
@@ -139,7 +166,7 @@ private Q_SLOTS:
             return answer;
         });
         w.show();
-        w.nDuration->setValue(30);
+        child<QSpinBox>(w, "nDuration")->setValue(30);
         QVERIFY(!w.close());
         QCOMPARE(asked, QStringLiteral("Exit the Tiger!|Stop data collection and exit application?"));
         QVERIFY(!QFile::exists(m_dir->filePath("Tolvane.ini")));
@@ -157,17 +184,21 @@ private Q_SLOTS:
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[SQL Activity Settings]\r\nnRefreshInterval.Text=0\r\nnDuration.Text=abc\r\n");
         ini.close();
-        TfrmMain w;
-        w.LoadSettings();
-        QCOMPARE(w.nRefreshInterval->value(), 1);
-        QCOMPARE(w.GlobalTimer->interval(), 1000);
-        QCOMPARE(w.nDuration->value(), 10);
+        Settings settings;
+        MainWindow w(&settings);
+        DataModule dm;
+        SamplingCycle cycle(&dm, &settings);
+        w.loadSettings();
+        QCOMPARE(child<QSpinBox>(w, "nRefreshInterval")->value(), 1);
+        QCOMPARE(cycle.timer()->interval(), 1000);
+        QCOMPARE(child<QSpinBox>(w, "nDuration")->value(), 10);
     }
 
     void settingDialogDefaultsAndSave()
     {
-        TfrmMain w;
-        TfrmSetting dialog(&w);
+        Settings settings;
+        MainWindow w(&settings);
+        SettingsDialog dialog(&w);
         w.setSettingDialog(&dialog);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting"));
@@ -185,9 +216,9 @@ private Q_SLOTS:
         dialog.tEndTime->setText("10:00 PM");
         dialog.btnSave->click();
         QVERIFY(dialog.isVisible());
-        QCOMPARE(w.sConnectionFile, m_dir->filePath("p.txt"));
-        QCOMPARE(w.tStartTime, QString()); // the running program takes the texts as they are
-        QCOMPARE(w.tEndTime, QStringLiteral("10:00 PM"));
+        QCOMPARE(settings.connectionFile(), m_dir->filePath("p.txt"));
+        QCOMPARE(settings.collectionStart(), QString()); // the running program takes the texts as they are
+        QCOMPARE(settings.collectionEnd(), QStringLiteral("10:00 PM"));
         QFile ini(m_dir->filePath("SQLConnection.ini"));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QCOMPARE(ini.readAll(), ("[Connection Setting]\r\nConnectionFile.Text=" + m_dir->filePath("p.txt") +
@@ -197,31 +228,35 @@ private Q_SLOTS:
 
     void hintGoesToPanelTwo()
     {
-        TfrmMain w;
-        w.DisplayHint("Refresh Graph");
+        Settings settings;
+        MainWindow w(&settings);
+        w.showHint("Refresh Graph");
         QCOMPARE(w.panelText(2), QStringLiteral("Refresh Graph"));
     }
 
     void firstStartWithoutFiles()
     {
-        TfrmMain w;
-        TDM dm;
-        TfrmSetting setting(&w);
+        Settings settings;
+        MainWindow w(&settings);
+        DataModule dm;
+        SettingsDialog setting(&w);
         w.setSettingDialog(&setting);
-        StartupSequence startup(&w, &dm, &setting);
+        StartupSequence startup(&w, &dm, &setting, &settings);
+        SamplingCycle cycle(&dm, &settings);
+        connect(&startup, &StartupSequence::settingsLoaded, &cycle, &SamplingCycle::applyRefreshInterval);
         int connects = 0;
         startup.setConnectStep([&](const QString&) { ++connects; });
         QSignalSpy splitters(&startup, &StartupSequence::defaultVerticalPosition);
-        startup.FormShow();
-        QCOMPARE(w.nRefreshInterval->value(), 5);
-        QCOMPARE(w.nDuration->value(), 10);
-        QCOMPARE(w.GlobalTimer->interval(), 5000);
-        QCOMPARE(w.tStartTime, QStringLiteral("12:00 AM"));
-        QCOMPARE(w.tEndTime, QStringLiteral("11:59 PM"));
+        startup.run();
+        QCOMPARE(child<QSpinBox>(w, "nRefreshInterval")->value(), 5);
+        QCOMPARE(child<QSpinBox>(w, "nDuration")->value(), 10);
+        QCOMPARE(cycle.timer()->interval(), 5000);
+        QCOMPARE(settings.collectionStart(), QStringLiteral("12:00 AM"));
+        QCOMPARE(settings.collectionEnd(), QStringLiteral("11:59 PM"));
         QCOMPARE(connects, 0);
         QCOMPARE(splitters.count(), 1);
-        QVERIFY(dm.SQLLiteConnection1->isOpen());
-        QVERIFY(dm.GraphMemTbl->isOpen() && dm.WaitsTbl->isOpen());
+        QVERIFY(dm.historyStore->isOpen());
+        QVERIFY(dm.samples->isOpen() && dm.waitSamples->isOpen());
         QVERIFY(QFile::exists(m_dir->filePath("Tolvane.db")));
         QVERIFY(!QFile::exists(m_dir->filePath("Tolvane.log")));
     }
@@ -232,15 +267,16 @@ private Q_SLOTS:
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Connection Setting]\r\nConnectionFile.Text=/missing/profile.txt\r\n");
         ini.close();
-        TfrmMain w;
-        TDM dm;
-        TfrmSetting setting(&w);
+        Settings settings;
+        MainWindow w(&settings);
+        DataModule dm;
+        SettingsDialog setting(&w);
         w.setSettingDialog(&setting);
-        StartupSequence startup(&w, &dm, &setting);
+        StartupSequence startup(&w, &dm, &setting, &settings);
         startup.setConnectStep(
             [](const QString& path) { throw TolvaneError("Cannot open profile " + path); });
         QSignalSpy splitters(&startup, &StartupSequence::defaultVerticalPosition);
-        startup.FormShow();
+        startup.run();
         QCOMPARE(splitters.count(), 0);
         QCOMPARE(w.panelText(2), QStringLiteral("ERROR: Cannot open profile /missing/profile.txt"));
         QFile log(m_dir->filePath("Tolvane.log"));

@@ -1,5 +1,5 @@
-#include "profile.h"
-#include "tolvaneerror.h"
+#include "connection/profile.h"
+#include "settings/tolvaneerror.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "datafolder.h"
-#include "errorlog.h"
-#include "inifile.h"
-#include "programsettings.h"
-#include "tolvaneerror.h"
+#include "settings/datafolder.h"
+#include "settings/errorlog.h"
+#include "settings/inifile.h"
+#include "settings/programsettings.h"
+#include "settings/tolvaneerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "sampleschema.h"
+#include "sampling/sampleschema.h"
 
 #include <QSet>
 #include <QTest>

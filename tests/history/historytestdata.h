@@ -1,7 +1,7 @@
 #pragma once
 
-#include "historystore.h"
-#include "sampleschema.h"
+#include "history/historystore.h"
+#include "sampling/sampleschema.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -103,6 +103,6 @@ struct FreshHistory {
     FreshHistory()
     {
         store = std::make_unique<HistoryStore>(dir.filePath(QStringLiteral("Tolvane.db")));
-        store->CheckDBExists();
+        store->openOrCreate();
     }
 };

@@ -1,7 +1,7 @@
-#include "dailyqueryworker.h"
-#include "historystore.h"
+#include "history/dailyqueryworker.h"
+#include "history/historystore.h"
 #include "historytestdata.h"
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

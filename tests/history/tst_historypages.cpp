@@ -1,13 +1,13 @@
-#include "bandedgrid.h"
-#include "dailyhistorypage.h"
-#include "historypages.h"
-#include "historyresultpane.h"
-#include "historystore.h"
+#include "history/historystore.h"
+#include "history/instancelistmodel.h"
 #include "historytestdata.h"
-#include "instancebox.h"
-#include "instancelistmodel.h"
-#include "summaryhistorypage.h"
-#include "timeserieschart.h"
+#include "views/bandedgrid.h"
+#include "views/history/dailyhistorypage.h"
+#include "views/history/historypages.h"
+#include "views/history/historyresultpane.h"
+#include "views/history/instancebox.h"
+#include "views/history/summaryhistorypage.h"
+#include "views/timeserieschart.h"
 
 #include <QAbstractItemModelTester>
 #include <QChart>
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(page->result()->chartField() != QStringLiteral("SQLCPUUsage"));
         page->findChild<QToolButton*>(QStringLiteral("BtnExecute"))->click();
         QVERIFY(page->isQueryRunning());
-        page->BtnExecuteClick();
+        page->runQuery();
         QVERIFY(done.wait(10000));
         QVERIFY(!page->isQueryRunning());
         QCOMPARE(page->result()->model()->rowCount(), 5);
@@ -184,15 +184,15 @@ private Q_SLOTS:
     {
         DailyHistoryPage* page = m_pages->daily();
         page->instanceBox()->setEditText(QString());
-        page->BtnExecuteClick();
+        page->runQuery();
         QVERIFY(!page->isQueryRunning());
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
         m_history->store->close();
-        page->BtnExecuteClick();
+        page->runQuery();
         QVERIFY(!page->isQueryRunning());
         QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
         m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
-        m_pages->summary()->RzToolButton5Click();
+        m_pages->summary()->runQuery();
         QCOMPARE(errors.count(), 0);
     }
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         HistoryResultPane* pane = summary ? m_pages->summary()->result() : m_pages->daily()->result();
         if (summary) {
             m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
-            m_pages->summary()->RzToolButton5Click();
+            m_pages->summary()->runQuery();
         } else {
             runDaily();
         }
@@ -251,7 +251,7 @@ private Q_SLOTS:
         SummaryHistoryPage* page = m_pages->summary();
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
         page->grouping()->setCurrentText(QStringLiteral("%M - by 30 minutes"));
-        page->RzToolButton5Click();
+        page->runQuery();
         QCOMPARE(page->result()->model()->rowCount(), 2);
         QCOMPARE(page->result()->chartTitle(), QStringLiteral("Avg SQL CPU (%)"));
         // slot 0 pools 08:00, 08:10, 08:20 (no value) and 09:00; slot 1 holds 08:40
@@ -260,13 +260,13 @@ private Q_SLOTS:
         averages.sort();
         QCOMPARE(averages, (QStringList{"26.67", "40.00"}));
         page->result()->chooseColumn(3);
-        page->RzToolButton5Click();
+        page->runQuery();
         QCOMPARE(page->result()->chartField(), QStringLiteral("AVG(SQLCPUUsage)"));
 
         RawDb raw(m_history->store->path());
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Elsewhere")));
         QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
-        page->RzToolButton5Click();
+        page->runQuery();
         QCOMPARE(errors.count(), 1);
         QVERIFY2(errors.first().first().toString().contains(QStringLiteral("no such table")),
                  qPrintable(errors.first().first().toString()));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         fillDay();
         if (summary) {
             m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
-            m_pages->summary()->RzToolButton5Click();
+            m_pages->summary()->runQuery();
         } else {
             runDaily();
         }
@@ -371,7 +371,7 @@ private:
         DailyHistoryPage* page = m_pages->daily();
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
         QSignalSpy done(page, &DailyHistoryPage::queryFinished);
-        page->BtnExecuteClick();
+        page->runQuery();
         QVERIFY(done.wait(10000));
     }
 

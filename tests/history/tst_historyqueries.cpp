@@ -1,8 +1,8 @@
-#include "historyqueries.h"
-#include "historyschema.h"
-#include "historystore.h"
+#include "history/historyqueries.h"
+#include "history/historyschema.h"
+#include "history/historystore.h"
 #include "historytestdata.h"
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,7 +67,7 @@ private Q_SLOTS:
             m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\B"), t));
         }
         const HistoryResult r =
-            HistoryQueries::PerfQuery(m_history->store->database(), QStringLiteral("SRV\\A"), from, until);
+            HistoryQueries::dailyQuery(m_history->store->database(), QStringLiteral("SRV\\A"), from, until);
         QCOMPARE(r.columns.size(), SampleSchema::ColumnCount);
         QCOMPARE(r.columns.first(), QStringLiteral("SQLInstance"));
         QCOMPARE(r.columns.last(), QStringLiteral("Auto_Param_Attempts_sec"));
@@ -97,10 +97,10 @@ private Q_SLOTS:
         QFETCH(int, rows);
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 10:00:00.000")));
         const QDate d(2014, 3, 1);
-        QCOMPARE(HistoryQueries::PerfQuery(m_history->store->database(), asked, d, d.addDays(1)).rows.size(),
+        QCOMPARE(HistoryQueries::dailyQuery(m_history->store->database(), asked, d, d.addDays(1)).rows.size(),
                  rows);
-        QCOMPARE(HistoryQueries::PerfAvgQry(m_history->store->database(), asked, d, d.addDays(1),
-                                            HistoryQueries::grouping(HistoryQueries::defaultGrouping()))
+        QCOMPARE(HistoryQueries::averageQuery(m_history->store->database(), asked, d, d.addDays(1),
+                                              HistoryQueries::grouping(HistoryQueries::defaultGrouping()))
                      .rows.size(),
                  rows);
     }
@@ -126,9 +126,9 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(int, groups);
         fillThreeDays();
-        const HistoryResult r =
-            HistoryQueries::PerfAvgQry(m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1),
-                                       QDate(2014, 3, 4), HistoryQueries::grouping(entry));
+        const HistoryResult r = HistoryQueries::averageQuery(
+            m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
+            HistoryQueries::grouping(entry));
         QCOMPARE(r.rows.size(), groups);
         QStringList names{QStringLiteral("collection_time")};
         names << HistoryQueries::averageColumns();
@@ -143,7 +143,7 @@ private Q_SLOTS:
     void hourAveragesPoolTheDays()
     {
         fillThreeDays();
-        const HistoryResult r = HistoryQueries::PerfAvgQry(
+        const HistoryResult r = HistoryQueries::averageQuery(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
             HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void quarterHourSlotsPoolEveryHour()
     {
         fillThreeDays();
-        const HistoryResult r = HistoryQueries::PerfAvgQry(
+        const HistoryResult r = HistoryQueries::averageQuery(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
             HistoryQueries::grouping(QStringLiteral("%M - by 15 minutes")));
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
                                                             {"2014-01-12 12:00:00.000", 200}};
         for (const auto& [time, cpu] : samples)
             m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at(time), cpu));
-        const HistoryResult r = HistoryQueries::PerfAvgQry(
+        const HistoryResult r = HistoryQueries::averageQuery(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 1, 1), QDate(2014, 2, 1),
             HistoryQueries::grouping(QStringLiteral("%W - by Week")));
         QCOMPARE(r.rows.size(), 2);
@@ -207,7 +207,7 @@ private Q_SLOTS:
             (*row)[waiting] = QVariant();
         for (const QVariantList& row : {a, b, c})
             m_history->store->writeSample(row);
-        const HistoryResult r = HistoryQueries::PerfAvgQry(
+        const HistoryResult r = HistoryQueries::averageQuery(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2),
             HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
         QCOMPARE(r.rows.size(), 1);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         RawDb raw(m_history->store->path());
         const QString sql =
             QStringLiteral("EXPLAIN QUERY PLAN ") +
-            (summary ? HistoryQueries::perfAvgQrySql(access) : HistoryQueries::perfQuerySql(access));
+            (summary ? HistoryQueries::averageQuerySql(access) : HistoryQueries::dailyQuerySql(access));
         QSqlQuery q(raw.db());
         QVERIFY(q.prepare(sql));
         q.bindValue(QStringLiteral(":dStartDate"), QStringLiteral("2014-03-01 00:00:00"));
@@ -276,12 +276,13 @@ private Q_SLOTS:
             const QDate from(2014, 3, 1);
             const QDate until(2014, 3, 3);
             if (grouping.isEmpty())
-                return HistoryQueries::PerfQuery(db, QStringLiteral("SRV"), from, until, access).rows;
+                return HistoryQueries::dailyQuery(db, QStringLiteral("SRV"), from, until, access).rows;
             // A group's collection_time is whichever of its samples SQLite yields, and it
             // orders the rows: compare the averages as a set.
-            QList<QVariantList> rows = HistoryQueries::PerfAvgQry(db, QStringLiteral("SRV"), from, until,
-                                                                  HistoryQueries::grouping(grouping), access)
-                                           .rows;
+            QList<QVariantList> rows =
+                HistoryQueries::averageQuery(db, QStringLiteral("SRV"), from, until,
+                                             HistoryQueries::grouping(grouping), access)
+                    .rows;
             for (QVariantList& row : rows)
                 row.removeFirst();
             const auto key = [](const QVariantList& row) {
@@ -304,7 +305,7 @@ private Q_SLOTS:
         RawDb raw(m_history->store->path());
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Gone")));
         try {
-            HistoryQueries::PerfQuery(raw.db(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2));
+            HistoryQueries::dailyQuery(raw.db(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2));
             QFAIL("query on a missing table succeeded");
         } catch (const TolvaneError& e) {
             QVERIFY2(e.message().contains(QStringLiteral("no such table")), qPrintable(e.message()));

@@ -1,10 +1,10 @@
-#include "datafolder.h"
-#include "historyschema.h"
-#include "historystore.h"
+#include "history/historyschema.h"
+#include "history/historystore.h"
+#include "history/instancelistmodel.h"
 #include "historytestdata.h"
-#include "instancelistmodel.h"
-#include "sampleschema.h"
-#include "tolvaneerror.h"
+#include "sampling/sampleschema.h"
+#include "settings/datafolder.h"
+#include "settings/tolvaneerror.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -29,7 +29,7 @@ private Q_SLOTS:
         HistoryStore store;
         QCOMPARE(store.path(), DataFolder::file(QStringLiteral("Tolvane.db")));
         QSignalSpy opened(&store, &HistoryStore::opened);
-        store.CheckDBExists();
+        store.openOrCreate();
         QVERIFY(store.isOpen());
         QCOMPARE(opened.count(), 1);
         QVERIFY(QFileInfo::exists(m_path));
@@ -67,7 +67,7 @@ private Q_SLOTS:
         }
         for (int run = 0; run < 2; ++run) {
             HistoryStore store(m_path);
-            store.CheckDBExists();
+            store.openOrCreate();
             store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 10:00:00.000")));
         }
         RawDb raw(m_path);
@@ -78,7 +78,7 @@ private Q_SLOTS:
     void storedForms()
     {
         HistoryStore store(m_path);
-        store.CheckDBExists();
+        store.openOrCreate();
         QVariantList row = sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 14:05:09.997"));
         const int big = SampleSchema::indexOf(u"PageLookupsSec");
         row[big] = qlonglong(1) << 40;
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QVariant, given);
         QFETCH(QVariant, stored);
         HistoryStore store(m_path);
-        store.CheckDBExists();
+        store.openOrCreate();
         QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
         row[SampleSchema::indexOf(column)] = given;
         store.writeSample(row);
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QVariant, given);
         HistoryStore store(m_path);
-        store.CheckDBExists();
+        store.openOrCreate();
         QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
         row[SampleSchema::indexOf(column)] = given;
         QVERIFY_THROWS_EXCEPTION(TolvaneError, store.writeSample(row));
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void nullsInOptionalColumnsAreStoredAsNull()
     {
         HistoryStore store(m_path);
-        store.CheckDBExists();
+        store.openOrCreate();
         QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
         QStringList optional;
         for (int i = 0; i < SampleSchema::ColumnCount; ++i) {
@@ -184,7 +184,7 @@ private Q_SLOTS:
     void nullInRequiredColumnFailsThatWriteOnly()
     {
         HistoryStore store(m_path);
-        store.CheckDBExists();
+        store.openOrCreate();
         int required = 0;
         for (int i = 0; i < SampleSchema::ColumnCount; ++i) {
             const SchemaColumn& c = SampleSchema::column(i);
@@ -211,7 +211,7 @@ private Q_SLOTS:
     void wrongValueCountFails()
     {
         HistoryStore store(m_path);
-        store.CheckDBExists();
+        store.openOrCreate();
         QVariantList row = sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000"));
         row.removeLast();
         QVERIFY_THROWS_EXCEPTION(TolvaneError, store.writeSample(row));
@@ -223,7 +223,7 @@ private Q_SLOTS:
         store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
         store.registerInstance(QStringLiteral("SRV"));
         QVERIFY(!QFileInfo::exists(m_path));
-        store.CheckDBExists();
+        store.openOrCreate();
         store.close();
         QVERIFY(!store.isOpen());
         store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QFETCH(QStringList, connects);
         QFETCH(QStringList, expected);
         HistoryStore store(m_path);
-        store.CheckDBExists();
+        store.openOrCreate();
         InstanceListModel model(&store);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy registered(&store, &HistoryStore::instanceRegistered);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
         HistoryStore again(m_path);
         InstanceListModel reopened(&again);
-        again.CheckDBExists();
+        again.openOrCreate();
         QCOMPARE(reopened.names(), expected);
     }
 
@@ -299,7 +299,7 @@ private Q_SLOTS:
         HistoryStore store(m_path);
         QSignalSpy opened(&store, &HistoryStore::opened);
         try {
-            store.CheckDBExists();
+            store.openOrCreate();
             QFAIL("an unusable file was opened");
         } catch (const TolvaneError& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(opened.count(), 0);
         store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 00:00:00.000")));
         store.registerInstance(QStringLiteral("SRV"));
-        QVERIFY_THROWS_EXCEPTION(TolvaneError, store.CheckDBExists());
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, store.openOrCreate());
 
         QCOMPARE(fileBytes(m_path), content);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);

@@ -1,5 +1,5 @@
-#include "collectionwindow.h"
-#include "tolvaneerror.h"
+#include "sampling/collectionwindow.h"
+#include "settings/tolvaneerror.h"
 
 #include <QTest>
 

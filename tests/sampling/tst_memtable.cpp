@@ -1,8 +1,8 @@
-#include "firstfill.h"
-#include "memtable.h"
-#include "sampleschema.h"
-#include "tolvaneerror.h"
-#include "waitschema.h"
+#include "sampling/firstfill.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
+#include "settings/tolvaneerror.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

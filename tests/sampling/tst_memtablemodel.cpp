@@ -1,7 +1,7 @@
-#include "memtable.h"
-#include "memtablemodel.h"
-#include "sampleschema.h"
-#include "waitschema.h"
+#include "sampling/memtable.h"
+#include "sampling/memtablemodel.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "sampleschema.h"
-#include "waitschema.h"
-#include "workloadmodel.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
+#include "simmodel/workloadmodel.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simserver.h"
+#include "simserver/simserver.h"
 
 #include <QSqlDatabase>
 #include <QString>

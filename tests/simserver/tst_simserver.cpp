@@ -1,5 +1,5 @@
 #include "odbcclient.h"
-#include "simserver.h"
+#include "simserver/simserver.h"
 
 #include <QDateTime>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "loginparser.h"
-#include "rpcparser.h"
-#include "tdspacket.h"
-#include "tdsvalues.h"
+#include "simserver/loginparser.h"
+#include "simserver/rpcparser.h"
+#include "simserver/tdspacket.h"
+#include "simserver/tdsvalues.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "gosplitter.h"
-#include "sqlresource.h"
-#include "tolvaneerror.h"
+#include "settings/tolvaneerror.h"
+#include "sql/gosplitter.h"
+#include "sql/sqlresource.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "bandedgrid.h"
-#include "displayformat.h"
-#include "gridmodel.h"
-#include "propertygrid.h"
-#include "propertygridmodel.h"
+#include "views/bandedgrid.h"
+#include "views/displayformat.h"
+#include "views/gridmodel.h"
+#include "views/propertygrid.h"
+#include "views/propertygridmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

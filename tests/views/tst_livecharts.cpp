@@ -1,10 +1,10 @@
-#include "chartcatalog.h"
-#include "chartpage.h"
-#include "chartrefresher.h"
-#include "memtable.h"
-#include "sampleschema.h"
-#include "timeserieschart.h"
-#include "waitschema.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
+#include "views/chartcatalog.h"
+#include "views/chartpage.h"
+#include "views/chartrefresher.h"
+#include "views/timeserieschart.h"
 
 #include <QDateTimeAxis>
 #include <QSignalSpy>

@@ -1,13 +1,13 @@
-#include "bandedgrid.h"
-#include "currentvaluesgrid.h"
-#include "groupedgridmodel.h"
-#include "inmemorydatapage.h"
-#include "memtable.h"
-#include "memtablemodel.h"
-#include "propertygrid.h"
-#include "sampleschema.h"
-#include "waitbarchart.h"
-#include "waitdetailpage.h"
+#include "sampling/memtable.h"
+#include "sampling/memtablemodel.h"
+#include "sampling/sampleschema.h"
+#include "views/bandedgrid.h"
+#include "views/currentvaluesgrid.h"
+#include "views/groupedgridmodel.h"
+#include "views/inmemorydatapage.h"
+#include "views/propertygrid.h"
+#include "views/waitbarchart.h"
+#include "views/waitdetailpage.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

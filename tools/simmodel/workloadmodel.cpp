@@ -1,8 +1,8 @@
-#include "workloadmodel.h"
+#include "simmodel/workloadmodel.h"
 
-#include "sampleschema.h"
-#include "scriptedresponder.h"
-#include "waitschema.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
+#include "simserver/scriptedresponder.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "responder.h"
+#include "simserver/responder.h"
 
 #include <QDateTime>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "loginparser.h"
+#include "simserver/loginparser.h"
 
-#include "tdsbuffer.h"
+#include "simserver/tdsbuffer.h"
 
 namespace tds {
 

@@ -1,4 +1,4 @@
-#include "simserver.h"
+#include "simserver/simserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

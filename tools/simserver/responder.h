@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simtypes.h"
+#include "simserver/simtypes.h"
 
 #include <optional>
 

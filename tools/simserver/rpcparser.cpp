@@ -1,4 +1,4 @@
-#include "rpcparser.h"
+#include "simserver/rpcparser.h"
 
 #include <QRegularExpression>
 #include <iterator>

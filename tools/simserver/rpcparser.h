@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tdsvalues.h"
+#include "simserver/tdsvalues.h"
 
 #include <QByteArray>
 #include <QList>

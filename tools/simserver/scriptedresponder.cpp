@@ -1,4 +1,4 @@
-#include "scriptedresponder.h"
+#include "simserver/scriptedresponder.h"
 
 #include <QMutexLocker>
 

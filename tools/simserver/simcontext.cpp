@@ -1,4 +1,4 @@
-#include "simcontext.h"
+#include "simserver/simcontext.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>

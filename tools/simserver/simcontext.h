@@ -1,7 +1,7 @@
 #pragma once
 
-#include "responder.h"
-#include "scriptedresponder.h"
+#include "simserver/responder.h"
+#include "simserver/scriptedresponder.h"
 
 #include <QMutex>
 #include <QWaitCondition>

@@ -1,7 +1,7 @@
-#include "simserver.h"
+#include "simserver/simserver.h"
 
-#include "simcontext.h"
-#include "simsession.h"
+#include "simserver/simcontext.h"
+#include "simserver/simsession.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "responder.h"
-#include "scriptedresponder.h"
-#include "simtypes.h"
+#include "simserver/responder.h"
+#include "simserver/scriptedresponder.h"
+#include "simserver/simtypes.h"
 
 #include <QList>
 #include <QString>

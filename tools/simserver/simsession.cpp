@@ -1,6 +1,6 @@
-#include "simsession.h"
+#include "simserver/simsession.h"
 
-#include "loginparser.h"
+#include "simserver/loginparser.h"
 
 #include <QDebug>
 #include <QTcpSocket>

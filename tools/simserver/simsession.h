@@ -1,9 +1,9 @@
 #pragma once
 
-#include "rpcparser.h"
-#include "simcontext.h"
-#include "tdspacket.h"
-#include "tokenwriter.h"
+#include "simserver/rpcparser.h"
+#include "simserver/simcontext.h"
+#include "simserver/tdspacket.h"
+#include "simserver/tokenwriter.h"
 
 #include <QHash>
 #include <QObject>

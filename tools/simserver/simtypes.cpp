@@ -1,4 +1,4 @@
-#include "simtypes.h"
+#include "simserver/simtypes.h"
 
 #include <QRegularExpression>
 

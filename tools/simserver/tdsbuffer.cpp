@@ -1,4 +1,4 @@
-#include "tdsbuffer.h"
+#include "simserver/tdsbuffer.h"
 
 #include <QtEndian>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tdspacket.h"
+#include "simserver/tdspacket.h"
 
 #include <QtEndian>
 #include <algorithm>

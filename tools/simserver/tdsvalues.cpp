@@ -1,4 +1,4 @@
-#include "tdsvalues.h"
+#include "simserver/tdsvalues.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simtypes.h"
-#include "tdsbuffer.h"
+#include "simserver/simtypes.h"
+#include "simserver/tdsbuffer.h"
 
 // Encoding of column types and values on the wire, and decoding of the typed values a
 // client sends as procedure parameters.

@@ -1,6 +1,6 @@
-#include "tokenwriter.h"
+#include "simserver/tokenwriter.h"
 
-#include "tdsvalues.h"
+#include "simserver/tdsvalues.h"
 
 namespace tds {
 

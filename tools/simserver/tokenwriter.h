@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simtypes.h"
-#include "tdsbuffer.h"
+#include "simserver/simtypes.h"
+#include "simserver/tdsbuffer.h"
 
 namespace tds {
 

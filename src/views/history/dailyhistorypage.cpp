@@ -1,13 +1,13 @@
-#include "dailyhistorypage.h"
+#include "views/history/dailyhistorypage.h"
 
-#include "bandedgrid.h"
-#include "dailyqueryworker.h"
-#include "historycolumns.h"
-#include "historyresultpane.h"
-#include "historystore.h"
-#include "historytoolbar.h"
-#include "instancebox.h"
-#include "timeserieschart.h"
+#include "history/dailyqueryworker.h"
+#include "history/historystore.h"
+#include "views/bandedgrid.h"
+#include "views/history/historycolumns.h"
+#include "views/history/historyresultpane.h"
+#include "views/history/historytoolbar.h"
+#include "views/history/instancebox.h"
+#include "views/timeserieschart.h"
 
 #include <QTableView>
 
@@ -45,7 +45,7 @@ DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* inst
     HistoryToolbar::layOutPage(this, bar, m_pane);
     resetDates(QDate::currentDate());
 
-    connect(m_execute, &QToolButton::clicked, this, &DailyHistoryPage::BtnExecuteClick);
+    connect(m_execute, &QToolButton::clicked, this, &DailyHistoryPage::runQuery);
     HistoryToolbar::onSaveWithRows(saveGrid, m_pane, [this] { Q_EMIT saveGridRequested(); });
     HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
     connect(m_worker, &DailyQueryWorker::finished, this, &DailyHistoryPage::showResult);
@@ -68,7 +68,7 @@ bool DailyHistoryPage::isQueryRunning() const
     return m_worker->isRunning();
 }
 
-void DailyHistoryPage::BtnExecuteClick()
+void DailyHistoryPage::runQuery()
 {
     const QString instance = m_instance->currentText();
     if (instance.isEmpty() || !m_store->isOpen() || m_worker->isRunning())

@@ -35,7 +35,7 @@ public:
 public Q_SLOTS:
     // "Execute Query": nothing happens without an instance name, with the history closed,
     // or while the previous query still runs.
-    void BtnExecuteClick();
+    void runQuery();
 
 Q_SIGNALS:
     // "Save grid view" and "Save chart", emitted only when the result has rows.

@@ -1,4 +1,4 @@
-#include "historycolumns.h"
+#include "views/history/historycolumns.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
-#include "historypages.h"
+#include "views/history/historypages.h"
 
-#include "dailyhistorypage.h"
-#include "instancebox.h"
-#include "instancelistmodel.h"
-#include "summaryhistorypage.h"
+#include "history/instancelistmodel.h"
+#include "views/history/dailyhistorypage.h"
+#include "views/history/instancebox.h"
+#include "views/history/summaryhistorypage.h"
 
 HistoryPages::HistoryPages(HistoryStore* store, QObject* parent)
     : QObject(parent)

@@ -1,8 +1,8 @@
-#include "historyresultpane.h"
+#include "views/history/historyresultpane.h"
 
-#include "bandedgrid.h"
-#include "decimation.h"
-#include "timeserieschart.h"
+#include "sampling/decimation.h"
+#include "views/bandedgrid.h"
+#include "views/timeserieschart.h"
 
 #include <QDateTime>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gridmodel.h"
-#include "historyresult.h"
+#include "history/historyresult.h"
+#include "views/gridmodel.h"
 
 #include <QStringList>
 #include <QWidget>

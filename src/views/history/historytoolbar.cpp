@@ -1,6 +1,6 @@
-#include "historytoolbar.h"
+#include "views/history/historytoolbar.h"
 
-#include "historyresultpane.h"
+#include "views/history/historyresultpane.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "instancebox.h"
+#include "views/history/instancebox.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

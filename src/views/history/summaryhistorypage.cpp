@@ -1,13 +1,13 @@
-#include "summaryhistorypage.h"
+#include "views/history/summaryhistorypage.h"
 
-#include "historycolumns.h"
-#include "historyqueries.h"
-#include "historyresultpane.h"
-#include "historystore.h"
-#include "historytoolbar.h"
-#include "instancebox.h"
-#include "timeserieschart.h"
-#include "tolvaneerror.h"
+#include "history/historyqueries.h"
+#include "history/historystore.h"
+#include "settings/tolvaneerror.h"
+#include "views/history/historycolumns.h"
+#include "views/history/historyresultpane.h"
+#include "views/history/historytoolbar.h"
+#include "views/history/instancebox.h"
+#include "views/timeserieschart.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -56,7 +56,7 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
     HistoryToolbar::layOutPage(this, bar, m_pane);
     resetDates(QDate::currentDate());
 
-    connect(execute, &QToolButton::clicked, this, &SummaryHistoryPage::RzToolButton5Click);
+    connect(execute, &QToolButton::clicked, this, &SummaryHistoryPage::runQuery);
     HistoryToolbar::onSaveWithRows(saveGrid, m_pane, [this] { Q_EMIT saveGridRequested(); });
     HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
 }
@@ -67,7 +67,7 @@ void SummaryHistoryPage::resetDates(const QDate& today)
     m_until->setDate(today.addDays(1));
 }
 
-void SummaryHistoryPage::RzToolButton5Click()
+void SummaryHistoryPage::runQuery()
 {
     const AverageGrouping grouping = HistoryQueries::grouping(m_average->currentText());
     const QString instance = m_instance->currentText();
@@ -76,8 +76,8 @@ void SummaryHistoryPage::RzToolButton5Click()
     m_pane->clear();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const HistoryResult result = HistoryQueries::PerfAvgQry(m_store->database(), instance, m_from->date(),
-                                                                m_until->date(), grouping);
+        const HistoryResult result = HistoryQueries::averageQuery(m_store->database(), instance,
+                                                                  m_from->date(), m_until->date(), grouping);
         QGuiApplication::restoreOverrideCursor();
         m_pane->setResult(result);
     } catch (const TolvaneError& e) {

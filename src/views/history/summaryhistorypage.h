@@ -28,7 +28,7 @@ public:
 public Q_SLOTS:
     // "Execute Query", on this thread. An SQLite error leaves the result empty and is
     // reported through errorOccurred.
-    void RzToolButton5Click();
+    void runQuery();
 
 Q_SIGNALS:
     void saveGridRequested();

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "profile.h"
+#include "connection/profile.h"
 
 #include <QDialog>
-
-#include <functional>
 
 class QButtonGroup;
 class QFileSystemModel;
@@ -20,17 +18,11 @@ class QTreeView;
 // The connection dialog: type a server and try it (which connects the monitor), save
 // it as a profile, or double-click a saved profile. Connecting itself is the main
 // window's: the dialog hands the fields or the file over and shows the outcome.
-class TfrmConnection final : public QDialog {
+class ConnectionDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmConnection(QWidget* parent = nullptr);
-    Q_DISABLE_COPY_MOVE(TfrmConnection)
-
-    // The connect sequences; a failure throws and reaches the error handler.
-    std::function<void(TfrmConnection& dialog, const ConnectionProfile& fields)> tryConnect;
-    std::function<void(TfrmConnection& dialog, const QString& profilePath)> connectWithFile;
-    // Called when the dialog closes (MSQuery1 is closed then).
-    std::function<void()> closing;
+    explicit ConnectionDialog(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ConnectionDialog)
 
     // The profile the fields describe.
     ConnectionProfile fields() const;
@@ -57,13 +49,21 @@ public:
     QTreeView* FolderTree;
     QListView* FileList;
 
+Q_SIGNALS:
+    // "&Try Connect" with the fields.
+    void tryConnectRequested(const ConnectionProfile& fields);
+    // A saved profile was double-clicked.
+    void profileChosen(const QString& profilePath);
+    // The dialog closes (the version banner's data set is dropped then).
+    void closing();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void accessMethodChanged();
-    void btnTryConnectClick();
-    void btnSaveConnectionClick();
+    void onTryConnect();
+    void saveProfile();
     void fileDoubleClicked(const QModelIndex& index);
 
     QFileSystemModel* m_folders;

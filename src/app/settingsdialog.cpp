@@ -1,7 +1,7 @@
-#include "tfrmsetting.h"
+#include "app/settingsdialog.h"
 
-#include "datafolder.h"
-#include "programsettings.h"
+#include "settings/datafolder.h"
+#include "settings/programsettings.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmSetting::TfrmSetting(QWidget* parent)
+SettingsDialog::SettingsDialog(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSetting"));
@@ -83,18 +83,18 @@ TfrmSetting::TfrmSetting(QWidget* parent)
     layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
 
-    connect(btnSave, &QPushButton::clicked, this, &TfrmSetting::btnSaveClick);
+    connect(btnSave, &QPushButton::clicked, this, &SettingsDialog::saveAndClose);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    connect(btnBrowse, &QToolButton::clicked, this, &TfrmSetting::browse);
+    connect(btnBrowse, &QToolButton::clicked, this, &SettingsDialog::browse);
     setTabOrder(ConnectionFile, btnBrowse);
 }
 
-void TfrmSetting::pointAtConnectionIni()
+void SettingsDialog::pointAtConnectionIni()
 {
     m_ini.setFileName(DataFolder::file(SettingKeys::ConnectionIni));
 }
 
-void TfrmSetting::loadFields()
+void SettingsDialog::loadFields()
 {
     pointAtConnectionIni();
     ConnectionSetting s = ConnectionSetting::read(m_ini);
@@ -104,14 +104,14 @@ void TfrmSetting::loadFields()
     tEndTime->setText(s.endTime);
 }
 
-void TfrmSetting::showEvent(QShowEvent* event)
+void SettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     loadFields();
     ConnectionFile->setFocus();
 }
 
-void TfrmSetting::btnSaveClick()
+void SettingsDialog::saveAndClose()
 {
     pointAtConnectionIni();
     ConnectionSetting s;
@@ -122,7 +122,7 @@ void TfrmSetting::btnSaveClick()
     Q_EMIT saved();
 }
 
-void TfrmSetting::browse()
+void SettingsDialog::browse()
 {
     QFileDialog dialog(this, QStringLiteral("Connection file"), DataFolder::path(), QStringLiteral("*.txt"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));

@@ -1,7 +1,8 @@
-#include "logerror.h"
+#include "settings/logerror.h"
 
-#include "datafolder.h"
-#include "errorlog.h"
+#include "settings/datafolder.h"
+#include "settings/errorlog.h"
+#include "settings/tolvaneerror.h"
 
 namespace {
 std::function<void(const QString&)>& statusSink()
@@ -24,5 +25,18 @@ void LogError(const QString& message) noexcept
             statusSink()(QStringLiteral("ERROR: ") + message);
     } catch (...) {
         // The error reporter must never be the cause of another error.
+    }
+}
+
+void runGuarded(const std::function<void()>& step) noexcept
+{
+    try {
+        step();
+    } catch (const TolvaneError& e) {
+        LogError(e.message());
+    } catch (const std::exception& e) {
+        LogError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        LogError(QStringLiteral("Unknown error"));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inifile.h"
+#include "settings/inifile.h"
 
 #include <QDialog>
 
@@ -10,16 +10,16 @@ class QToolButton;
 
 // The settings dialog: the start-up profile and the daily collection window, kept in
 // SQLConnection.ini. Its ini accessor also serves the main window at start-up.
-class TfrmSetting final : public QDialog {
+class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSetting(QWidget* parent = nullptr);
-    Q_DISABLE_COPY_MOVE(TfrmSetting)
+    explicit SettingsDialog(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(SettingsDialog)
 
     IniFile& ini() { return m_ini; }
     // Points the accessor at the data folder's SQLConnection.ini.
     void pointAtConnectionIni();
-    // FormShow: loads the three edits, with the defaults for empty times.
+    // run: loads the three edits, with the defaults for empty times.
     void loadFields();
 
     QLineEdit* ConnectionFile;
@@ -37,7 +37,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void btnSaveClick();
+    void saveAndClose();
     void browse();
 
     IniFile m_ini;

@@ -1,13 +1,15 @@
-#include "tfrmmain.h"
+#include "app/mainwindow.h"
 
-#include "datafolder.h"
-#include "logerror.h"
-#include "mainpages.h"
-#include "programsettings.h"
-#include "ribbon.h"
-#include "splashwindow.h"
-#include "tfrmsetting.h"
-#include "tolvaneerror.h"
+#include "app/mainpages.h"
+#include "app/ribbon.h"
+#include "app/settingsdialog.h"
+#include "app/splashwindow.h"
+#include "settings/datafolder.h"
+#include "settings/logerror.h"
+#include "settings/programsettings.h"
+#include "settings/settings.h"
+#include "settings/tolvaneerror.h"
+#include "views/displayformat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QSpinBox>
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -62,10 +64,9 @@ const QString kCloseText = QStringLiteral("Stop data collection and exit applica
 constexpr int kLeftPaneWidth = 254;
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent)
+MainWindow::MainWindow(Settings* settings, QWidget* parent)
     : QMainWindow(parent)
-    , GlobalTimer(new QTimer(this))
-    , DisplayWaitypeChart(new QLineEdit(QStringLiteral("No"), this))
+    , m_settings(settings)
     , m_ribbon(new Ribbon(this))
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -76,31 +77,31 @@ TfrmMain::TfrmMain(QWidget* parent)
     f.setPointSize(8);
     f.setStyleHint(QFont::SansSerif);
     setFont(f);
-    DisplayWaitypeChart->hide();
 
     buildRibbon();
+    bindSettings();
     setMenuWidget(m_ribbon);
 
-    RzSplitterM01 = new QSplitter(Qt::Horizontal, this);
-    RzSplitterM01->setObjectName(QStringLiteral("RzSplitterM01"));
-    pgLeft = new QTabWidget(RzSplitterM01);
-    pgLeft->setObjectName(QStringLiteral("pgLeft"));
-    tbCurrent = new QWidget;
-    tbCurrent->setObjectName(QStringLiteral("tbCurrent"));
-    tbServer = new QWidget;
-    tbServer->setObjectName(QStringLiteral("tbServer"));
-    for (QWidget* w : {tbCurrent, tbServer}) {
+    m_mainSplitter = new QSplitter(Qt::Horizontal, this);
+    m_mainSplitter->setObjectName(QStringLiteral("RzSplitterM01"));
+    m_leftPages = new QTabWidget(m_mainSplitter);
+    m_leftPages->setObjectName(QStringLiteral("pgLeft"));
+    m_currentPane = new QWidget;
+    m_currentPane->setObjectName(QStringLiteral("tbCurrent"));
+    m_serverPane = new QWidget;
+    m_serverPane->setObjectName(QStringLiteral("tbServer"));
+    for (QWidget* w : {m_currentPane, m_serverPane}) {
         auto* l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
     }
-    pgLeft->addTab(tbCurrent, QStringLiteral("Current"));
-    pgLeft->addTab(tbServer, QStringLiteral("Server"));
-    pages = new MainPages(RzSplitterM01);
-    RzSplitterM01->addWidget(pgLeft);
-    RzSplitterM01->addWidget(pages);
-    RzSplitterM01->setStretchFactor(1, 1);
-    RzSplitterM01->setSizes({kLeftPaneWidth, 1216 - kLeftPaneWidth});
-    setCentralWidget(RzSplitterM01);
+    m_leftPages->addTab(m_currentPane, QStringLiteral("Current"));
+    m_leftPages->addTab(m_serverPane, QStringLiteral("Server"));
+    m_pages = new MainPages(m_mainSplitter);
+    m_mainSplitter->addWidget(m_leftPages);
+    m_mainSplitter->addWidget(m_pages);
+    m_mainSplitter->setStretchFactor(1, 1);
+    m_mainSplitter->setSizes({kLeftPaneWidth, 1216 - kLeftPaneWidth});
+    setCentralWidget(m_mainSplitter);
 
     buildStatusBar();
     setErrorStatusSink([this](const QString& text) { setPanelText(2, text); });
@@ -113,79 +114,145 @@ TfrmMain::TfrmMain(QWidget* parent)
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
     qApp->installEventFilter(this);
 
-    GlobalTimer->setInterval(10000);
-    connect(GlobalTimer, &QTimer::timeout, this, &TfrmMain::tick);
-    GlobalTimer->start();
-
     m_confirm = [this](const QString& title, const QString& text, QMessageBox::Icon icon) {
         QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, this);
         return QMessageBox::StandardButton(box.exec());
     };
 
-    splash = new SplashWindow(this);
+    m_splash = new SplashWindow(this);
 }
 
-TfrmMain::~TfrmMain()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     setErrorStatusSink(nullptr);
 }
 
-void TfrmMain::buildRibbon()
+void MainWindow::buildRibbon()
 {
     QStyle* s = style();
     RibbonGroup* connection = m_ribbon->addGroup(QStringLiteral("Connection"));
-    dbConnect = connection->addLargeButton(QStringLiteral("dbConnect"),
-                                           QStringLiteral("SQL Server to Monitor"), serverIcon());
-    dxBarButton2 = connection->addButton(QStringLiteral("dxBarButton2"), QStringLiteral("Disconnect"),
-                                         s->standardIcon(QStyle::SP_DialogCancelButton), true);
-    dxBarButton3 = connection->addButton(QStringLiteral("dxBarButton3"), QStringLiteral("Setting"),
-                                         s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_connectButton = connection->addLargeButton(QStringLiteral("dbConnect"),
+                                                 QStringLiteral("SQL Server to Monitor"), serverIcon());
+    m_disconnectButton = connection->addButton(QStringLiteral("dxBarButton2"), QStringLiteral("Disconnect"),
+                                               s->standardIcon(QStyle::SP_DialogCancelButton), true);
+    m_settingsButton = connection->addButton(QStringLiteral("dxBarButton3"), QStringLiteral("Setting"),
+                                             s->standardIcon(QStyle::SP_FileDialogDetailedView));
 
     RibbonGroup* activity = m_ribbon->addGroup(QStringLiteral("Activity Settings"));
-    nRefreshInterval = activity->addSpin(
+    m_refreshIntervalSpin = activity->addSpin(
         QStringLiteral("nRefreshInterval"), QStringLiteral("Refresh interval (sec)"), 74,
         ActivitySettings::RefreshMin, ActivitySettings::RefreshMax, ActivitySettings::RefreshDefault);
-    nDuration = activity->addSpin(QStringLiteral("nDuration"), QStringLiteral("Display duration (min)"), 65,
-                                  ActivitySettings::DurationMin, ActivitySettings::DurationMax,
-                                  ActivitySettings::DurationDefault);
-    dxBarLargeButton2 =
+    m_durationSpin = activity->addSpin(QStringLiteral("nDuration"), QStringLiteral("Display duration (min)"),
+                                       65, ActivitySettings::DurationMin, ActivitySettings::DurationMax,
+                                       ActivitySettings::DurationDefault);
+    m_refreshGraphButton =
         activity->addLargeButton(QStringLiteral("dxBarLargeButton2"), QStringLiteral("Refresh Graph"),
                                  s->standardIcon(QStyle::SP_BrowserReload), true);
-    chkWaittype =
+    m_waitChartCheck =
         activity->addCheck(QStringLiteral("chkWaittype"), QStringLiteral("Display waittype (ms/sec)?"),
                            s->standardIcon(QStyle::SP_FileDialogInfoView), true);
-    chkWaittype->setToolTip(QStringLiteral("Display waittype (ms/sec) in the chart?"));
-    chkWaittype->setStatusTip(chkWaittype->toolTip());
-    dxBarButton4 =
+    m_waitChartCheck->setToolTip(QStringLiteral("Display waittype (ms/sec) in the chart?"));
+    m_waitChartCheck->setStatusTip(m_waitChartCheck->toolTip());
+    m_clearWaitsButton =
         activity->addButton(QStringLiteral("dxBarButton4"), QStringLiteral("Refresh waittype graph"),
                             s->standardIcon(QStyle::SP_DialogResetButton));
-    VertPosition =
+    m_defaultPositionButton =
         activity->addButton(QStringLiteral("VertPosition"), QStringLiteral("Default vertical position"),
                             s->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton));
-    btnPause = activity->addButton(QStringLiteral("btnPause"), QStringLiteral("Pause data collection"),
-                                   s->standardIcon(QStyle::SP_MediaPause), true);
-    btnStart = activity->addButton(QStringLiteral("btnStart"), QStringLiteral("Restart data collection"),
-                                   s->standardIcon(QStyle::SP_MediaPlay));
-    btnClear = activity->addButton(QStringLiteral("btnClear"), QStringLiteral("Clear in-memory data"),
-                                   s->standardIcon(QStyle::SP_TrashIcon));
-    btnStart->setEnabled(false);
+    m_pauseButton = activity->addButton(QStringLiteral("btnPause"), QStringLiteral("Pause data collection"),
+                                        s->standardIcon(QStyle::SP_MediaPause), true);
+    m_restartButton =
+        activity->addButton(QStringLiteral("btnStart"), QStringLiteral("Restart data collection"),
+                            s->standardIcon(QStyle::SP_MediaPlay));
+    m_clearButton = activity->addButton(QStringLiteral("btnClear"), QStringLiteral("Clear in-memory data"),
+                                        s->standardIcon(QStyle::SP_TrashIcon));
+    m_restartButton->setEnabled(false);
 
     RibbonGroup* exitGroup = m_ribbon->addGroup(QStringLiteral("Exit the Tiger"));
-    dxBarLargeButton3 =
+    m_closeButton =
         exitGroup->addLargeButton(QStringLiteral("dxBarLargeButton3"), QStringLiteral("Close Monitoring"),
                                   s->standardIcon(QStyle::SP_DialogCloseButton));
 
-    connect(dxBarLargeButton3, &QToolButton::clicked, this, &QWidget::close);
-    connect(dxBarButton3, &QToolButton::clicked, this, &TfrmMain::openSettingDialog);
-    connect(dbConnect, &QToolButton::clicked, this, &TfrmMain::connectDialogRequested);
-    connect(nRefreshInterval, &QSpinBox::valueChanged, this, &TfrmMain::nRefreshIntervalChange);
-    connect(chkWaittype, &QCheckBox::toggled, this, [this](bool on) {
-        DisplayWaitypeChart->setText(on ? QStringLiteral("Yes") : QStringLiteral("No"));
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(m_settingsButton, &QToolButton::clicked, this, &MainWindow::openSettingDialog);
+    connect(m_connectButton, &QToolButton::clicked, this, &MainWindow::connectDialogRequested);
+    connect(m_disconnectButton, &QToolButton::clicked, this, &MainWindow::disconnectRequested);
+    connect(m_refreshGraphButton, &QToolButton::clicked, this, &MainWindow::refreshGraphRequested);
+    connect(m_clearWaitsButton, &QToolButton::clicked, this, &MainWindow::clearWaitSamplesRequested);
+    connect(m_defaultPositionButton, &QToolButton::clicked, this, &MainWindow::defaultPositionRequested);
+    connect(m_pauseButton, &QToolButton::clicked, this, &MainWindow::pauseRequested);
+    connect(m_restartButton, &QToolButton::clicked, this, &MainWindow::restartRequested);
+    connect(m_clearButton, &QToolButton::clicked, this, &MainWindow::askToClearSamples);
 }
 
-void TfrmMain::buildStatusBar()
+void MainWindow::bindSettings()
+{
+    m_refreshIntervalSpin->setValue(m_settings->refreshInterval());
+    m_durationSpin->setValue(m_settings->displayDuration());
+    m_waitChartCheck->setChecked(m_settings->waitChartEnabled());
+    connect(m_refreshIntervalSpin, &QSpinBox::valueChanged, m_settings, &Settings::setRefreshInterval);
+    connect(m_settings, &Settings::refreshIntervalChanged, m_refreshIntervalSpin, &QSpinBox::setValue);
+    connect(m_durationSpin, &QSpinBox::valueChanged, m_settings, &Settings::setDisplayDuration);
+    connect(m_settings, &Settings::displayDurationChanged, m_durationSpin, &QSpinBox::setValue);
+    connect(m_waitChartCheck, &QCheckBox::toggled, m_settings, &Settings::setWaitChartEnabled);
+    connect(m_settings, &Settings::waitChartEnabledChanged, m_waitChartCheck, &QCheckBox::setChecked);
+}
+
+void MainWindow::askToClearSamples()
+{
+    const QString text = QStringLiteral("You are about to clear all in-memory data!\n\nAre you sure? ");
+    if (confirm(QStringLiteral("Tolvane"), text, QMessageBox::Warning) == QMessageBox::Yes)
+        Q_EMIT clearSamplesRequested();
+}
+
+void MainWindow::showLatestSample(const QString& instance, const QDateTime& collectionTime)
+{
+    setPanelText(0, instance);
+    setPanelText(2, DisplayFormat::format(collectionTime, QStringLiteral("dd mmmmm yyyy  hh:nn:ss AM/PM")));
+    setWindowTitle(instance);
+}
+
+void MainWindow::showNotConnected()
+{
+    setPanelText(0, QStringLiteral("Not Connected"));
+}
+
+void MainWindow::showServerDetails(const QString& serverName, const QString& serverVersion)
+{
+    setPanelText(0, serverName);
+    setPanelText(1, serverVersion);
+    setWindowTitle(serverName);
+}
+
+void MainWindow::showProgress(const QString& text)
+{
+    if (!text.isEmpty())
+        setPanelText(2, text);
+}
+
+void MainWindow::setCollectionPaused(bool paused)
+{
+    m_pauseButton->setEnabled(!paused);
+    m_restartButton->setEnabled(paused);
+}
+
+void MainWindow::showCurrentPane()
+{
+    m_leftPages->setCurrentIndex(0);
+}
+
+void MainWindow::resetMainSplitter()
+{
+    m_mainSplitter->setSizes({250, std::max(1, m_mainSplitter->width() - 250)});
+}
+
+void MainWindow::showSplashForAWhile()
+{
+    m_splash->showForAWhile();
+}
+
+void MainWindow::buildStatusBar()
 {
     static constexpr int widths[4] = {250, 210, 365, 290};
     QStatusBar* bar = statusBar();
@@ -225,75 +292,51 @@ void TfrmMain::buildStatusBar()
     bar->addPermanentWidget(m_panels[3]);
 }
 
-void TfrmMain::setSettingDialog(TfrmSetting* dialog)
+void MainWindow::setSettingDialog(SettingsDialog* dialog)
 {
     m_setting = dialog;
-    connect(dialog, &TfrmSetting::saved, this, &TfrmMain::LoadConnection);
+    connect(dialog, &SettingsDialog::saved, this, [this] {
+        m_setting->pointAtConnectionIni();
+        m_settings->loadConnection(m_setting->ini(), false);
+    });
 }
 
-void TfrmMain::setPanelText(int panel, const QString& text)
+void MainWindow::setPanelText(int panel, const QString& text)
 {
     if (panel >= 0 && panel < 4)
         m_panels[panel]->setText(text);
 }
 
-QString TfrmMain::panelText(int panel) const
+QString MainWindow::panelText(int panel) const
 {
     return panel >= 0 && panel < 4 ? m_panels[panel]->text() : QString();
 }
 
-void TfrmMain::DisplayHint(const QString& hint)
+void MainWindow::showHint(const QString& hint)
 {
     if (!hint.isEmpty())
         setPanelText(2, hint);
 }
 
-QMessageBox::StandardButton TfrmMain::confirm(const QString& title, const QString& text,
-                                              QMessageBox::Icon icon) const
+QMessageBox::StandardButton MainWindow::confirm(const QString& title, const QString& text,
+                                                QMessageBox::Icon icon) const
 {
     return m_confirm(title, text, icon);
 }
 
-void TfrmMain::nRefreshIntervalChange()
-{
-    // setInterval on a running timer restarts its period.
-    GlobalTimer->setInterval(nRefreshInterval->value() * 1000);
-}
-
-void TfrmMain::LoadSettings()
+void MainWindow::loadSettings()
 {
     m_ini.setFileName(DataFolder::file(SettingKeys::TolvaneIni));
-    ActivitySettings s;
-    s.refreshInterval = nRefreshInterval->value();
-    s.duration = nDuration->value();
-    s.load(m_ini);
-    nRefreshInterval->setValue(s.refreshInterval);
-    nDuration->setValue(s.duration);
-    nRefreshIntervalChange();
-    chkWaittype->setChecked(DisplayWaitypeChart->text() == QLatin1String("Yes"));
+    m_settings->loadActivity(m_ini);
 }
 
-void TfrmMain::SaveSettings()
+void MainWindow::saveSettings()
 {
     m_ini.setFileName(DataFolder::file(SettingKeys::TolvaneIni));
-    ActivitySettings s;
-    s.refreshInterval = nRefreshInterval->value();
-    s.duration = nDuration->value();
-    s.save(m_ini);
+    m_settings->saveActivity(m_ini);
 }
 
-void TfrmMain::LoadConnection()
-{
-    if (!m_setting)
-        return;
-    m_setting->pointAtConnectionIni();
-    const ConnectionSetting s = ConnectionSetting::read(m_setting->ini());
-    sConnectionFile = s.connectionFile;
-    tStartTime = s.startTime;
-    tEndTime = s.endTime;
-}
-
-void TfrmMain::openSettingDialog()
+void MainWindow::openSettingDialog()
 {
     if (!m_setting)
         return;
@@ -302,7 +345,7 @@ void TfrmMain::openSettingDialog()
     m_setting->exec();
 }
 
-void TfrmMain::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_shown)
@@ -310,39 +353,39 @@ void TfrmMain::showEvent(QShowEvent* event)
     m_shown = true;
     // Once the window is up: the start-up sequence runs from the event loop so that
     // the window paints before the first connect.
-    QTimer::singleShot(0, this, &TfrmMain::formShown);
+    QTimer::singleShot(0, this, &MainWindow::formShown);
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (confirm(kCloseTitle, kCloseText) != QMessageBox::Yes) {
         event->ignore();
         return;
     }
     try {
-        SaveSettings();
+        saveSettings();
     } catch (const TolvaneError& e) {
         // Logged like any error, but it must not keep the program open.
         LogError(e.message());
     }
-    splash->close();
+    m_splash->close();
     event->accept();
 }
 
-bool TfrmMain::event(QEvent* event)
+bool MainWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
-        DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
+        showHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panels[3] &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-        splash->showForAWhile();
+        m_splash->showForAWhile();
         return true;
     }
     // Keyboard preview: keys meant for any control of this window pass here first.
@@ -368,11 +411,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmMain::handleKeyDown(QKeyEvent* key)
+void MainWindow::handleKeyDown(QKeyEvent* key)
 {
     switch (key->key()) {
     case Qt::Key_F9:
-        if (dbConnect->isEnabled())
+        if (m_connectButton->isEnabled())
             Q_EMIT connectDialogRequested();
         break;
     case Qt::Key_F5:
@@ -386,9 +429,9 @@ void TfrmMain::handleKeyDown(QKeyEvent* key)
     }
 }
 
-void TfrmMain::handleKeyUp(QKeyEvent* key)
+void MainWindow::handleKeyUp(QKeyEvent* key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() == Qt::Key_P && mods == Qt::ControlModifier)
-        dbConnect->setEnabled(true);
+        m_connectButton->setEnabled(true);
 }

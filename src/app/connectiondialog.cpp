@@ -1,6 +1,6 @@
-#include "tfrmconnection.h"
+#include "app/connectiondialog.h"
 
-#include "datafolder.h"
+#include "settings/datafolder.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -57,7 +57,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 } // namespace
 
-TfrmConnection::TfrmConnection(QWidget* parent)
+ConnectionDialog::ConnectionDialog(QWidget* parent)
     : QDialog(parent)
     , m_root(DataFolder::path())
 {
@@ -176,11 +176,11 @@ TfrmConnection::TfrmConnection(QWidget* parent)
     FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(FileList, 1);
 
-    connect(rbWindows, &QRadioButton::toggled, this, &TfrmConnection::accessMethodChanged);
-    connect(btnTryConnect, &QPushButton::clicked, this, &TfrmConnection::btnTryConnectClick);
+    connect(rbWindows, &QRadioButton::toggled, this, &ConnectionDialog::accessMethodChanged);
+    connect(btnTryConnect, &QPushButton::clicked, this, &ConnectionDialog::onTryConnect);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    connect(btnSaveConnection, &QPushButton::clicked, this, &TfrmConnection::btnSaveConnectionClick);
-    connect(FileList, &QListView::doubleClicked, this, &TfrmConnection::fileDoubleClicked);
+    connect(btnSaveConnection, &QPushButton::clicked, this, &ConnectionDialog::saveProfile);
+    connect(FileList, &QListView::doubleClicked, this, &ConnectionDialog::fileDoubleClicked);
     connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 const QString path = m_folders->filePath(m_folderFilter->mapToSource(current));
@@ -190,7 +190,7 @@ TfrmConnection::TfrmConnection(QWidget* parent)
     selectFolder(m_root);
 }
 
-void TfrmConnection::selectFolder(const QString& path)
+void ConnectionDialog::selectFolder(const QString& path)
 {
     const QModelIndex index = m_folderFilter->mapFromSource(m_folders->index(path));
     if (index.isValid())
@@ -198,12 +198,12 @@ void TfrmConnection::selectFolder(const QString& path)
     FileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
 }
 
-QString TfrmConnection::listedFolder() const
+QString ConnectionDialog::listedFolder() const
 {
     return m_files->rootPath();
 }
 
-ConnectionProfile TfrmConnection::fields() const
+ConnectionProfile ConnectionDialog::fields() const
 {
     ConnectionProfile p;
     p.authentication = rbServer->isChecked() ? ConnectionProfile::Server : ConnectionProfile::Windows;
@@ -217,17 +217,17 @@ ConnectionProfile TfrmConnection::fields() const
     return p;
 }
 
-void TfrmConnection::showBanner(const QString& banner)
+void ConnectionDialog::showBanner(const QString& banner)
 {
     mServerMessage->setPlainText(banner);
 }
 
-void TfrmConnection::suggestFileName()
+void ConnectionDialog::suggestFileName()
 {
     edFileName->setText(ServerToFileName(edServer->text()));
 }
 
-void TfrmConnection::accessMethodChanged()
+void ConnectionDialog::accessMethodChanged()
 {
     const bool login = rbServer->isChecked();
     edUserName->setEnabled(login);
@@ -237,14 +237,13 @@ void TfrmConnection::accessMethodChanged()
     focus->selectAll();
 }
 
-void TfrmConnection::btnTryConnectClick()
+void ConnectionDialog::onTryConnect()
 {
     mServerMessage->clear();
-    if (tryConnect)
-        tryConnect(*this, fields());
+    Q_EMIT tryConnectRequested(fields());
 }
 
-void TfrmConnection::btnSaveConnectionClick()
+void ConnectionDialog::saveProfile()
 {
     const QString name = edFileName->text();
     // The name chooses a file in the data folder and nothing else.
@@ -259,18 +258,16 @@ void TfrmConnection::btnSaveConnectionClick()
     selectFolder(m_root);
 }
 
-void TfrmConnection::fileDoubleClicked(const QModelIndex& index)
+void ConnectionDialog::fileDoubleClicked(const QModelIndex& index)
 {
     const QModelIndex file = m_sortedFiles->mapToSource(index);
     if (!file.isValid() || m_files->isDir(file))
         return;
-    if (connectWithFile)
-        connectWithFile(*this, m_files->filePath(file));
+    Q_EMIT profileChosen(m_files->filePath(file));
 }
 
-void TfrmConnection::closeEvent(QCloseEvent* event)
+void ConnectionDialog::closeEvent(QCloseEvent* event)
 {
-    if (closing)
-        closing();
+    Q_EMIT closing();
     QDialog::closeEvent(event);
 }

@@ -8,5 +8,10 @@
 // folder and shows "ERROR: " + message in status panel 2. Never throws.
 void LogError(const QString& message) noexcept;
 
+// Runs a step that may fail and reports its failure through LogError: every slot and
+// reply handler that can fail runs its work through this, so no exception crosses Qt's
+// event dispatch.
+void runGuarded(const std::function<void()>& step) noexcept;
+
 // Where LogError shows its status text; the main window installs its panel 2.
 void setErrorStatusSink(std::function<void(const QString&)> sink);

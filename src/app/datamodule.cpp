@@ -1,0 +1,65 @@
+#include "app/datamodule.h"
+
+#include "history/historystore.h"
+#include "sampling/memtable.h"
+#include "sampling/sampleschema.h"
+#include "sampling/waitschema.h"
+#include "settings/logerror.h"
+#include "settings/settings.h"
+#include "sql/sqlresource.h"
+
+DataModule::DataModule(QObject* parent)
+    : QObject(parent)
+    , monitorConnection(connections.monitorConnection)
+    , analysisConnection(connections.analysisConnection)
+    , snapshotQuery(QStringLiteral("zyn_sqlperfmonQry"))
+    , serverDateQuery(QStringLiteral("ServerDateQry"))
+    , avgWaitingTaskCall(QStringLiteral("zyn_avg_waiting_task"))
+    , waitStatsCall(QStringLiteral("zyn_get_waitstats"))
+    , waitStatsAllCall(QStringLiteral("zyn_get_waitstats_all"))
+    , historyStore(new HistoryStore(this))
+    , samples(new MemTable(QStringLiteral("GraphMemTbl"), SampleSchema::columns(), this))
+    , waitSamples(new MemTable(QStringLiteral("WaitsTbl"), WaitSchema::columns(), this))
+{
+    setObjectName(QStringLiteral("DM"));
+    snapshotQuery.setSql(SqlResource::text(QStringLiteral("zyn_sqlperfmonQry")));
+    serverDateQuery.setSql(SqlResource::text(QStringLiteral("ServerDateQry")));
+    avgWaitingTaskCall.setProcedure(QStringLiteral("zyn_avg_waiting_task"));
+    waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
+    waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
+}
+
+DataModule::~DataModule() = default;
+
+void DataModule::installSessionObjects(QObject* context, Done done)
+{
+    ServerRequest script = ServerRequest::script(SqlResource::text(QStringLiteral("MSScript1")));
+    script.timeoutSeconds = Settings::DefaultAnalysisTimeout;
+    monitorConnection.post(script, context, [done](const ServerReply& reply) {
+        for (const QString& message : reply.batchErrors)
+            LogError(message);
+        if (done)
+            done(reply.error);
+        else if (!reply.ok())
+            LogError(reply.error);
+    });
+}
+
+void DataModule::runSnapshotBatch(QObject* context, Done done)
+{
+    monitorConnection.run(snapshotQuery, context, [this, done](const ServerReply& reply) {
+        if (!reply.ok()) {
+            done(reply.error);
+            return;
+        }
+        // The batch's row is its last result set; the steps before it return nothing.
+        if (reply.lastTable().rows.isEmpty()) {
+            done(QStringLiteral("The performance snapshot batch returned no row."));
+            return;
+        }
+        perfFields = reply.lastTable().columnNames();
+        perfValues = reply.lastTable().rows.first();
+        Q_EMIT perfRowChanged();
+        done(QString());
+    });
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "connection/serverconnections.h"
+#include "connection/serverdataset.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+class HistoryStore;
+class MemTable;
+
+// The data module: owns the server connections, the data sets, the history store and
+// the in-memory tables for the whole run. It knows no widgets. Its server work runs on
+// the connections' workers; every operation reports back through a callback on the
+// GUI thread, unless the context object given is gone by then.
+class DataModule final : public QObject {
+    Q_OBJECT
+public:
+    // Called with an empty text on success, else with the error that ended the step.
+    using Done = std::function<void(const QString& error)>;
+
+    explicit DataModule(QObject* parent = nullptr);
+    ~DataModule() override;
+    Q_DISABLE_COPY_MOVE(DataModule)
+
+    ServerConnections connections;
+    ConnectionWorker& monitorConnection;
+    ConnectionWorker& analysisConnection;
+
+    ServerDataSet snapshotQuery; // the performance snapshot batch
+    ServerDataSet serverDateQuery;
+    ServerDataSet avgWaitingTaskCall; // zyn_avg_waiting_task
+    ServerDataSet waitStatsCall;      // zyn_get_waitstats
+    ServerDataSet waitStatsAllCall;   // zyn_get_waitstats_all
+
+    HistoryStore* historyStore; // Tolvane.db
+    MemTable* samples;
+    MemTable* waitSamples;
+
+    // Installs the session objects in tempdb on the monitoring connection: the install
+    // script, batch by batch; a failing batch is reported through LogError and the next
+    // one is sent. done's error is set only when the script could not run at all.
+    void installSessionObjects(QObject* context, Done done);
+
+    // Runs the snapshot batch; its row becomes the current-values grid's record.
+    void runSnapshotBatch(QObject* context, Done done);
+
+    // The snapshot batch's last result row, shown by the current-values grid.
+    QStringList perfFields;
+    QVariantList perfValues;
+
+Q_SIGNALS:
+    void perfRowChanged();
+};

@@ -1,0 +1,93 @@
+#include "settings/settings.h"
+
+#include "settings/inifile.h"
+#include "settings/programsettings.h"
+
+#include <algorithm>
+
+namespace {
+// Optional keys of Tolvane.ini; the program never writes them, so the file stays as it was.
+const QString SampleTimeoutKey = QStringLiteral("SampleTimeoutSeconds");
+const QString AnalysisTimeoutKey = QStringLiteral("AnalysisTimeoutSeconds");
+} // namespace
+
+Settings::Settings(QObject* parent)
+    : QObject(parent)
+    , m_refreshInterval(ActivitySettings::RefreshDefault)
+    , m_displayDuration(ActivitySettings::DurationDefault)
+    , m_collectionStart(ConnectionSetting::DefaultStart)
+    , m_collectionEnd(ConnectionSetting::DefaultEnd)
+{}
+
+void Settings::setRefreshInterval(int seconds)
+{
+    seconds = std::clamp(seconds, ActivitySettings::RefreshMin, ActivitySettings::RefreshMax);
+    if (seconds == m_refreshInterval)
+        return;
+    m_refreshInterval = seconds;
+    Q_EMIT refreshIntervalChanged(seconds);
+}
+
+void Settings::setDisplayDuration(int minutes)
+{
+    minutes = std::clamp(minutes, ActivitySettings::DurationMin, ActivitySettings::DurationMax);
+    if (minutes == m_displayDuration)
+        return;
+    m_displayDuration = minutes;
+    Q_EMIT displayDurationChanged(minutes);
+}
+
+void Settings::setWaitChartEnabled(bool enabled)
+{
+    if (enabled == m_waitChart)
+        return;
+    m_waitChart = enabled;
+    Q_EMIT waitChartEnabledChanged(enabled);
+}
+
+void Settings::setConnection(const ConnectionSetting& setting, bool withDefaults)
+{
+    ConnectionSetting s = setting;
+    if (withDefaults)
+        s.applyDefaults();
+    m_connectionFile = s.connectionFile;
+    m_collectionStart = s.startTime;
+    m_collectionEnd = s.endTime;
+    Q_EMIT connectionChanged();
+}
+
+int Settings::sampleTimeout() const
+{
+    if (m_sampleTimeout > 0)
+        return m_sampleTimeout;
+    return std::max(MinimumSampleTimeout, 3 * m_refreshInterval);
+}
+
+void Settings::loadActivity(const IniFile& ini)
+{
+    ActivitySettings s;
+    s.refreshInterval = m_refreshInterval;
+    s.duration = m_displayDuration;
+    s.load(ini);
+    setRefreshInterval(s.refreshInterval);
+    setDisplayDuration(s.duration);
+    const QString& section = SettingKeys::ActivitySection;
+    if (ini.hasKey(section, SampleTimeoutKey))
+        m_sampleTimeout = spinValueFromText(ini.readString(section, SampleTimeoutKey), 1, 86400, 0);
+    if (ini.hasKey(section, AnalysisTimeoutKey))
+        m_analysisTimeout =
+            spinValueFromText(ini.readString(section, AnalysisTimeoutKey), 1, 86400, m_analysisTimeout);
+}
+
+void Settings::saveActivity(IniFile& ini) const
+{
+    ActivitySettings s;
+    s.refreshInterval = m_refreshInterval;
+    s.duration = m_displayDuration;
+    s.save(ini);
+}
+
+void Settings::loadConnection(const IniFile& ini, bool withDefaults)
+{
+    setConnection(ConnectionSetting::read(ini), withDefaults);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class IniFile;
+struct ConnectionSetting;
+
+// The program's settings while it runs, shared by the ribbon, the settings dialog, the
+// sampling cycle and the INI files. Widgets bind to it; components read it and follow
+// its change signals.
+class Settings final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultAnalysisTimeout = 600;
+    static constexpr int MinimumSampleTimeout = 15;
+
+    explicit Settings(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(Settings)
+
+    // Seconds between samples; clamped to the ribbon's range.
+    int refreshInterval() const { return m_refreshInterval; }
+    void setRefreshInterval(int seconds);
+    // Minutes of samples the charts show; clamped to the ribbon's range.
+    int displayDuration() const { return m_displayDuration; }
+    void setDisplayDuration(int minutes);
+    // "Display waittype (ms/sec)?": the wait chart is fed at every sample.
+    bool waitChartEnabled() const { return m_waitChart; }
+    void setWaitChartEnabled(bool enabled);
+
+    // SQLConnection.ini: the start-up profile and the daily collection window.
+    const QString& connectionFile() const { return m_connectionFile; }
+    const QString& collectionStart() const { return m_collectionStart; }
+    const QString& collectionEnd() const { return m_collectionEnd; }
+    // At start-up empty times become the default window; a setting saved while the
+    // program runs is taken as it stands.
+    void setConnection(const ConnectionSetting& setting, bool withDefaults = true);
+
+    // The timeout of the sampling tick's statements: a few refresh intervals, so a slow
+    // server costs a few skipped ticks, never a frozen window.
+    int sampleTimeout() const;
+    // The timeout of on-demand analysis queries, which may scan a large database.
+    int analysisTimeout() const { return m_analysisTimeout; }
+
+    // Tolvane.ini, section "SQL Activity Settings": absent keys leave values unchanged.
+    void loadActivity(const IniFile& ini);
+    void saveActivity(IniFile& ini) const;
+    // SQLConnection.ini.
+    void loadConnection(const IniFile& ini, bool withDefaults = true);
+
+Q_SIGNALS:
+    void refreshIntervalChanged(int seconds);
+    void displayDurationChanged(int minutes);
+    void waitChartEnabledChanged(bool enabled);
+    void connectionChanged();
+
+private:
+    int m_refreshInterval;
+    int m_displayDuration;
+    bool m_waitChart = false;
+    QString m_connectionFile;
+    QString m_collectionStart;
+    QString m_collectionEnd;
+    int m_analysisTimeout = DefaultAnalysisTimeout;
+    int m_sampleTimeout = 0; // 0: derived from the refresh interval
+};
