@@ -96,6 +96,7 @@ void AppWiring::buildLivePages()
 
     m_waitDetail = new WaitDetailPage;
     main->pages()->setPageContent(MainPages::Host::WaitDetail, m_waitDetail);
+    m_waitDetailHost = main->pages()->page(MainPages::Host::WaitDetail);
     connect(m_cycle, &SamplingCycle::waitDetailDue, this, &AppWiring::refreshWaitDetail);
 
     m_inMemory = new InMemoryDataPage(dm->samples);
@@ -105,8 +106,7 @@ void AppWiring::buildLivePages()
 
 void AppWiring::refreshWaitDetail()
 {
-    MainPages* pages = m_main->pages();
-    if (pages->realtimePages->currentWidget() != pages->page(MainPages::Host::WaitDetail))
+    if (m_main->pages()->realtimePages->currentWidget() != m_waitDetailHost)
         return;
     const bool summary = m_waitDetail->summarySelected();
     const bool detail = m_waitDetail->detailSelected();

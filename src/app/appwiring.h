@@ -76,6 +76,7 @@ private:
     QList<ChartPage*> m_chartPages;
     CurrentValuesGrid* m_currentGrid = nullptr;
     WaitDetailPage* m_waitDetail = nullptr;
+    QWidget* m_waitDetailHost = nullptr; // its tab on the realtime pages
     InMemoryDataPage* m_inMemory = nullptr;
     QPointer<ConnectionDialog> m_connectionDialog;
     std::unique_ptr<DemoServer> m_demo;

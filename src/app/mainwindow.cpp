@@ -209,7 +209,9 @@ void MainWindow::askToClearSamples()
 void MainWindow::showLatestSample(const QString& instance, const QDateTime& collectionTime)
 {
     setPanelText(0, instance);
-    setPanelText(2, DisplayFormat::format(collectionTime, QStringLiteral("dd mmmmm yyyy  hh:nn:ss AM/PM")));
+    static const QString pattern =
+        DisplayFormat::toQtDateTimePattern(QStringLiteral("dd mmmmm yyyy  hh:nn:ss AM/PM"));
+    setPanelText(2, QLocale().toString(collectionTime, pattern));
     setWindowTitle(instance);
 }
 

@@ -26,6 +26,11 @@ SamplingCycle::SamplingCycle(DataModule* dm, Settings* settings, QObject* parent
     m_timer->setInterval(InitialIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &SamplingCycle::runTick);
     connect(settings, &Settings::refreshIntervalChanged, this, &SamplingCycle::applyRefreshInterval);
+    // A disconnect drops the reply of a sample still out: the next connect samples afresh.
+    connect(&dm->monitorConnection, &ConnectionWorker::openChanged, this, [this](bool open) {
+        if (!open)
+            m_sampling = false;
+    });
     m_timer->start();
 }
 

@@ -172,15 +172,23 @@ void Statement::check(short result, const char* what)
 {
     if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA)
         return;
-    SQLWCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRecW(SQL_HANDLE_STMT, m_handle, 1, state, &native, nullptr, 0, &length);
-    const QString sqlState = fromWide(state, 5);
-    if (sqlState == QLatin1String("HYT00"))
+    QStringList states;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[2] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN r =
+            SQLGetDiagRecW(SQL_HANDLE_STMT, m_handle, record, state, &native, message, 2, &length);
+        if (!SQL_SUCCEEDED(r))
+            break;
+        states.append(fromWide(state, 5));
+    }
+    // ODBC 3 states, and the ODBC 2 ones that the driver reports under Qt's environment.
+    if (states.contains(QLatin1String("HYT00")) || states.contains(QLatin1String("S1T00")))
         throw TimedOut(QStringLiteral("The statement ran past its timeout of %1 s and was cancelled.")
                            .arg(m_timeoutSeconds));
-    if (sqlState == QLatin1String("HY008"))
+    if (states.contains(QLatin1String("HY008")) || states.contains(QLatin1String("S1008")))
         throw Cancelled(QStringLiteral("The statement was cancelled."));
     const QString why = diagnosticText(SQL_HANDLE_STMT, m_handle);
     throw TolvaneError(

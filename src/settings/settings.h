@@ -39,6 +39,8 @@ public:
     // The timeout of the sampling tick's statements: a few refresh intervals, so a slow
     // server costs a few skipped ticks, never a frozen window.
     int sampleTimeout() const;
+    // A fixed timeout instead (seconds; 0 derives it again).
+    void setSampleTimeout(int seconds) { m_sampleTimeout = seconds; }
     // The timeout of on-demand analysis queries, which may scan a large database.
     int analysisTimeout() const { return m_analysisTimeout; }
 
