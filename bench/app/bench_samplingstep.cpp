@@ -89,7 +89,8 @@ int main(int argc, char** argv)
             guiShare.push_back(threadCpuMs() - cpu);
         }
     }
-    std::printf("sampling step (batch on the worker, trim+append, history write, status): %d runs\n", runs);
+    std::printf("sampling step (batch on the worker, trim+append, history write queued, status): %d runs\n",
+                runs);
     std::printf("  round trip       median %.3f ms   p90 %.3f ms\n", median(roundTrip), p90(roundTrip));
     std::printf("  GUI thread share median %.3f ms   p90 %.3f ms\n", median(guiShare), p90(guiShare));
     return 0;

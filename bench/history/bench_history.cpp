@@ -13,8 +13,8 @@
 //   bench_history [file [days]]   (default /tmp/tolvane-history-bench.db, 90 days; the file
 //                                  is built once, then reused)
 
-#include "history/dailyqueryworker.h"
 #include "history/historyqueries.h"
+#include "history/historyqueryworker.h"
 #include "history/historyschema.h"
 #include "history/historystore.h"
 #include "historygenerator.h"
@@ -290,15 +290,15 @@ int main(int argc, char** argv)
 
         // The daily query as the page runs it: a connection of its own on a worker thread,
         // the rows handed back to this thread.
-        DailyQueryWorker worker;
+        HistoryQueryWorker worker;
         QEventLoop loop;
-        QObject::connect(&worker, &DailyQueryWorker::failed, &loop, [&](const QString& message) {
+        QObject::connect(&worker, &HistoryQueryWorker::failed, &loop, [&](const QString& message) {
             std::printf("worker failed: %s\n", qPrintable(message));
             loop.quit();
         });
         const auto viaWorker = [&](HistoryResult& out) {
             const QMetaObject::Connection done =
-                QObject::connect(&worker, &DailyQueryWorker::finished, &loop, [&](const HistoryResult& r) {
+                QObject::connect(&worker, &HistoryQueryWorker::finished, &loop, [&](const HistoryResult& r) {
                     out = r;
                     loop.quit();
                 });

@@ -1,6 +1,7 @@
 #include "app/datamodule.h"
 
 #include "history/historystore.h"
+#include "history/historywriter.h"
 #include "sampling/memtable.h"
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
@@ -18,6 +19,7 @@ DataModule::DataModule(QObject* parent)
     , waitStatsCall(QStringLiteral("zyn_get_waitstats"))
     , waitStatsAllCall(QStringLiteral("zyn_get_waitstats_all"))
     , historyStore(new HistoryStore(this))
+    , historyWriter(new HistoryWriter(this))
     , samples(new MemTable(QStringLiteral("GraphMemTbl"), SampleSchema::columns(), this))
     , waitSamples(new MemTable(QStringLiteral("WaitsTbl"), WaitSchema::columns(), this))
 {
@@ -27,6 +29,13 @@ DataModule::DataModule(QObject* parent)
     avgWaitingTaskCall.setProcedure(QStringLiteral("zyn_avg_waiting_task"));
     waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
     waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
+    connect(historyStore, &HistoryStore::opened, this,
+            [this] { historyWriter->setPath(historyStore->path()); });
+    connect(historyStore, &HistoryStore::closed, this, [this] { historyWriter->setPath(QString()); });
+    connect(historyWriter, &HistoryWriter::writeFailed, this,
+            [](const QString& message) { LogError(message); });
+    connect(historyWriter, &HistoryWriter::writeRecovered, this,
+            [] { LogError(QStringLiteral("Samples are written to the history again.")); });
 }
 
 DataModule::~DataModule() = default;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class HistoryStore;
+class HistoryWriter;
 class MemTable;
 
 // The data module: owns the server connections, the data sets, the history store and
@@ -36,7 +37,8 @@ public:
     ServerDataSet waitStatsCall;      // zyn_get_waitstats
     ServerDataSet waitStatsAllCall;   // zyn_get_waitstats_all
 
-    HistoryStore* historyStore; // Tolvane.db
+    HistoryStore* historyStore;   // Tolvane.db
+    HistoryWriter* historyWriter; // appends the samples to it off the GUI thread
     MemTable* samples;
     MemTable* waitSamples;
 

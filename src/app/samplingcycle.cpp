@@ -2,6 +2,7 @@
 
 #include "app/datamodule.h"
 #include "history/historystore.h"
+#include "history/historywriter.h"
 #include "sampling/collectionwindow.h"
 #include "sampling/firstfill.h"
 #include "sampling/memtable.h"
@@ -109,7 +110,7 @@ void SamplingCycle::finishSample(const QVariantList& row, const std::function<vo
 {
     // Whatever fails below, the next tick may sample again.
     m_sampling = false;
-    m_dm->historyStore->writeSample(row);
+    m_dm->historyWriter->append(row);
     MemTable* t = m_dm->samples;
     if (t->rowCount() > 0) {
         const int last = t->rowCount() - 1;

@@ -40,17 +40,11 @@ ChartRefresher::ChartRefresher(MemTable* samples, MemTable* waits, QObject* pare
     : QObject(parent)
     , m_samples(samples)
     , m_waits(waits)
-{
-    m_worker.setMaxThreadCount(1);
-    m_worker.setObjectName(QStringLiteral("BMDThread1"));
-    connect(this, &ChartRefresher::pointsReady, this, &ChartRefresher::deliver, Qt::QueuedConnection);
-}
+    , m_worker(QStringLiteral("ChartRefresh"))
+{}
 
-ChartRefresher::~ChartRefresher()
-{
-    // A refresh in flight reads only its own copy; let it end before its receiver goes.
-    m_future.waitForFinished();
-}
+// A refresh in flight reads only its own copy; the runner lets it end before it goes.
+ChartRefresher::~ChartRefresher() = default;
 
 void ChartRefresher::addPage(ChartPage* page)
 {
@@ -107,25 +101,26 @@ std::shared_ptr<ChartRefresher::Job> ChartRefresher::prepare()
 
 bool ChartRefresher::startRefreshGraph()
 {
-    if (m_running)
+    if (m_worker.isRunning())
         return false;
     std::shared_ptr<Job> job = prepare();
     if (!job) {
         finish(nullptr);
         return true;
     }
-    m_running = true;
-    m_future = QtConcurrent::run(&m_worker, [this, job] {
-        QThread::currentThread()->setObjectName(QStringLiteral("BMDThread1"));
-        try {
-            job->decimateAll();
-        } catch (...) {
-            // Ends this refresh quietly; the next sampling step starts a new one.
-            job->failed = true;
-            job->points.clear();
-        }
-        Q_EMIT pointsReady(job, QPrivateSignal());
-    });
+    m_worker.start(
+        this,
+        [job] {
+            try {
+                job->decimateAll();
+            } catch (...) {
+                // Ends this refresh quietly; the next sampling step starts a new one.
+                job->failed = true;
+                job->points.clear();
+            }
+            return job;
+        },
+        [this](const std::shared_ptr<Job>& done) { deliver(done); });
     return true;
 }
 
@@ -139,7 +134,6 @@ void ChartRefresher::refreshGraph()
 
 void ChartRefresher::deliver(const std::shared_ptr<Job>& job)
 {
-    m_running = false;
     if (job->failed) {
         Q_EMIT refreshFailed(job->page);
         return;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QFuture>
+#include "settings/jobrunner.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -39,7 +39,7 @@ public:
     void setPageControl(QTabWidget* pageControl);
 
     // Whether a worker refresh has been started and its points not yet drawn.
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_worker.isRunning(); }
     // The worker refresh; false, and nothing done, while one is still running.
     bool startRefreshGraph();
     // The whole refresh now, on the GUI thread.
@@ -52,8 +52,6 @@ Q_SIGNALS:
     void refreshed(const QString& page);
     // A worker refresh ended without drawing (an error on the worker).
     void refreshFailed(const QString& page);
-    // Worker to GUI thread.
-    void pointsReady(std::shared_ptr<ChartRefresher::Job> job, QPrivateSignal);
 
 private:
     std::shared_ptr<Job> prepare();
@@ -64,9 +62,7 @@ private:
     MemTable* m_waits;
     QHash<QString, QPointer<ChartPage>> m_pages;
     std::function<QString()> m_selectedPage;
-    QThreadPool m_worker;
-    QFuture<void> m_future;
-    bool m_running = false;
+    JobRunner m_worker;
     quint64 m_generation = 0;
     quint64 m_drawnGeneration = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/samplingcycle.h"
 #include "app/startupsequence.h"
 #include "history/historystore.h"
+#include "history/historywriter.h"
 #include "sampling/memtable.h"
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
@@ -246,6 +247,7 @@ private:
     {
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+        QVERIFY(WorkerWait::until([this] { return m_app->dm()->historyWriter->pendingCount() == 0; }));
     }
     void takeSample()
     {

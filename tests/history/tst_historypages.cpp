@@ -226,7 +226,7 @@ private Q_SLOTS:
         HistoryResultPane* pane = summary ? m_pages->summary()->result() : m_pages->daily()->result();
         if (summary) {
             m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
-            m_pages->summary()->runQuery();
+            runSummary();
         } else {
             runDaily();
         }
@@ -251,7 +251,7 @@ private Q_SLOTS:
         SummaryHistoryPage* page = m_pages->summary();
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
         page->grouping()->setCurrentText(QStringLiteral("%M - by 30 minutes"));
-        page->runQuery();
+        runSummary();
         QCOMPARE(page->result()->model()->rowCount(), 2);
         QCOMPARE(page->result()->chartTitle(), QStringLiteral("Avg SQL CPU (%)"));
         // slot 0 pools 08:00, 08:10, 08:20 (no value) and 09:00; slot 1 holds 08:40
@@ -260,13 +260,13 @@ private Q_SLOTS:
         averages.sort();
         QCOMPARE(averages, (QStringList{"26.67", "40.00"}));
         page->result()->chooseColumn(3);
-        page->runQuery();
+        runSummary();
         QCOMPARE(page->result()->chartField(), QStringLiteral("AVG(SQLCPUUsage)"));
 
         RawDb raw(m_history->store->path());
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Elsewhere")));
         QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
-        page->runQuery();
+        runSummary();
         QCOMPARE(errors.count(), 1);
         QVERIFY2(errors.first().first().toString().contains(QStringLiteral("no such table")),
                  qPrintable(errors.first().first().toString()));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         fillDay();
         if (summary) {
             m_pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
-            m_pages->summary()->runQuery();
+            runSummary();
         } else {
             runDaily();
         }
@@ -371,6 +371,15 @@ private:
         DailyHistoryPage* page = m_pages->daily();
         page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
         QSignalSpy done(page, &DailyHistoryPage::queryFinished);
+        page->runQuery();
+        QVERIFY(done.wait(10000));
+    }
+
+    // "Execute Query" on the summary page, waiting for its rows (or its error).
+    void runSummary()
+    {
+        SummaryHistoryPage* page = m_pages->summary();
+        QSignalSpy done(page, &SummaryHistoryPage::queryFinished);
         page->runQuery();
         QVERIFY(done.wait(10000));
     }

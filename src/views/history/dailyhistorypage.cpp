@@ -1,6 +1,6 @@
 #include "views/history/dailyhistorypage.h"
 
-#include "history/dailyqueryworker.h"
+#include "history/historyqueryworker.h"
 #include "history/historystore.h"
 #include "views/bandedgrid.h"
 #include "views/history/historycolumns.h"
@@ -14,7 +14,7 @@
 DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
-    , m_worker(new DailyQueryWorker(this))
+    , m_worker(new HistoryQueryWorker(this))
     , m_instance(nullptr)
     , m_from(nullptr)
     , m_until(nullptr)
@@ -48,8 +48,8 @@ DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* inst
     connect(m_execute, &QToolButton::clicked, this, &DailyHistoryPage::runQuery);
     HistoryToolbar::onSaveWithRows(saveGrid, m_pane, [this] { Q_EMIT saveGridRequested(); });
     HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
-    connect(m_worker, &DailyQueryWorker::finished, this, &DailyHistoryPage::showResult);
-    connect(m_worker, &DailyQueryWorker::failed, this, [this](const QString& message) {
+    connect(m_worker, &HistoryQueryWorker::finished, this, &DailyHistoryPage::showResult);
+    connect(m_worker, &HistoryQueryWorker::failed, this, [this](const QString& message) {
         Q_EMIT errorOccurred(message);
         Q_EMIT queryFinished();
     });

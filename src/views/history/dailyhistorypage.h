@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class DailyQueryWorker;
+class HistoryQueryWorker;
 class HistoryResultPane;
 class HistoryStore;
 class InstanceBox;
@@ -48,7 +48,7 @@ private:
     void showResult(const HistoryResult& result);
 
     HistoryStore* m_store;
-    DailyQueryWorker* m_worker;
+    HistoryQueryWorker* m_worker;
     InstanceBox* m_instance;
     QDateEdit* m_from;
     QDateEdit* m_until;

@@ -1,8 +1,8 @@
 #include "views/history/summaryhistorypage.h"
 
 #include "history/historyqueries.h"
+#include "history/historyqueryworker.h"
 #include "history/historystore.h"
-#include "settings/tolvaneerror.h"
 #include "views/history/historycolumns.h"
 #include "views/history/historyresultpane.h"
 #include "views/history/historytoolbar.h"
@@ -10,7 +10,6 @@
 #include "views/timeserieschart.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 
 SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
     : QWidget(parent)
@@ -21,6 +20,7 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
     , m_average(nullptr)
     , m_pane(new HistoryResultPane(HistoryColumns::summary(), QStringLiteral("AVG(SQLCPUUsage)"),
                                    {QStringLiteral("collection_time")}))
+    , m_worker(new HistoryQueryWorker(this))
 {
     setObjectName(QStringLiteral("cxTabSheet12"));
     QToolBar* bar = HistoryToolbar::create(this);
@@ -57,6 +57,14 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
     resetDates(QDate::currentDate());
 
     connect(execute, &QToolButton::clicked, this, &SummaryHistoryPage::runQuery);
+    connect(m_worker, &HistoryQueryWorker::finished, this, [this](const HistoryResult& result) {
+        m_pane->setResult(result);
+        Q_EMIT queryFinished();
+    });
+    connect(m_worker, &HistoryQueryWorker::failed, this, [this](const QString& message) {
+        Q_EMIT errorOccurred(message);
+        Q_EMIT queryFinished();
+    });
     HistoryToolbar::onSaveWithRows(saveGrid, m_pane, [this] { Q_EMIT saveGridRequested(); });
     HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
 }
@@ -67,21 +75,17 @@ void SummaryHistoryPage::resetDates(const QDate& today)
     m_until->setDate(today.addDays(1));
 }
 
+bool SummaryHistoryPage::isQueryRunning() const
+{
+    return m_worker->isRunning();
+}
+
 void SummaryHistoryPage::runQuery()
 {
     const AverageGrouping grouping = HistoryQueries::grouping(m_average->currentText());
     const QString instance = m_instance->currentText();
-    if (instance.isEmpty() || !m_store->isOpen())
+    if (instance.isEmpty() || !m_store->isOpen() || m_worker->isRunning())
         return;
     m_pane->clear();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        const HistoryResult result = HistoryQueries::averageQuery(m_store->database(), instance,
-                                                                  m_from->date(), m_until->date(), grouping);
-        QGuiApplication::restoreOverrideCursor();
-        m_pane->setResult(result);
-    } catch (const TolvaneError& e) {
-        QGuiApplication::restoreOverrideCursor();
-        Q_EMIT errorOccurred(e.message());
-    }
+    m_worker->startAverage(m_store->path(), instance, m_from->date(), m_until->date(), grouping);
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class HistoryResultPane;
+class HistoryQueryWorker;
 class HistoryStore;
 class InstanceBox;
 class QAbstractItemModel;
@@ -26,14 +27,19 @@ public:
     HistoryResultPane* result() const { return m_pane; }
 
 public Q_SLOTS:
-    // "Execute Query", on this thread. An SQLite error leaves the result empty and is
-    // reported through errorOccurred.
+    // "Execute Query": the query runs on a worker; an SQLite error leaves the result
+    // empty and is reported through errorOccurred. Nothing happens while one runs.
     void runQuery();
+
+public:
+    bool isQueryRunning() const;
 
 Q_SIGNALS:
     void saveGridRequested();
     void saveChartRequested();
     void errorOccurred(const QString& message);
+    // A query's rows are shown, or its error reported.
+    void queryFinished();
 
 private:
     HistoryStore* m_store;
@@ -42,4 +48,5 @@ private:
     QDateEdit* m_until;
     QComboBox* m_average;
     HistoryResultPane* m_pane;
+    HistoryQueryWorker* m_worker;
 };

@@ -1,4 +1,4 @@
-#include "history/dailyqueryworker.h"
+#include "history/historyqueryworker.h"
 
 #include "history/historyqueries.h"
 #include "history/historystore.h"
@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -29,8 +28,7 @@ QString readerConnectionName()
     return QStringLiteral("TolvaneHistoryReader-%1").arg(++counter);
 }
 
-void runQuery(Outcome& out, const QString& path, const QString& instance, const QDate& from,
-              const QDate& until)
+void runQuery(Outcome& out, const QString& path, const HistoryQueryWorker::Query& query)
 {
     const QString name = readerConnectionName();
     {
@@ -43,7 +41,7 @@ void runQuery(Outcome& out, const QString& path, const QString& instance, const 
         } else {
             HistoryStore::setCacheSize(db);
             try {
-                out.result = HistoryQueries::dailyQuery(db, instance, from, until);
+                out.result = query(db);
             } catch (const TolvaneError& e) {
                 out.error = e.message();
             }
@@ -57,39 +55,40 @@ void runQuery(Outcome& out, const QString& path, const QString& instance, const 
 
 } // namespace
 
-DailyQueryWorker::DailyQueryWorker(QObject* parent)
+HistoryQueryWorker::HistoryQueryWorker(QObject* parent)
     : QObject(parent)
+    , m_runner(QStringLiteral("HistoryQuery"))
 {}
 
-DailyQueryWorker::~DailyQueryWorker()
+bool HistoryQueryWorker::run(const QString& databasePath, Query query)
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+    return m_runner.start(
+        this,
+        [databasePath, query = std::move(query)] {
+            Outcome outcome;
+            runQuery(outcome, databasePath, query);
+            return outcome;
+        },
+        [this](const Outcome& outcome) {
+            if (outcome.error.isEmpty())
+                Q_EMIT finished(outcome.result);
+            else
+                Q_EMIT failed(outcome.error);
+        });
 }
 
-bool DailyQueryWorker::start(const QString& databasePath, const QString& instance, const QDate& from,
-                             const QDate& until)
+bool HistoryQueryWorker::start(const QString& databasePath, const QString& instance, const QDate& from,
+                               const QDate& until)
 {
-    if (m_thread)
-        return false;
-    auto outcome = std::make_shared<Outcome>();
-    m_thread = QThread::create([outcome, databasePath, instance, from, until] {
-        runQuery(*outcome, databasePath, instance, from, until);
+    return run(databasePath, [instance, from, until](const QSqlDatabase& db) {
+        return HistoryQueries::dailyQuery(db, instance, from, until);
     });
-    m_thread->setObjectName(QStringLiteral("BMDThread2"));
-    // QThread::finished comes from the worker thread; with this object as context it is
-    // delivered queued, on the owner's thread.
-    connect(m_thread, &QThread::finished, this, [this, outcome] {
-        m_thread->wait();
-        m_thread->deleteLater();
-        m_thread = nullptr;
-        if (outcome->error.isEmpty())
-            Q_EMIT finished(outcome->result);
-        else
-            Q_EMIT failed(outcome->error);
+}
+
+bool HistoryQueryWorker::startAverage(const QString& databasePath, const QString& instance, const QDate& from,
+                                      const QDate& until, AverageGrouping grouping)
+{
+    return run(databasePath, [instance, from, until, grouping](const QSqlDatabase& db) {
+        return HistoryQueries::averageQuery(db, instance, from, until, grouping);
     });
-    m_thread->start();
-    return true;
 }

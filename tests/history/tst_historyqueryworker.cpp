@@ -1,4 +1,4 @@
-#include "history/dailyqueryworker.h"
+#include "history/historyqueryworker.h"
 #include "history/historystore.h"
 #include "historytestdata.h"
 #include "settings/tolvaneerror.h"
@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-class TestDailyQueryWorker final : public QObject {
+class TestHistoryQueryWorker final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -24,11 +24,12 @@ private Q_SLOTS:
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 08:00:00.000"), 11));
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 07:00:00.000"), 22));
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-02 00:00:00.000"), 33));
-        DailyQueryWorker worker;
-        QSignalSpy finished(&worker, &DailyQueryWorker::finished);
-        QSignalSpy failed(&worker, &DailyQueryWorker::failed);
+        HistoryQueryWorker worker;
+        QSignalSpy finished(&worker, &HistoryQueryWorker::finished);
+        QSignalSpy failed(&worker, &HistoryQueryWorker::failed);
         QThread* deliveredOn = nullptr;
-        connect(&worker, &DailyQueryWorker::finished, this, [&] { deliveredOn = QThread::currentThread(); });
+        connect(&worker, &HistoryQueryWorker::finished, this,
+                [&] { deliveredOn = QThread::currentThread(); });
 
         QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1),
                              QDate(2014, 3, 2)));
@@ -54,8 +55,8 @@ private Q_SLOTS:
     void missingFileFailsWithoutCreatingOne()
     {
         const QString missing = m_history->dir.filePath(QStringLiteral("Elsewhere.db"));
-        DailyQueryWorker worker;
-        QSignalSpy failed(&worker, &DailyQueryWorker::failed);
+        HistoryQueryWorker worker;
+        QSignalSpy failed(&worker, &HistoryQueryWorker::failed);
         QVERIFY(worker.start(missing, QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2)));
         QVERIFY(failed.wait(10000));
         QVERIFY2(failed.first().first().toString().startsWith(QStringLiteral("Elsewhere.db: ")),
@@ -76,9 +77,9 @@ private Q_SLOTS:
                 m_history->store->writeSample(sampleRow(QStringLiteral("SRV"), start.addSecs(i * 5)));
             QVERIFY(db.commit());
         }
-        DailyQueryWorker worker;
-        QSignalSpy finished(&worker, &DailyQueryWorker::finished);
-        QSignalSpy failed(&worker, &DailyQueryWorker::failed);
+        HistoryQueryWorker worker;
+        QSignalSpy finished(&worker, &HistoryQueryWorker::finished);
+        QSignalSpy failed(&worker, &HistoryQueryWorker::failed);
         int written = 0;
         QStringList writeErrors;
         QTimer writer;
@@ -114,5 +115,5 @@ private:
     std::unique_ptr<FreshHistory> m_history;
 };
 
-QTEST_GUILESS_MAIN(TestDailyQueryWorker)
-#include "tst_dailyqueryworker.moc"
+QTEST_GUILESS_MAIN(TestHistoryQueryWorker)
+#include "tst_historyqueryworker.moc"
