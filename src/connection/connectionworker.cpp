@@ -50,14 +50,15 @@ const ResultTable& ServerReply::lastTable() const
 // Lives on the worker's thread and runs the requests there, one at a time.
 class ConnectionWorker::Runner final : public QObject {
 public:
-    Runner(ConnectionWorker* worker, QString name)
-        : m_worker(worker)
+    Runner(std::shared_ptr<Shared> shared, QString name)
+        : m_shared(std::move(shared))
         , m_name(std::move(name))
     {}
     ~Runner() override
     {
-        if (ServerConnection* c = m_worker->m_connection.exchange(nullptr))
-            delete c;
+        QMutexLocker lock(&m_shared->mutex);
+        delete m_shared->connection;
+        m_shared->connection = nullptr;
     }
     Q_DISABLE_COPY_MOVE(Runner)
 
@@ -101,40 +102,63 @@ public:
         state.settings = connection->settings();
         if (state.open)
             state.serverVersion = connection->serverVersion();
-        QMetaObject::invokeMethod(
-            m_worker, [worker = m_worker, id, reply, state] { worker->deliver(id, reply, state); },
-            Qt::QueuedConnection);
+        QMutexLocker lock(&m_shared->mutex);
+        if (ConnectionWorker* worker = m_shared->worker)
+            QMetaObject::invokeMethod(
+                worker, [worker, id, reply, state] { worker->deliver(id, reply, state); },
+                Qt::QueuedConnection);
     }
 
 private:
     ServerConnection* connection()
     {
-        if (!m_worker->m_connection.load())
-            m_worker->m_connection.store(new ServerConnection(m_name));
-        return m_worker->m_connection.load();
+        // Only this thread sets or deletes it; the lock keeps a cancel from meeting a half-made one.
+        if (!m_shared->connection) {
+            auto* made = new ServerConnection(m_name);
+            QMutexLocker lock(&m_shared->mutex);
+            m_shared->connection = made;
+        }
+        return m_shared->connection;
     }
 
-    ConnectionWorker* m_worker;
+    std::shared_ptr<Shared> m_shared;
     QString m_name;
 };
+
+namespace {
+// How long closing waits for a statement to end after its cancel.
+constexpr int CloseWaitMs = 3000;
+} // namespace
 
 ConnectionWorker::ConnectionWorker(const QString& name, QObject* parent)
     : QObject(parent)
     , m_name(name)
-    , m_runner(new Runner(this, name))
+    , m_shared(std::make_shared<Shared>())
+    , m_thread(new QThread)
+    , m_runner(new Runner(m_shared, name))
 {
-    m_thread.setObjectName(name);
-    m_runner->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
-    m_thread.start();
+    m_shared->worker = this;
+    m_thread->setObjectName(name);
+    m_runner->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
+    m_thread->start();
 }
 
 ConnectionWorker::~ConnectionWorker()
 {
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->worker = nullptr;
+    }
     m_pending.clear();
     cancel();
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    if (m_thread->wait(CloseWaitMs)) {
+        delete m_thread;
+        return;
+    }
+    // Still in a login: the thread ends at the login timeout and deletes its objects then.
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
 }
 
 quint64 ConnectionWorker::post(const ServerRequest& request, QObject* context, Handler handler)
@@ -162,8 +186,9 @@ quint64 ConnectionWorker::run(ServerDataSet& dataSet, QObject* context, Handler 
 
 void ConnectionWorker::cancel()
 {
-    if (ServerConnection* c = m_connection.load())
-        c->cancel();
+    QMutexLocker lock(&m_shared->mutex);
+    if (m_shared->connection)
+        m_shared->connection->cancel();
 }
 
 void ConnectionWorker::closeNow()

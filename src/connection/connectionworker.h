@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QThread>
 
-#include <atomic>
+#include <QMutex>
+
 #include <functional>
+#include <memory>
 
 class ServerConnection;
 class ServerDataSet;
@@ -58,7 +60,8 @@ public:
 
     // name: the connection's name in messages ("MSConnection1").
     explicit ConnectionWorker(const QString& name, QObject* parent = nullptr);
-    // Cancels what runs, then closes the connection on its thread and ends the thread.
+    // Cancels what runs, then closes the connection on its thread and ends the thread. A
+    // login, which no driver can cancel, is left to end by itself after a short wait.
     ~ConnectionWorker() override;
     Q_DISABLE_COPY_MOVE(ConnectionWorker)
 
@@ -98,6 +101,12 @@ Q_SIGNALS:
 
 private:
     class Runner;
+    // What the worker and its thread share; the thread may outlive the worker.
+    struct Shared {
+        QMutex mutex;
+        ConnectionWorker* worker = nullptr;     // null once the worker has gone
+        ServerConnection* connection = nullptr; // made and deleted on the thread
+    };
     struct Pending {
         QPointer<QObject> context;
         bool hasContext = false;
@@ -113,9 +122,9 @@ private:
     void deliver(quint64 id, const ServerReply& reply, const State& state);
 
     QString m_name;
-    QThread m_thread;
+    std::shared_ptr<Shared> m_shared;
+    QThread* m_thread;
     Runner* m_runner;
-    std::atomic<ServerConnection*> m_connection{nullptr}; // made and deleted on m_thread
     QHash<quint64, Pending> m_pending;
     quint64 m_nextId = 1;
     quint64 m_generation = 0;

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/samplingcycle.h"
 #include "app/startupsequence.h"
+#include "connection/profile.h"
 #include "sampling/memtable.h"
 #include "settings/settings.h"
 #include "simmodel/workloadmodel.h"
@@ -15,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +139,29 @@ private Q_SLOTS:
         m_app.reset();
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(m_server->waitForOpenSessions(0));
+    }
+
+    void loginThatNeverAnswers()
+    {
+        // Accepts the connection (the kernel does, with the listener up) and never answers.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        ConnectionProfile p;
+        p.authentication = ConnectionProfile::Server;
+        p.server = QStringLiteral("127.0.0.1");
+        p.port = QString::number(silent.serverPort());
+        p.userName = QStringLiteral("monitor");
+        p.password = QStringLiteral("secret");
+        Heartbeat beat;
+        m_app->connectSequence()->connectWith(p);
+        QVERIFY(m_app->connectSequence()->isRunning());
+        QTest::qWait(1500);
+        QVERIFY2(beat.worstGap() < 200, qPrintable(QString::number(beat.worstGap())));
+        QVERIFY(m_app->connectSequence()->isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        m_app.reset();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
 private:
