@@ -34,17 +34,30 @@ void scheduleScreenshot(MainWindow& main, const QString& file, const QString& pa
     });
 }
 
+// True when the command line asks for --help or --version.
+bool asksOnlyForText(QCommandLineParser& parser, int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    parser.parse(args);
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    TolvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
+    // TOLVANE_VERSION and TOLVANE_APP_ID come from packaging/CMakeLists.txt.
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(TOLVANE_APP_ID));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tolvane, a monitor for Microsoft SQL Server"));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the window to <file> and quit."),
                                         QStringLiteral("file"));
@@ -58,6 +71,16 @@ int main(int argc, char** argv)
         QStringLiteral("demo"),
         QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
     parser.addOptions({demo, screenshot, page, delay});
+
+    // These two print and quit; a core application answers them without a display.
+    if (asksOnlyForText(parser, argc, argv)) {
+        QCoreApplication core(argc, argv);
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+        parser.showHelp();
+    }
+
+    TolvaneApplication app(argc, argv);
     parser.process(app);
 
     AppWiring wiring;

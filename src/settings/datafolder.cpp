@@ -5,6 +5,19 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+// An installed program (cmake --install, the Debian package) has its desktop entry
+// beside its bin/ folder; that folder is no place for the user's files, even where it
+// is writable (root, or an install prefix in the user's home).
+bool isInstalledBinDir(const QString& dir)
+{
+    // TOLVANE_APP_ID comes from packaging/CMakeLists.txt.
+    return QFileInfo::exists(dir + QStringLiteral("/../share/applications/" TOLVANE_APP_ID ".desktop"));
+}
+
+} // namespace
+
 namespace DataFolder {
 
 QString path()
@@ -16,7 +29,7 @@ QString path()
     } else {
         const QString exeDir = QCoreApplication::applicationDirPath();
         const QFileInfo info(exeDir);
-        if (!exeDir.isEmpty() && info.isDir() && info.isWritable())
+        if (!exeDir.isEmpty() && info.isDir() && info.isWritable() && !isInstalledBinDir(exeDir))
             folder = exeDir;
         else
             folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

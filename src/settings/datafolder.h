@@ -6,8 +6,9 @@
 // Tolvane.log, Tolvane.db, saved profiles and Export/.
 namespace DataFolder {
 
-// TOLVANE_HOME when set, else the executable's folder when writable, else the
-// user's application data folder. Created when missing.
+// TOLVANE_HOME when set, else the executable's folder when writable and not an
+// installed program's bin/, else the user's application data folder. Created when
+// missing.
 QString path();
 
 // path() + "/" + name
