@@ -5,6 +5,7 @@
 #include "connection/connectionsettings.h"
 #include "settings/logerror.h"
 #include "settings/settings.h"
+#include "sql/sqlresource.h"
 
 ConnectSequence::ConnectSequence(DataModule* dm, SamplingCycle* cycle, QObject* parent)
     : QObject(parent)
@@ -49,6 +50,40 @@ ConnectSequence::Step ConnectSequence::openWith(const ConnectionProfile& profile
         Q_EMIT progress(QStringLiteral("Connecting to %1…").arg(profile.server));
         m_dm->connections.versionQuery.close();
         m_dm->connections.applySettings(ConnectionSettings::fromProfile(profile), this, next);
+    };
+}
+
+ConnectSequence::Step ConnectSequence::checkPermission()
+{
+    return [this](Done next) {
+        ConnectionWorker& c = m_dm->monitorConnection;
+        if (!c.isOpen()) {
+            next(QString());
+            return;
+        }
+        const ServerRequest query = ServerRequest::batch(SqlResource::text(QStringLiteral("PermissionQry")));
+        c.post(query, this, [this, next](const ServerReply& reply) {
+            if (!reply.ok()) {
+                next(reply.error);
+                return;
+            }
+            // Only a definite "no" stops here; a server that cannot tell reports its own errors.
+            const QVariant granted = reply.lastTable().value(0, QStringLiteral("HasViewServerState"));
+            if (!granted.isValid() || granted.isNull() || granted.toInt() != 0) {
+                next(QString());
+                return;
+            }
+            QString login = reply.lastTable().value(0, QStringLiteral("LoginName")).toString();
+            if (login.isEmpty())
+                login = QStringLiteral("[login]");
+            // Every sample would fail on the missing permission: nothing stays connected to sample.
+            m_dm->connections.disconnectAll();
+            next(
+                QStringLiteral("The login %1 lacks the server permission VIEW SERVER STATE, which monitoring "
+                               "needs to read the server's state; sampling was not started. An administrator "
+                               "grants it with: GRANT VIEW SERVER STATE TO %1;")
+                    .arg(login));
+        });
     };
 }
 
@@ -119,13 +154,14 @@ ConnectSequence::Step ConnectSequence::enablePause()
 void ConnectSequence::startupConnect(const QString& profilePath)
 {
     ++m_sequence;
-    runSteps({openWithProfile(profilePath), serverDetails(), install(), primeAndFill(), enablePause()});
+    runSteps({openWithProfile(profilePath), checkPermission(), serverDetails(), install(), primeAndFill(),
+              enablePause()});
 }
 
 void ConnectSequence::connectWith(const ConnectionProfile& profile)
 {
     ++m_sequence;
-    runSteps({openWith(profile),
+    runSteps({openWith(profile), checkPermission(),
               [this](Done next) {
                   m_dm->monitorConnection.run(m_dm->connections.versionQuery, this,
                                               [next](const ServerReply& reply) { next(reply.error); });
@@ -136,7 +172,8 @@ void ConnectSequence::connectWith(const ConnectionProfile& profile)
 void ConnectSequence::connectWithFile(const QString& profilePath)
 {
     ++m_sequence;
-    runSteps({openWithProfile(profilePath), install(), primeAndFill(), enablePause(), serverDetails()});
+    runSteps({openWithProfile(profilePath), checkPermission(), install(), primeAndFill(), enablePause(),
+              serverDetails()});
 }
 
 void ConnectSequence::tryConnect(const ConnectionProfile& fields)
@@ -152,7 +189,8 @@ void ConnectSequence::tryConnect(const ConnectionProfile& fields)
             next(reply.error);
         });
     };
-    runSteps({openWith(fields), install(), banner, primeAndFill(), serverDetails(), enablePause()});
+    runSteps({openWith(fields), checkPermission(), install(), banner, primeAndFill(), serverDetails(),
+              enablePause()});
 }
 
 void ConnectSequence::refreshServerDetails()

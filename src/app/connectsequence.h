@@ -12,10 +12,12 @@
 class DataModule;
 class SamplingCycle;
 
-// Every way of connecting runs the same steps: open both connections, refresh the
-// window from the server, install the session objects, prime the snapshot batch, fill
-// the in-memory tables and start sampling. Each step is a request to a connection's
-// worker, so the window stays alive; a failing step is logged and ends the sequence.
+// Every way of connecting runs the same steps: open both connections, check that the
+// login may read the server's state (VIEW SERVER STATE; without it both close again),
+// refresh the window from the server, install the session objects, prime the snapshot
+// batch, fill the in-memory tables and start sampling. Each step is a request to a
+// connection's worker, so the window stays alive; a failing step is logged and ends the
+// sequence.
 class ConnectSequence final : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,7 @@ private:
     void runSteps(QList<Step> steps);
     Step openWithProfile(const QString& profilePath);
     Step openWith(const ConnectionProfile& profile);
+    Step checkPermission();
     Step serverDetails();
     Step install();
     Step primeAndFill();

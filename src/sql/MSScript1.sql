@@ -62,9 +62,10 @@ BEGIN
     BEGIN TRY
         BEGIN TRANSACTION;
 
+        -- A wait type as wide as the server's own column: newer names exceed 45 characters.
         CREATE TABLE #xo_wait_types (
             category_name NVARCHAR(40) NOT NULL,
-            wait_type     NVARCHAR(45) NOT NULL PRIMARY KEY,
+            wait_type     NVARCHAR(60) NOT NULL PRIMARY KEY,
             [ignore]      BIT          NOT NULL
         );
 
@@ -347,6 +348,84 @@ BEGIN
 
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'User Waits',       N'WAITFOR',                               1);
 
+        -- Wait types of SQL Server 2012 and later. Background waits that only sleep are
+        -- ignored with the idle ones, and CXCONSUMER as its sibling CXPACKET is.
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'QDS_PERSIST_TASK_MAIN_LOOP_SLEEP',      1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'QDS_ASYNC_QUEUE',                       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'QDS_CLEANUP_STALE_QUERIES_TASK_MAIN_LOOP_SLEEP', 1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'QDS_SHUTDOWN_QUEUE',                    1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'DIRTY_PAGE_POLL',                       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'SP_SERVER_DIAGNOSTICS_SLEEP',           1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'SOS_WORK_DISPATCHER',                   1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'HADR_WORK_QUEUE',                       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'HADR_FILESTREAM_IOMGR_IOCOMPLETION',    1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'HADR_CLUSAPI_CALL',                     1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'HADR_TIMER_TASK',                       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'HADR_LOGCAPTURE_WAIT',                  1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'XE_LIVE_TARGET_TVF',                    1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PWAIT_ALL_COMPONENTS_INITIALIZED',      1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PWAIT_DIRECTLOGCONSUMER_GETNEXT',       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PREEMPTIVE_XE_GETTARGETSTATE',          1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PARALLEL_REDO_DRAIN_WORKER',            1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PARALLEL_REDO_LOG_CACHE',               1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PARALLEL_REDO_TRAN_LIST',               1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PARALLEL_REDO_WORKER_SYNC',             1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'PARALLEL_REDO_WORKER_WAIT_WORK',        1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'REDO_THREAD_PENDING_WORK',              1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'WAIT_XTP_OFFLINE_CKPT_NEW_LOG',         1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'WAIT_XTP_HOST_WAIT',                    1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'MEMORY_ALLOCATION_EXT',                 1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'RESERVED_MEMORY_ALLOCATION_EXT',        1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'RESOURCE_GOVERNOR_IDLE',                1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Parallelism',      N'CXCONSUMER',                            1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Buffer I/O',       N'WRITE_COMPLETION',                      0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Buffer I/O',       N'PREEMPTIVE_OS_WRITEFILEGATHER',         0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Compilation',      N'WAIT_ON_SYNC_STATISTICS_REFRESH',       0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Logging',          N'HADR_SYNC_COMMIT',                      0);
+        -- Lock requests of online operations that wait at low priority.
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_BU_LOW_PRIORITY',                 0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_IS_LOW_PRIORITY',                 0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_IU_LOW_PRIORITY',                 0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_IX_LOW_PRIORITY',                 0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_NL_LOW_PRIORITY',             0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_S_LOW_PRIORITY',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_U_LOW_PRIORITY',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_X_LOW_PRIORITY',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RS_S_LOW_PRIORITY',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RS_U_LOW_PRIORITY',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RX_S_LOW_PRIORITY',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RX_U_LOW_PRIORITY',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RX_X_LOW_PRIORITY',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_S_LOW_PRIORITY',                  0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SCH_M_LOW_PRIORITY',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SCH_S_LOW_PRIORITY',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SIU_LOW_PRIORITY',                0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SIX_LOW_PRIORITY',                0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_U_LOW_PRIORITY',                  0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_UIX_LOW_PRIORITY',                0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_X_LOW_PRIORITY',                  0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_BU_ABORT_BLOCKERS',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_IS_ABORT_BLOCKERS',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_IU_ABORT_BLOCKERS',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_IX_ABORT_BLOCKERS',               0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_NL_ABORT_BLOCKERS',           0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_S_ABORT_BLOCKERS',            0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_U_ABORT_BLOCKERS',            0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RIn_X_ABORT_BLOCKERS',            0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RS_S_ABORT_BLOCKERS',             0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RS_U_ABORT_BLOCKERS',             0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RX_S_ABORT_BLOCKERS',             0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RX_U_ABORT_BLOCKERS',             0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_RX_X_ABORT_BLOCKERS',             0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_S_ABORT_BLOCKERS',                0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SCH_M_ABORT_BLOCKERS',            0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SCH_S_ABORT_BLOCKERS',            0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SIU_ABORT_BLOCKERS',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_SIX_ABORT_BLOCKERS',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_U_ABORT_BLOCKERS',                0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_UIX_ABORT_BLOCKERS',              0);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Lock',             N'LCK_M_X_ABORT_BLOCKERS',                0);
+
         COMMIT TRANSACTION;
     END TRY
     BEGIN CATCH
@@ -380,7 +459,7 @@ BEGIN
         current_collection_time            DATETIME,
         interval_sec                       NUMERIC(20, 4),
         category_name                      NVARCHAR(40),
-        wait_type                          NVARCHAR(45),
+        wait_type                          NVARCHAR(60),
         interval_waiting_tasks_count       INT,
         interval_resource_wait_time        BIGINT,
         interval_resource_signal_time      BIGINT,
@@ -426,6 +505,15 @@ BEGIN
 
     SET @current_time = GETUTCDATE();
     SET @current_snapshot_id = @previous_snapshot_id + 1;
+
+    -- A previous snapshot that is not earlier than now (the clock was set back, by a time
+    -- sync for one) would give a negative interval, and POWER below fails on it: the
+    -- snapshot is dropped and this run stores the first snapshot of a new series.
+    IF @previous_time >= @current_time
+    BEGIN
+        DELETE FROM #xo_wait_stats_snapshots;
+        SET @previous_time = NULL;
+    END;
 
     -- Keep the previous snapshot and the interval that ended with it.
     DELETE FROM #xo_wait_stats_snapshots
@@ -479,7 +567,9 @@ BEGIN
         SET @weight = 1;
 
     -- A counter below its previous value means the server's statistics were reset: the
-    -- new cumulative value is then the interval's amount.
+    -- new cumulative value is then the interval's amount. Wait types the category table does
+    -- not list are kept as "Uncategorised": only the detail reports them, so CPU pressure
+    -- (SOS_SCHEDULER_YIELD) and wait types of newer servers are seen by name.
     INSERT INTO #xo_resource_mon_snap (previous_snapshot_id, current_snapshot_id, previous_collection_time,
                                        current_collection_time, interval_sec, category_name, wait_type,
                                        interval_waiting_tasks_count, interval_resource_wait_time,
@@ -505,7 +595,7 @@ BEGIN
                                     + @weight * d.wait_ms_per_sec)
            END
     FROM (SELECT cur.wait_type,
-                 wt.category_name,
+                 ISNULL(wt.category_name, N'Uncategorised')             AS category_name,
                  cur.wait_time_ms                                       AS cumulative_wait_ms,
                  CASE
                      WHEN cur.waiting_tasks_count < prev.waiting_tasks_count THEN cur.waiting_tasks_count
@@ -528,11 +618,12 @@ BEGIN
           INNER JOIN #xo_wait_stats_snapshots AS prev
               ON prev.wait_type = cur.wait_type
              AND prev.snapshot_id = @previous_snapshot_id
-          INNER JOIN #xo_wait_types AS wt
+          LEFT OUTER JOIN #xo_wait_types AS wt
               ON wt.wait_type = cur.wait_type
           WHERE cur.snapshot_id = @current_snapshot_id
-            AND wt.[ignore] = 0
-            AND wt.category_name <> N'Idle') AS d
+            AND (wt.wait_type IS NULL
+                 OR (wt.[ignore] = 0
+                     AND wt.category_name <> N'Idle'))) AS d
     LEFT OUTER JOIN #xo_resource_mon_snap AS prev_interval
         ON prev_interval.wait_type = d.wait_type
        AND prev_interval.current_snapshot_id = @previous_snapshot_id;
@@ -551,7 +642,8 @@ IF OBJECT_ID(N'tempdb.dbo.zyn_get_waitstats') IS NOT NULL
 GO
 -- tolvane:MSScript1/zyn_get_waitstats
 -- Closes an interval and reports it per wait category: one row for each of the 16
--- categories, zeros where nothing was counted, in category-name order.
+-- categories, zeros where nothing was counted, in category-name order. The rows come from
+-- the category table, so "Uncategorised" waits are left out.
 CREATE PROCEDURE dbo.zyn_get_waitstats
 WITH ENCRYPTION
 AS
@@ -587,6 +679,7 @@ IF OBJECT_ID(N'tempdb.dbo.zyn_get_waitstats_all') IS NOT NULL
 GO
 -- tolvane:MSScript1/zyn_get_waitstats_all
 -- The last closed interval per wait type, whoever closed it; takes no snapshot itself.
+-- Unlisted wait types are reported too, under the category "Uncategorised".
 CREATE PROCEDURE dbo.zyn_get_waitstats_all
 WITH ENCRYPTION
 AS
@@ -612,7 +705,9 @@ IF OBJECT_ID(N'tempdb.dbo.zyn_avg_waiting_task') IS NOT NULL
 GO
 -- tolvane:MSScript1/zyn_avg_waiting_task
 -- Closes an interval and reports it as one row: the average number of waiting tasks, then
--- the wait time per second of each category, in the column order of the wait table.
+-- the wait time per second of each category, in the column order of the wait table. The
+-- sums add 0, never NULL, for rows outside their category and for categories without
+-- waits: NULL would raise warning 8153 on every call and changes no figure.
 CREATE PROCEDURE dbo.zyn_avg_waiting_task
 WITH ENCRYPTION
 AS
@@ -623,30 +718,32 @@ BEGIN
 
     EXEC dbo.zyn_generate_waitstats;
 
-    -- NULL when no wait type was counted in the interval.
+    -- NULL when no wait type was counted in the interval. "Uncategorised" waits count in no
+    -- category and not here either.
     SELECT @avg_waiting_task = SUM(interval_wait_time_per_sec) / 1000
-    FROM #xo_resource_mon_snap;
+    FROM #xo_resource_mon_snap
+    WHERE category_name <> N'Uncategorised';
 
-    SELECT GETDATE()                                                                                    AS collection_time,
-           @avg_waiting_task                                                                            AS AvgWaitingTask,
-           ISNULL(SUM(CASE WHEN c.category_name = N'Backup' THEN c.wait_time_per_sec END), 0)           AS [Backup],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Buffer I/O' THEN c.wait_time_per_sec END), 0)       AS [BufferIO],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Buffer Latch' THEN c.wait_time_per_sec END), 0)     AS [BufferLatch],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Compilation' THEN c.wait_time_per_sec END), 0)      AS [Compilation],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Full Text Search' THEN c.wait_time_per_sec END), 0) AS [FullTextSearch],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Idle' THEN c.wait_time_per_sec END), 0)             AS [Idle],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Latch' THEN c.wait_time_per_sec END), 0)            AS [Latch],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Lock' THEN c.wait_time_per_sec END), 0)             AS [Lock],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Logging' THEN c.wait_time_per_sec END), 0)          AS [Logging],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Memory' THEN c.wait_time_per_sec END), 0)           AS [Memory],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Network I/O' THEN c.wait_time_per_sec END), 0)      AS [NetworkIO],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Other' THEN c.wait_time_per_sec END), 0)            AS [Other],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Parallelism' THEN c.wait_time_per_sec END), 0)      AS [Parallelism],
-           ISNULL(SUM(CASE WHEN c.category_name = N'SQLCLR' THEN c.wait_time_per_sec END), 0)           AS [SQLCLR],
-           ISNULL(SUM(CASE WHEN c.category_name = N'Transaction' THEN c.wait_time_per_sec END), 0)      AS [Transaction],
-           ISNULL(SUM(CASE WHEN c.category_name = N'User Waits' THEN c.wait_time_per_sec END), 0)       AS [UserWaits]
+    SELECT GETDATE()                                                                                           AS collection_time,
+           @avg_waiting_task                                                                                   AS AvgWaitingTask,
+           ISNULL(SUM(CASE WHEN c.category_name = N'Backup' THEN c.wait_time_per_sec ELSE 0 END), 0)           AS [Backup],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Buffer I/O' THEN c.wait_time_per_sec ELSE 0 END), 0)       AS [BufferIO],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Buffer Latch' THEN c.wait_time_per_sec ELSE 0 END), 0)     AS [BufferLatch],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Compilation' THEN c.wait_time_per_sec ELSE 0 END), 0)      AS [Compilation],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Full Text Search' THEN c.wait_time_per_sec ELSE 0 END), 0) AS [FullTextSearch],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Idle' THEN c.wait_time_per_sec ELSE 0 END), 0)             AS [Idle],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Latch' THEN c.wait_time_per_sec ELSE 0 END), 0)            AS [Latch],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Lock' THEN c.wait_time_per_sec ELSE 0 END), 0)             AS [Lock],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Logging' THEN c.wait_time_per_sec ELSE 0 END), 0)          AS [Logging],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Memory' THEN c.wait_time_per_sec ELSE 0 END), 0)           AS [Memory],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Network I/O' THEN c.wait_time_per_sec ELSE 0 END), 0)      AS [NetworkIO],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Other' THEN c.wait_time_per_sec ELSE 0 END), 0)            AS [Other],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Parallelism' THEN c.wait_time_per_sec ELSE 0 END), 0)      AS [Parallelism],
+           ISNULL(SUM(CASE WHEN c.category_name = N'SQLCLR' THEN c.wait_time_per_sec ELSE 0 END), 0)           AS [SQLCLR],
+           ISNULL(SUM(CASE WHEN c.category_name = N'Transaction' THEN c.wait_time_per_sec ELSE 0 END), 0)      AS [Transaction],
+           ISNULL(SUM(CASE WHEN c.category_name = N'User Waits' THEN c.wait_time_per_sec ELSE 0 END), 0)       AS [UserWaits]
     FROM (SELECT wt.category_name,
-                 ISNULL(SUM(r.interval_wait_time_per_sec), 0) AS wait_time_per_sec
+                 SUM(ISNULL(r.interval_wait_time_per_sec, 0)) AS wait_time_per_sec
           FROM (SELECT DISTINCT category_name
                 FROM #xo_wait_types) AS wt
           LEFT OUTER JOIN #xo_resource_mon_snap AS r

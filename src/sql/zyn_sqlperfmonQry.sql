@@ -13,6 +13,8 @@ DECLARE @now                 DATETIME,
         @interval_sec        INT,
         @pool_object         NVARCHAR(256),
         @mirror_object       NVARCHAR(256),
+        @plan_cache_object   NVARCHAR(256),
+        @buffer_object       NVARCHAR(256),
         @cpu_busy            BIGINT,
         @cpu_ticks           BIGINT,
         @cpu_count           INT,
@@ -65,7 +67,19 @@ DECLARE @request_count                  BIGINT,
         @Errors_count                   BIGINT,
         @Latch_Waits_count              BIGINT,
         @Failed_Auto_Params_count       BIGINT,
-        @Auto_Param_Attempts_count      BIGINT;
+        @Auto_Param_Attempts_count      BIGINT,
+        @network_io_waits               BIGINT,
+        @network_io_waits_base          BIGINT,
+        @network_io_waits_type          INT,
+        @page_io_latch_waits            BIGINT,
+        @page_io_latch_waits_base       BIGINT,
+        @page_io_latch_waits_type       INT,
+        @page_latch_waits               BIGINT,
+        @page_latch_waits_base          BIGINT,
+        @page_latch_waits_type          INT,
+        @log_write_waits                BIGINT,
+        @log_write_waits_base           BIGINT,
+        @log_write_waits_type           INT;
 
 -- Output values, each of its output column's type.
 DECLARE @SQLCPUUsage                   NUMERIC(7, 2),
@@ -171,6 +185,8 @@ INNER JOIN sys.master_files AS mf
 INNER JOIN sys.databases AS d
     ON d.database_id = vfs.database_id;
 
+-- A snapshot that is not earlier than this one (the clock was set back) is no previous
+-- snapshot; the delete below removes it.
 SELECT @file_prev_time = MAX(collection_time)
 FROM #xo_dbfilestats
 WHERE collection_time < @now;
@@ -179,13 +195,16 @@ WHERE collection_time < @now;
 SET @interval_ms = DATEDIFF(MILLISECOND, @file_prev_time, @now);
 
 -- Files present in both snapshots only; a file added or dropped in between counts nowhere.
+-- The tempdb sums add 0 for other files rather than NULL, which would raise warning 8153
+-- on every sample; without tempdb files they give 0 instead of NULL, and NULL is output as
+-- 0 anyway.
 SELECT @MBSecRead          = CONVERT(NUMERIC(28, 2), SUM(pair.mb_read_sec)),
        @MBSecWritten       = CONVERT(NUMERIC(28, 2), SUM(pair.mb_written_sec)),
        @IOResponseTimeMS   = SUM(pair.ms_per_io),
        @tempdbIOMBPerSec   = CONVERT(NUMERIC(28, 2),
-                                     SUM(CASE WHEN pair.[Database] = 'tempdb' THEN pair.mb_read_sec END)
-                                     + SUM(CASE WHEN pair.[Database] = 'tempdb' THEN pair.mb_written_sec END)),
-       @tempdbIOResponseMS = SUM(CASE WHEN pair.[Database] = 'tempdb' THEN pair.ms_per_io END)
+                                     SUM(CASE WHEN pair.[Database] = 'tempdb' THEN pair.mb_read_sec ELSE 0 END)
+                                     + SUM(CASE WHEN pair.[Database] = 'tempdb' THEN pair.mb_written_sec ELSE 0 END)),
+       @tempdbIOResponseMS = SUM(CASE WHEN pair.[Database] = 'tempdb' THEN pair.ms_per_io ELSE 0 END)
 FROM (
     SELECT cur.[Database],
            CONVERT(REAL, (cur.[Total MB Read] - prev.[Total MB Read]) * 1000 / @interval_ms)       AS mb_read_sec,
@@ -251,106 +270,174 @@ IF OBJECT_ID(N'tempdb..#xo_current_perf', N'U') IS NULL
         Errors_sec                     NUMERIC(28, 1),
         Latch_Waits_sec                NUMERIC(28, 1),
         Failed_Auto_Params_sec         NUMERIC(28, 1),
-        Auto_Param_Attempts_sec        NUMERIC(28, 1)
+        Auto_Param_Attempts_sec        NUMERIC(28, 1),
+        -- The wait counters' total wait time and number of waits, for their averages.
+        NetworkIOwaits_ms              NUMERIC(28, 1),
+        NetworkIOwaits_base            NUMERIC(28, 1),
+        PageIOLatchWaits_ms            NUMERIC(28, 1),
+        PageIOLatchWaits_base          NUMERIC(28, 1),
+        PageLatchWaits_ms              NUMERIC(28, 1),
+        PageLatchWaits_base            NUMERIC(28, 1),
+        Log_write_waits_ms             NUMERIC(28, 1),
+        Log_write_waits_base           NUMERIC(28, 1)
     );
 
 -- Object names carry the instance: "SQLServer:" on a default instance, "MSSQL$<name>:" otherwise.
 IF @@SERVICENAME = N'MSSQLSERVER'
-    SELECT @pool_object   = N'SQLServer:Resource Pool Stats',
-           @mirror_object = N'SQLServer:Database Mirroring';
+    SELECT @pool_object       = N'SQLServer:Resource Pool Stats',
+           @mirror_object     = N'SQLServer:Database Mirroring',
+           @plan_cache_object = N'SQLServer:Plan Cache',
+           @buffer_object     = N'SQLServer:Buffer Manager';
 ELSE
-    SELECT @pool_object   = N'MSSQL$' + @@SERVICENAME + N':Resource Pool Stats',
-           @mirror_object = N'MSSQL$' + @@SERVICENAME + N':Database Mirroring';
+    SELECT @pool_object       = N'MSSQL$' + @@SERVICENAME + N':Resource Pool Stats',
+           @mirror_object     = N'MSSQL$' + @@SERVICENAME + N':Database Mirroring',
+           @plan_cache_object = N'MSSQL$' + @@SERVICENAME + N':Plan Cache',
+           @buffer_object     = N'MSSQL$' + @@SERVICENAME + N':Buffer Manager';
+
+-- A row that is not earlier than this sample (the clock was set back, as at the end of
+-- daylight saving time) would give every rate a negative interval: it is dropped, and this
+-- sample counts as a session's first.
+DELETE FROM #xo_current_perf
+WHERE collection_time >= @now;
 
 -- The previous cumulative values are the newest row; no row on a session's first sample.
 SELECT @perf_prev_time = MAX(collection_time)
 FROM #xo_current_perf;
 
+-- The counters of this batch, read from sys.dm_os_performance_counters in one pass. On an
+-- instance with many databases the view holds tens of thousands of rows; every lookup below
+-- reads this copy instead, with its own matching rule. A table variable keeps no statistics,
+-- so refilling it on every sample recompiles nothing.
+DECLARE @perf_counters TABLE (
+    [object_name] NVARCHAR(128),
+    counter_name  NVARCHAR(128),
+    instance_name NVARCHAR(128),
+    cntr_value    BIGINT,
+    cntr_type     INT
+);
+
+INSERT INTO @perf_counters ([object_name], counter_name, instance_name, cntr_value, cntr_type)
+SELECT [object_name], counter_name, instance_name, cntr_value, cntr_type
+FROM sys.dm_os_performance_counters
+WHERE counter_name COLLATE Latin1_General_BIN IN (
+          N'Batch Requests/sec', N'SQL Compilations/sec', N'SQL Re-Compilations/sec', N'Page Splits/sec',
+          N'Lazy writes/sec', N'Checkpoint pages/sec', N'Page reads/sec', N'Page writes/sec', N'Full Scans/sec',
+          N'Index Searches/sec', N'Transactions/sec', N'Lock Requests/sec', N'Lock Timeouts/sec',
+          N'Lock Waits/sec', N'Readahead pages/sec', N'Page lookups/sec', N'Workfiles Created/sec',
+          N'Worktables Created/sec', N'Transaction Delay', N'Log Bytes Sent/sec', N'Send/Receive Ack Time',
+          N'Bytes Sent/sec', N'Bytes Received/sec', N'Bytes Sent to Replica/sec',
+          N'Bytes Received from Replica/sec', N'Bytes Sent to Transport/sec', N'Flow Control Time (ms/sec)',
+          N'Flow Control/sec', N'Temp Tables Creation Rate', N'Free list stalls/sec', N'Pages Allocated/sec',
+          N'Page Deallocations/sec', N'Log Flushes/sec', N'Forced Parameterizations/sec',
+          N'Page compression attempts/sec', N'Pages compressed/sec', N'Errors/sec', N'Latch Waits/sec',
+          N'Failed Auto-Params/sec', N'Auto-Param Attempts/sec', N'Page life expectancy', N'Processes blocked',
+          N'Active Temp Tables', N'Log Send Queue KB', N'Redo Queue KB', N'Network IO waits',
+          N'Page IO latch waits', N'Page latch waits', N'Connection Memory (KB)', N'Lock Memory (KB)',
+          N'Optimizer Memory (KB)', N'Log write waits', N'Memory Grants Pending', N'Cache Hit Ratio',
+          N'Cache Hit Ratio Base', N'Buffer cache hit ratio', N'Buffer cache hit ratio base', N'CPU usage %',
+          N'CPU usage % base')
+   OR counter_name = N'Free Space in tempdb (KB)';
+
 -- Each counter is the first row of its exact, case-sensitive name. Counters this server
 -- does not have (mirroring, availability groups, newer versions) stay NULL.
-SELECT TOP 1 @request_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Batch Requests/sec';
-SELECT TOP 1 @compilations_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'SQL Compilations/sec';
-SELECT TOP 1 @recompilations_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'SQL Re-Compilations/sec';
-SELECT TOP 1 @page_splits_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page Splits/sec';
-SELECT TOP 1 @lazy_writes_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lazy writes/sec';
-SELECT TOP 1 @checkpoint_pages_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Checkpoint pages/sec';
-SELECT TOP 1 @Page_reads_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page reads/sec';
-SELECT TOP 1 @Page_writes_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page writes/sec';
-SELECT TOP 1 @Full_Scans_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Full Scans/sec';
-SELECT TOP 1 @Index_Searches_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Index Searches/sec';
-SELECT TOP 1 @Transactions_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Transactions/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Lock_Requests_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Requests/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Lock_Timeouts_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Timeouts/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Lock_Waits_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Waits/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Readahead_pages_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Readahead pages/sec';
-SELECT TOP 1 @Page_lookups_sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page lookups/sec';
-SELECT TOP 1 @Workfiles_Created_Sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Workfiles Created/sec';
-SELECT TOP 1 @Worktables_Created_Sec = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Worktables Created/sec';
+SELECT TOP 1 @request_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Batch Requests/sec';
+SELECT TOP 1 @compilations_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'SQL Compilations/sec';
+SELECT TOP 1 @recompilations_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'SQL Re-Compilations/sec';
+SELECT TOP 1 @page_splits_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page Splits/sec';
+SELECT TOP 1 @lazy_writes_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lazy writes/sec';
+SELECT TOP 1 @checkpoint_pages_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Checkpoint pages/sec';
+SELECT TOP 1 @Page_reads_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page reads/sec';
+SELECT TOP 1 @Page_writes_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page writes/sec';
+SELECT TOP 1 @Full_Scans_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Full Scans/sec';
+SELECT TOP 1 @Index_Searches_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Index Searches/sec';
+SELECT TOP 1 @Transactions_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Transactions/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Lock_Requests_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Requests/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Lock_Timeouts_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Timeouts/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Lock_Waits_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Waits/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Readahead_pages_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Readahead pages/sec';
+SELECT TOP 1 @Page_lookups_sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page lookups/sec';
+SELECT TOP 1 @Workfiles_Created_Sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Workfiles Created/sec';
+SELECT TOP 1 @Worktables_Created_Sec = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Worktables Created/sec';
 -- Availability groups have a "Transaction Delay" of their own; only the mirroring one is wanted.
-SELECT TOP 1 @TransactionDelay_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Transaction Delay' AND instance_name COLLATE Latin1_General_BIN = N'_Total' AND LEFT([object_name], LEN(@mirror_object)) = @mirror_object;
+SELECT TOP 1 @TransactionDelay_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Transaction Delay' AND instance_name COLLATE Latin1_General_BIN = N'_Total' AND LEFT([object_name], LEN(@mirror_object)) = @mirror_object;
 -- Byte counters are kept in KB, divided before the difference is taken.
-SELECT TOP 1 @LogBytesSentsec = cntr_value / 1024 FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log Bytes Sent/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @SendReceiveAckTimeMS_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Send/Receive Ack Time' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @BytesSentsec = cntr_value / 1024 FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Sent/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @BytesReceivedSec = cntr_value / 1024 FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Received/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Bytes_Sent_to_ReplicaSec = cntr_value / 1024 FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Sent to Replica/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Bytes_Received_from_ReplicaSec = cntr_value / 1024 FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Received from Replica/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Bytes_Sent_to_TransportSec = cntr_value / 1024 FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Sent to Transport/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Flow_Control_Time_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Flow Control Time (ms/sec)' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Flow_Control_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Flow Control/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Temp_Tables_Creation_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Temp Tables Creation Rate';
-SELECT TOP 1 @Free_list_stalls_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Free list stalls/sec';
-SELECT TOP 1 @Pages_Allocated_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Pages Allocated/sec';
-SELECT TOP 1 @Page_Deallocations_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page Deallocations/sec';
-SELECT TOP 1 @Log_Flushes_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log Flushes/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Forced_Parameterizations_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Forced Parameterizations/sec';
-SELECT TOP 1 @Page_compression_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page compression attempts/sec';
-SELECT TOP 1 @Pages_compressed_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Pages compressed/sec';
-SELECT TOP 1 @Errors_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Errors/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @Latch_Waits_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Latch Waits/sec';
-SELECT TOP 1 @Failed_Auto_Params_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Failed Auto-Params/sec';
-SELECT TOP 1 @Auto_Param_Attempts_count = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Auto-Param Attempts/sec';
+SELECT TOP 1 @LogBytesSentsec = cntr_value / 1024 FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log Bytes Sent/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @SendReceiveAckTimeMS_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Send/Receive Ack Time' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @BytesSentsec = cntr_value / 1024 FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Sent/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @BytesReceivedSec = cntr_value / 1024 FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Received/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Bytes_Sent_to_ReplicaSec = cntr_value / 1024 FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Sent to Replica/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Bytes_Received_from_ReplicaSec = cntr_value / 1024 FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Received from Replica/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Bytes_Sent_to_TransportSec = cntr_value / 1024 FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Bytes Sent to Transport/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Flow_Control_Time_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Flow Control Time (ms/sec)' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Flow_Control_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Flow Control/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Temp_Tables_Creation_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Temp Tables Creation Rate';
+SELECT TOP 1 @Free_list_stalls_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Free list stalls/sec';
+SELECT TOP 1 @Pages_Allocated_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Pages Allocated/sec';
+SELECT TOP 1 @Page_Deallocations_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page Deallocations/sec';
+SELECT TOP 1 @Log_Flushes_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log Flushes/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Forced_Parameterizations_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Forced Parameterizations/sec';
+SELECT TOP 1 @Page_compression_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page compression attempts/sec';
+SELECT TOP 1 @Pages_compressed_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Pages compressed/sec';
+SELECT TOP 1 @Errors_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Errors/sec' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @Latch_Waits_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Latch Waits/sec';
+SELECT TOP 1 @Failed_Auto_Params_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Failed Auto-Params/sec';
+SELECT TOP 1 @Auto_Param_Attempts_count = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Auto-Param Attempts/sec';
 
 -- Point-in-time counters, output as read.
-SELECT TOP 1 @PageLifeExpectancy = cntr_value / 60 FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page life expectancy';
-SELECT TOP 1 @ProcessesBlocked = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Processes blocked';
-SELECT TOP 1 @ActiveTempTables = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Active Temp Tables';
-SELECT TOP 1 @LogSendQueueKB = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log Send Queue KB' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @RedoQueueKB = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Redo Queue KB' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @NetworkIOwaitsMS = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Network IO waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
-SELECT TOP 1 @PageIOLatchWaitsMS = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page IO latch waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
-SELECT TOP 1 @PageLatchWaitsMS = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page latch waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
-SELECT TOP 1 @ConnectionMemoryKB = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Connection Memory (KB)';
-SELECT TOP 1 @LockMemoryKB = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Memory (KB)';
-SELECT TOP 1 @OptimizerMemoryKB = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Optimizer Memory (KB)';
-SELECT TOP 1 @Log_write_waits = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log write waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
-SELECT TOP 1 @Free_Space_in_tempdb_MB = cntr_value / 1024 FROM sys.dm_os_performance_counters WHERE counter_name = N'Free Space in tempdb (KB)';
-SELECT TOP 1 @Memory_Grants_Pending = cntr_value FROM sys.dm_os_performance_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Memory Grants Pending';
+-- "Page life expectancy" is also reported per NUMA node under "Buffer Node": the instance's
+-- own figure is the one of "Buffer Manager".
+SELECT TOP 1 @PageLifeExpectancy = cntr_value / 60 FROM @perf_counters WHERE [object_name] = @buffer_object AND counter_name COLLATE Latin1_General_BIN = N'Page life expectancy';
+SELECT TOP 1 @ProcessesBlocked = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Processes blocked';
+SELECT TOP 1 @ActiveTempTables = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Active Temp Tables';
+SELECT TOP 1 @LogSendQueueKB = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log Send Queue KB' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @RedoQueueKB = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Redo Queue KB' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @ConnectionMemoryKB = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Connection Memory (KB)';
+SELECT TOP 1 @LockMemoryKB = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Lock Memory (KB)';
+SELECT TOP 1 @OptimizerMemoryKB = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Optimizer Memory (KB)';
+SELECT TOP 1 @Free_Space_in_tempdb_MB = cntr_value / 1024 FROM @perf_counters WHERE counter_name = N'Free Space in tempdb (KB)';
+SELECT TOP 1 @Memory_Grants_Pending = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Memory Grants Pending';
+
+-- "Average wait time (ms)" of the wait counters is an average counter (cntr_type 1073874176):
+-- its value sums the wait time since the server started and its companion row "Average wait
+-- time base" counts the waits, so the value itself only grows. Both are kept, and the rates
+-- below turn them into the average over the interval.
+SELECT TOP 1 @network_io_waits = cntr_value, @network_io_waits_type = cntr_type FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Network IO waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
+SELECT TOP 1 @network_io_waits_base = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Network IO waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time base';
+SELECT TOP 1 @page_io_latch_waits = cntr_value, @page_io_latch_waits_type = cntr_type FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page IO latch waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
+SELECT TOP 1 @page_io_latch_waits_base = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page IO latch waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time base';
+SELECT TOP 1 @page_latch_waits = cntr_value, @page_latch_waits_type = cntr_type FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page latch waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
+SELECT TOP 1 @page_latch_waits_base = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Page latch waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time base';
+SELECT TOP 1 @log_write_waits = cntr_value, @log_write_waits_type = cntr_type FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log write waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time (ms)';
+SELECT TOP 1 @log_write_waits_base = cntr_value FROM @perf_counters WHERE counter_name COLLATE Latin1_General_BIN = N'Log write waits' AND instance_name COLLATE Latin1_General_BIN = N'Average wait time base';
 
 ------------------------------------------------------------------------------------------
 -- Hit ratios: value against base in percent; a base of 0 counts as 1. Capped at 100
 -- before narrowing, so a value far above its base cannot overflow NUMERIC(7, 2).
+-- "Cache Hit Ratio" and its base with instance "_Total" also exist under "Cursor Manager by
+-- Type" and "Catalog Metadata": value and base are both read from "Plan Cache", and the
+-- buffer ratio from "Buffer Manager", so a pair never mixes two objects.
 ------------------------------------------------------------------------------------------
-SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
-SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio Base' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @plan_cache_object AND counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
+SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @plan_cache_object AND counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio Base' AND instance_name COLLATE Latin1_General_BIN = N'_Total';
 SET @hit_ratio = @hit_value * 1.0 / CASE WHEN @hit_base = 0 THEN 1 ELSE @hit_base END * 100;
 SET @PlanCacheHitRatio = CONVERT(NUMERIC(7, 2), CASE WHEN @hit_ratio >= 100 THEN 100 ELSE @hit_ratio END);
 
 SELECT @hit_value = NULL, @hit_base = NULL;
-SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio' AND instance_name COLLATE Latin1_General_BIN = N'Object Plans';
-SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio Base' AND instance_name COLLATE Latin1_General_BIN = N'Object Plans';
+SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @plan_cache_object AND counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio' AND instance_name COLLATE Latin1_General_BIN = N'Object Plans';
+SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @plan_cache_object AND counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio Base' AND instance_name COLLATE Latin1_General_BIN = N'Object Plans';
 SET @hit_ratio = @hit_value * 1.0 / CASE WHEN @hit_base = 0 THEN 1 ELSE @hit_base END * 100;
 SET @ObjectPlanCacheHitRatio = CONVERT(NUMERIC(7, 2), CASE WHEN @hit_ratio >= 100 THEN 100 ELSE @hit_ratio END);
 
+-- The server names this instance "Sql Plans": it is the one name compared without case.
 SELECT @hit_value = NULL, @hit_base = NULL;
-SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio' AND instance_name COLLATE Latin1_General_BIN = N'SQL Plans';
-SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio Base' AND instance_name COLLATE Latin1_General_BIN = N'SQL Plans';
+SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @plan_cache_object AND counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio' AND instance_name COLLATE Latin1_General_CI_AS = N'SQL Plans';
+SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @plan_cache_object AND counter_name COLLATE Latin1_General_BIN = N'Cache Hit Ratio Base' AND instance_name COLLATE Latin1_General_CI_AS = N'SQL Plans';
 SET @hit_ratio = @hit_value * 1.0 / CASE WHEN @hit_base = 0 THEN 1 ELSE @hit_base END * 100;
 SET @SQLPlanCacheHitRatio = CONVERT(NUMERIC(7, 2), CASE WHEN @hit_ratio >= 100 THEN 100 ELSE @hit_ratio END);
 
 SELECT @hit_value = NULL, @hit_base = NULL;
-SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Buffer cache hit ratio';
-SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM [master].[sys].[dm_os_performance_counters] WHERE counter_name COLLATE Latin1_General_BIN = N'Buffer cache hit ratio base';
+SELECT TOP 1 @hit_value = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @buffer_object AND counter_name COLLATE Latin1_General_BIN = N'Buffer cache hit ratio';
+SELECT TOP 1 @hit_base = CONVERT(REAL, cntr_value) FROM @perf_counters WHERE [object_name] = @buffer_object AND counter_name COLLATE Latin1_General_BIN = N'Buffer cache hit ratio base';
 SET @hit_ratio = @hit_value * 1.0 / CASE WHEN @hit_base = 0 THEN 1 ELSE @hit_base END * 100;
 SET @BufferCacheHitRatio = CONVERT(NUMERIC(7, 2), CASE WHEN @hit_ratio >= 100 THEN 100 ELSE @hit_ratio END);
 
@@ -405,9 +492,38 @@ SELECT @BatchRequestsPerSec           = CONVERT(REAL, @request_count - p.request
        @Errors_sec                    = CONVERT(REAL, @Errors_count - p.Errors_sec) / @interval_sec,
        @Latch_Waits_sec               = CONVERT(REAL, @Latch_Waits_count - p.Latch_Waits_sec) / @interval_sec,
        @Failed_Auto_Params_sec        = CONVERT(REAL, @Failed_Auto_Params_count - p.Failed_Auto_Params_sec) / @interval_sec,
-       @Auto_Param_Attempts_sec       = CONVERT(REAL, @Auto_Param_Attempts_count - p.Auto_Param_Attempts_sec) / @interval_sec
+       @Auto_Param_Attempts_sec       = CONVERT(REAL, @Auto_Param_Attempts_count - p.Auto_Param_Attempts_sec) / @interval_sec,
+       -- Average wait of the waits that ended in the interval: wait time over waits, 0 when
+       -- no wait ended.
+       @NetworkIOwaitsMS              = CASE WHEN @network_io_waits_base <> p.NetworkIOwaits_base
+                                             THEN CONVERT(REAL, @network_io_waits - p.NetworkIOwaits_ms)
+                                                  / (@network_io_waits_base - p.NetworkIOwaits_base)
+                                             ELSE 0 END,
+       @PageIOLatchWaitsMS            = CASE WHEN @page_io_latch_waits_base <> p.PageIOLatchWaits_base
+                                             THEN CONVERT(REAL, @page_io_latch_waits - p.PageIOLatchWaits_ms)
+                                                  / (@page_io_latch_waits_base - p.PageIOLatchWaits_base)
+                                             ELSE 0 END,
+       @PageLatchWaitsMS              = CASE WHEN @page_latch_waits_base <> p.PageLatchWaits_base
+                                             THEN CONVERT(REAL, @page_latch_waits - p.PageLatchWaits_ms)
+                                                  / (@page_latch_waits_base - p.PageLatchWaits_base)
+                                             ELSE 0 END,
+       @Log_write_waits               = CASE WHEN @log_write_waits_base <> p.Log_write_waits_base
+                                             THEN CONVERT(REAL, @log_write_waits - p.Log_write_waits_ms)
+                                                  / (@log_write_waits_base - p.Log_write_waits_base)
+                                             ELSE 0 END
 FROM #xo_current_perf AS p
 WHERE p.collection_time = @perf_prev_time;
+
+-- A server whose wait counters are plain values rather than averages keeps the raw reading,
+-- from the first sample on.
+IF @network_io_waits_type <> 1073874176
+    SET @NetworkIOwaitsMS = @network_io_waits;
+IF @page_io_latch_waits_type <> 1073874176
+    SET @PageIOLatchWaitsMS = @page_io_latch_waits;
+IF @page_latch_waits_type <> 1073874176
+    SET @PageLatchWaitsMS = @page_latch_waits;
+IF @log_write_waits_type <> 1073874176
+    SET @Log_write_waits = @log_write_waits;
 
 INSERT INTO #xo_current_perf (collection_time, request_count, compilations_count, recompilations_count,
                               page_splits_count, lazy_writes_count, checkpoint_pages_count, Page_reads_sec,
@@ -419,7 +535,9 @@ INSERT INTO #xo_current_perf (collection_time, request_count, compilations_count
                               Flow_Control_Time_ms_Per_Sec, Flow_ControlSec, Temp_Tables_Creation_Rate,
                               Free_list_stalls_sec, Pages_Allocated_sec, Page_Deallocations_sec, Log_Flushes_sec,
                               Forced_Parameterizations_sec, Page_compression_attempts_sec, Pages_compressed_sec,
-                              Errors_sec, Latch_Waits_sec, Failed_Auto_Params_sec, Auto_Param_Attempts_sec)
+                              Errors_sec, Latch_Waits_sec, Failed_Auto_Params_sec, Auto_Param_Attempts_sec,
+                              NetworkIOwaits_ms, NetworkIOwaits_base, PageIOLatchWaits_ms, PageIOLatchWaits_base,
+                              PageLatchWaits_ms, PageLatchWaits_base, Log_write_waits_ms, Log_write_waits_base)
 VALUES (@now, @request_count, @compilations_count, @recompilations_count,
         @page_splits_count, @lazy_writes_count, @checkpoint_pages_count, @Page_reads_sec,
         @Page_writes_sec, @Full_Scans_sec, @Index_Searches_sec, @Transactions_sec,
@@ -430,7 +548,9 @@ VALUES (@now, @request_count, @compilations_count, @recompilations_count,
         @Flow_Control_Time_count, @Flow_Control_count, @Temp_Tables_Creation_count,
         @Free_list_stalls_count, @Pages_Allocated_count, @Page_Deallocations_count, @Log_Flushes_count,
         @Forced_Parameterizations_count, @Page_compression_count, @Pages_compressed_count,
-        @Errors_count, @Latch_Waits_count, @Failed_Auto_Params_count, @Auto_Param_Attempts_count);
+        @Errors_count, @Latch_Waits_count, @Failed_Auto_Params_count, @Auto_Param_Attempts_count,
+        @network_io_waits, @network_io_waits_base, @page_io_latch_waits, @page_io_latch_waits_base,
+        @page_latch_waits, @page_latch_waits_base, @log_write_waits, @log_write_waits_base);
 
 ------------------------------------------------------------------------------------------
 -- CPU used by SQL Server, in percent
@@ -477,7 +597,7 @@ BEGIN
         SET @SQLCPUUsage = 0;
 END
 ELSE IF NOT EXISTS (SELECT 1
-                    FROM sys.dm_os_performance_counters
+                    FROM @perf_counters
                     WHERE [object_name] = @pool_object
                       AND counter_name COLLATE Latin1_General_BIN = N'CPU usage %'
                       AND instance_name COLLATE Latin1_General_BIN = N'default')
@@ -494,13 +614,13 @@ END
 ELSE
 BEGIN
     SELECT TOP 1 @pool_cpu = CONVERT(REAL, cntr_value)
-    FROM sys.dm_os_performance_counters
+    FROM @perf_counters
     WHERE [object_name] = @pool_object
       AND counter_name COLLATE Latin1_General_BIN = N'CPU usage %'
       AND instance_name COLLATE Latin1_General_BIN = N'default';
 
     SELECT TOP 1 @pool_cpu_base = CONVERT(REAL, cntr_value)
-    FROM sys.dm_os_performance_counters
+    FROM @perf_counters
     WHERE [object_name] = @pool_object
       AND counter_name COLLATE Latin1_General_BIN = N'CPU usage % base'
       AND instance_name COLLATE Latin1_General_BIN = N'default';

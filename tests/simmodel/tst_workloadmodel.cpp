@@ -57,9 +57,38 @@ private Q_SLOTS:
         QCOMPARE(avg->resultSets.first().rows.first().size(), WaitSchema::ColumnCount);
         const auto summary = model.respond(call("zyn_get_waitstats"));
         QCOMPARE(summary->resultSets.first().rows.size(), 16);
+        for (const QVariantList& row : summary->resultSets.first().rows)
+            QVERIFY(row[1].toString() != QLatin1String("Uncategorised"));
         const auto detail = model.respond(call("zyn_get_waitstats_all"));
         QVERIFY(detail->resultSets.first().rows.size() > 10);
+        // Wait types the category table does not list come under "Uncategorised".
+        QStringList uncategorised;
+        for (const QVariantList& row : detail->resultSets.first().rows)
+            if (row[0].toString() == QLatin1String("Uncategorised"))
+                uncategorised << row[1].toString();
+        QVERIFY2(uncategorised.contains("SOS_SCHEDULER_YIELD"), qPrintable(uncategorised.join(", ")));
         QVERIFY(!model.respond(call("sp_who")).has_value());
+    }
+
+    void permissionQueryAnswers_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("granted") << true;
+        QTest::newRow("missing") << false;
+    }
+    void permissionQueryAnswers()
+    {
+        QFETCH(bool, granted);
+        WorkloadModel model;
+        if (!granted)
+            model.setViewServerState(false);
+        const auto answer = model.respond(batch("PermissionQry"));
+        QVERIFY(answer.has_value());
+        const SimResultSet& set = answer->resultSets.first();
+        QCOMPARE(set.columns.first().name, QStringLiteral("HasViewServerState"));
+        QCOMPARE(set.rows.size(), 1);
+        QCOMPARE(set.rows.first()[0].toInt(), granted ? 1 : 0);
+        QCOMPARE(set.rows.first()[1].toString(), WorkloadModel::LoginName);
     }
 
     void loadWandersWithinBounds()

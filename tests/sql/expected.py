@@ -42,6 +42,7 @@ EXPECTED_RESULT_COLUMNS = {
     "MSQuery1": ["Server"],
     "dbQry": ["dbname"],
     "ServerDateQry": ["ServerDate", "SQLInstance", "ProductVersion"],
+    "PermissionQry": ["HasViewServerState", "LoginName"],
     "MSScript1/zyn_get_waitstats": ["collection_time", "Wait Category"] + _WAIT_FIGURES,
     "MSScript1/zyn_get_waitstats_all": ["Wait Category", "Wait Type"] + _WAIT_FIGURES,
     "MSScript1/zyn_avg_waiting_task": [
@@ -66,8 +67,9 @@ EXPECTED_RESULT_COLUMNS = {
         "Database Name", "query_plan"],
 }
 
-# The wait-category table: category, its number of rows, and its wait types; a trailing
-# "*" marks a wait type whose ignore flag is 1.
+# The wait-category table as it was first written: category, its number of rows, and its
+# wait types; a trailing "*" marks a wait type whose ignore flag is 1. These 263 rows stay
+# as they are; ADDED_WAIT_TYPES below come on top.
 WAIT_CATEGORIES = [
     ("Backup", 7, [
         "BACKUP", "BACKUP_CLIENTLOCK", "BACKUP_OPERATOR", "BACKUPBUFFER", "BACKUPIO", "BACKUPTHREAD",
@@ -165,14 +167,56 @@ WAIT_CATEGORIES = [
 ]
 
 
-def _wait_rows():
+_LOCK_MODES = ["BU", "IS", "IU", "IX", "RIn_NL", "RIn_S", "RIn_U", "RIn_X", "RS_S", "RS_U", "RX_S", "RX_U",
+               "RX_X", "S", "SCH_M", "SCH_S", "SIU", "SIX", "U", "UIX", "X"]
+
+# Wait types of newer servers, added to the table in the same notation.
+ADDED_WAIT_TYPES = [
+    ("Idle", 27, [
+        "QDS_PERSIST_TASK_MAIN_LOOP_SLEEP*", "QDS_ASYNC_QUEUE*", "QDS_CLEANUP_STALE_QUERIES_TASK_MAIN_LOOP_SLEEP*",
+        "QDS_SHUTDOWN_QUEUE*", "DIRTY_PAGE_POLL*", "SP_SERVER_DIAGNOSTICS_SLEEP*", "SOS_WORK_DISPATCHER*",
+        "HADR_WORK_QUEUE*", "HADR_FILESTREAM_IOMGR_IOCOMPLETION*", "HADR_CLUSAPI_CALL*", "HADR_TIMER_TASK*",
+        "HADR_LOGCAPTURE_WAIT*", "XE_LIVE_TARGET_TVF*", "PWAIT_ALL_COMPONENTS_INITIALIZED*",
+        "PWAIT_DIRECTLOGCONSUMER_GETNEXT*", "PREEMPTIVE_XE_GETTARGETSTATE*", "PARALLEL_REDO_DRAIN_WORKER*",
+        "PARALLEL_REDO_LOG_CACHE*", "PARALLEL_REDO_TRAN_LIST*", "PARALLEL_REDO_WORKER_SYNC*",
+        "PARALLEL_REDO_WORKER_WAIT_WORK*", "REDO_THREAD_PENDING_WORK*", "WAIT_XTP_OFFLINE_CKPT_NEW_LOG*",
+        "WAIT_XTP_HOST_WAIT*", "MEMORY_ALLOCATION_EXT*", "RESERVED_MEMORY_ALLOCATION_EXT*", "RESOURCE_GOVERNOR_IDLE*",
+    ]),
+    ("Parallelism", 1, ["CXCONSUMER*"]),
+    ("Buffer I/O", 2, ["WRITE_COMPLETION", "PREEMPTIVE_OS_WRITEFILEGATHER"]),
+    ("Compilation", 1, ["WAIT_ON_SYNC_STATISTICS_REFRESH"]),
+    ("Logging", 1, ["HADR_SYNC_COMMIT"]),
+    ("Lock", 42, [f"LCK_M_{mode}_{variant}" for variant in ("LOW_PRIORITY", "ABORT_BLOCKERS")
+                  for mode in _LOCK_MODES]),
+]
+
+# Wait types the table does not list are reported under this category, by the detail only.
+UNCATEGORISED = "Uncategorised"
+
+# The server's width of a wait type (sys.dm_os_wait_stats.wait_type is nvarchar(60)): every
+# table that holds one must take it whole, listed or not.
+WAIT_TYPE_WIDTH = 60
+WAIT_TYPE_TABLES = ["#xo_wait_types", "#xo_resource_mon_snap"]
+
+
+def _rows(categories):
     rows = []
-    for category, count, names in WAIT_CATEGORIES:
+    for category, count, names in categories:
         if len(names) != count:
             raise ValueError(f"{category}: {len(names)} wait types listed, {count} expected")
         rows.extend((category, name.rstrip("*"), 1 if name.endswith("*") else 0) for name in names)
-    if len(rows) != 263 or len({r[1] for r in rows}) != len(rows):
-        raise ValueError("the wait-category table must hold 263 distinct wait types")
+    return rows
+
+
+def _wait_rows():
+    original = _rows(WAIT_CATEGORIES)
+    if len(original) != 263 or len({r[1] for r in original}) != len(original):
+        raise ValueError("the first wait-category table must hold 263 distinct wait types")
+    rows = original + _rows(ADDED_WAIT_TYPES)
+    if len({r[1] for r in rows}) != len(rows):
+        raise ValueError("a wait type is listed twice")
+    if {r[0] for r in rows} != {c for c, _, _ in WAIT_CATEGORIES} or UNCATEGORISED in {r[0] for r in rows}:
+        raise ValueError("the added wait types must stay in the 16 categories")
     return rows
 
 

@@ -5,8 +5,8 @@ No SQL Server runs here, so the texts are checked by parsing them:
 
   parse            every batch of every resource parses without an unparsable section
   result_columns   the result columns of each final SELECT are the names the program binds
-  wait_categories  the install script fills #xo_wait_types with exactly the 263 expected rows,
-                   inside one transaction
+  wait_categories  the install script fills #xo_wait_types with exactly the expected rows,
+                   inside one transaction, in tables wide enough for every wait type
   install_batches  the install script splits at GO into the expected batches, in order
 
 How the texts are prepared before sqlfluff sees them:
@@ -43,7 +43,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source folder clean
 
 from expected import (EXPECTED_BATCHES, EXPECTED_RESULT_COLUMNS, EXPECTED_WAIT_TYPES,
-                      SCRIPT_RESOURCE, WAIT_TABLES_STEP)
+                      SCRIPT_RESOURCE, WAIT_TABLES_STEP, WAIT_TYPE_TABLES, WAIT_TYPE_WIDTH)
 
 LONG_STATEMENT = 2500  # characters; longer statements are parsed by parts
 
@@ -480,9 +480,25 @@ def check_wait_categories(args, batches):
     if first_row < 0 or before[-1:] != ["BEGIN"] or between or after[:1] != ["COMMIT"]:
         ok = False
         print(f"FAIL: the wait rows are not inserted inside one BEGIN TRANSACTION ... COMMIT: {events[:3]}...")
+    for table in WAIT_TYPE_TABLES:
+        width = wait_type_width(batch.text, table)
+        if width is None or width < WAIT_TYPE_WIDTH:
+            ok = False
+            print(f"FAIL: {table}.wait_type holds {width} characters, the server's wait types {WAIT_TYPE_WIDTH}")
+    too_long = [r[1] for r in rows if r[1] and len(r[1]) > WAIT_TYPE_WIDTH]
+    if too_long:
+        ok = False
+        print(f"FAIL: wait types longer than {WAIT_TYPE_WIDTH} characters: {too_long}")
     if ok:
         print(f"OK: {len(rows)} wait rows in 16 categories, inside one transaction")
     return ok
+
+
+def wait_type_width(text, table):
+    """The declared length of the wait_type column of a CREATE TABLE in the text."""
+    create = re.search(r"CREATE\s+TABLE\s+" + re.escape(table) + r"\s*\((.*?)\)\s*;", text, re.S | re.I)
+    column = create and re.search(r"\bwait_type\s+NVARCHAR\s*\(\s*(\d+)\s*\)", create.group(1), re.I)
+    return int(column.group(1)) if column else None
 
 
 def object_name(node):

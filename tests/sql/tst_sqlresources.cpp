@@ -22,9 +22,9 @@ private slots:
 
 namespace {
 
-const QStringList kResources{QStringLiteral("MSQuery1"), QStringLiteral("MSScript1"),
-                             QStringLiteral("ServerDateQry"), QStringLiteral("dbQry"),
-                             QStringLiteral("zyn_sqlperfmonQry")};
+const QStringList kResources{QStringLiteral("MSQuery1"),      QStringLiteral("MSScript1"),
+                             QStringLiteral("PermissionQry"), QStringLiteral("ServerDateQry"),
+                             QStringLiteral("dbQry"),         QStringLiteral("zyn_sqlperfmonQry")};
 
 QString firstLine(const QString& text)
 {

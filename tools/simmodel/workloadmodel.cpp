@@ -31,10 +31,16 @@ const QList<QPair<int, QString>> kWaitTypes{{0, "BACKUPIO"},
                                             {8, "LOGBUFFER"},
                                             {9, "RESOURCE_SEMAPHORE"},
                                             {10, "ASYNC_NETWORK_IO"},
-                                            {11, "THREADPOOL"},
-                                            {13, "CLR_MANUAL_EVENT"},
+                                            {11, "MISCELLANEOUS"},
+                                            {13, "CLR_CRST"},
                                             {14, "DTC"},
                                             {4, "MSSEARCH"}};
+
+// Wait types the category table does not list, reported by the detail only, and their
+// ms/sec at full load.
+const QList<QPair<QString, double>> kUncategorisedWaits{
+    {"SOS_SCHEDULER_YIELD", 140}, {"PREEMPTIVE_OS_AUTHENTICATIONOPS", 6}, {"PREEMPTIVE_OS_QUERYREGISTRY", 2}};
+const QString kUncategorised = QStringLiteral("Uncategorised");
 
 // Typical share of each category's waits under load (ms/sec at full load).
 constexpr std::array<double, 16> kWaitWeight{3, 180, 45, 6, 1, 0, 25, 60, 90, 12, 70, 8, 0, 2, 5, 0};
@@ -122,6 +128,8 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
         return version();
     if (marker == QLatin1String("dbQry"))
         return databases();
+    if (marker == QLatin1String("PermissionQry"))
+        return permission();
     if (marker.startsWith(QLatin1String("MSScript1")))
         return SimResponse::empty();
 
@@ -135,6 +143,21 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
     if (procedure == QLatin1String("zyn_generate_waitstats"))
         return SimResponse::empty();
     return std::nullopt;
+}
+
+void WorkloadModel::setViewServerState(bool granted)
+{
+    QMutexLocker lock(&m_mutex);
+    m_viewServerState = granted;
+}
+
+SimResponse WorkloadModel::permission() const
+{
+    SimResultSet set;
+    set.columns = {SimColumn::integer(QStringLiteral("HasViewServerState")),
+                   SimColumn::nVarChar(QStringLiteral("LoginName"), 258)};
+    set.rows = {{m_viewServerState ? 1 : 0, LoginName}};
+    return SimResponse::result(set);
 }
 
 SimResponse WorkloadModel::version() const
@@ -257,6 +280,11 @@ SimResponse WorkloadModel::waitStatsAll()
     for (const auto& [category, type] : kWaitTypes) {
         const double w = m_waits[size_t(category)] * (0.3 + m_random.generateDouble() * 0.5);
         set.rows.append({kCategories[category], type, qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
+                         std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0), qint64(std::llround(w / 40))});
+    }
+    for (const auto& [type, atFullLoad] : kUncategorisedWaits) {
+        const double w = atFullLoad * m_load * (0.7 + m_random.generateDouble() * 0.6);
+        set.rows.append({kUncategorised, type, qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
                          std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0), qint64(std::llround(w / 40))});
     }
     return SimResponse::result(set);

@@ -11,7 +11,9 @@
 // A small model of a working SQL Server behind the program's own queries, for the
 // demo and for trying the program without a server. Counters grow at rates that
 // follow a CPU load wandering between busy and quiet spells; waits spread over the
-// categories; a few sessions come and go. Every answer is marked as simulated.
+// categories, and the detail also reports a few wait types the category table does not
+// list (CPU pressure as SOS_SCHEDULER_YIELD among them); a few sessions come and go.
+// Every answer is marked as simulated.
 class WorkloadModel final : public Responder {
 public:
     static inline const QString InstanceName = QStringLiteral("SIMULATED\\TOLVANE");
@@ -21,6 +23,11 @@ public:
 
     std::optional<SimResponse> respond(const SimRequest& request) override;
 
+    // Whether the login holds VIEW SERVER STATE, as the permission query reports it
+    // (granted unless told otherwise).
+    void setViewServerState(bool granted);
+    static inline const QString LoginName = QStringLiteral("[TOLVANE\\monitor]");
+
     // The load now, 0 to 1; exposed for tests of the model's shape.
     double loadAt(const QDateTime& when);
 
@@ -29,6 +36,7 @@ private:
     SimResponse serverDate(const QDateTime& now) const;
     SimResponse version() const;
     SimResponse databases() const;
+    SimResponse permission() const;
     SimResponse avgWaitingTask(const QDateTime& now);
     SimResponse waitStats(const QDateTime& now);
     SimResponse waitStatsAll();
@@ -43,4 +51,5 @@ private:
     QDateTime m_spellEnds;
     std::array<double, 16> m_waits{}; // ms/sec per category, smoothed
     double m_avgWaiting = 0;
+    bool m_viewServerState = true;
 };
