@@ -5,7 +5,6 @@
 #include "settings/datafolder.h"
 #include "settings/tolvaneerror.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
@@ -27,6 +26,12 @@ QString nextConnectionName()
     return QStringLiteral("TolvaneHistory-%1").arg(++counter);
 }
 
+QString fileUri(const QString& path, const char* mode)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           QLatin1String("?mode=") + QLatin1String(mode);
+}
+
 QString sqliteMessage(const QSqlError& e)
 {
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -46,7 +51,51 @@ struct Steps {
             error = sqliteMessage(q.lastError());
         return error.isEmpty();
     }
+
+    // The first column of the first row; invalid after a failure. The statement is done
+    // when this returns, so the connection holds no lock afterwards.
+    QVariant scalar(const QString& sql)
+    {
+        if (!error.isEmpty())
+            return {};
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next()) {
+            error = q.lastError().isValid() ? sqliteMessage(q.lastError()) : QStringLiteral("no result");
+            return {};
+        }
+        return q.value(0);
+    }
+
+    // A file without any table: a new file, a 0-byte one, or one whose creation was
+    // interrupted (SQLite rolls that back when it reads the file).
+    bool isEmptyDatabase()
+    {
+        const QVariant tables = scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        return error.isEmpty() && tables.toLongLong() == 0;
+    }
 };
+
+// The tables are created in the file itself, in one exclusive transaction: copies of the
+// program started at the same moment on a new folder create them once and all open the
+// same file, and an interrupted creation leaves an empty database that the next start
+// completes.
+void createTables(Steps& s)
+{
+    if (!s.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+        return;
+    // Another copy may have created them while this one waited for the lock.
+    if (s.isEmptyDatabase()) {
+        s.exec(HistorySchema::createPerfTableSql());
+        s.exec(HistorySchema::createInstanceTableSql());
+        s.exec(HistorySchema::createTimeIndexSql());
+    }
+    if (s.error.isEmpty()) {
+        s.exec(QStringLiteral("COMMIT"));
+    } else {
+        QSqlQuery rollback(s.db);
+        rollback.exec(QStringLiteral("ROLLBACK"));
+    }
+}
 
 } // namespace
 
@@ -74,8 +123,7 @@ QString HistoryStore::connectOptions(int busyTimeoutMs)
 QString HistoryStore::openName(const QString& path)
 {
     // mode=rw: an existing file only. Opening must never leave a new, empty file behind.
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-           QLatin1String("?mode=rw");
+    return fileUri(path, "rw");
 }
 
 bool HistoryStore::setCacheSize(const QSqlDatabase& db)
@@ -103,59 +151,19 @@ void HistoryStore::openOrCreate()
 {
     if (isOpen())
         return;
-    if (!QFileInfo::exists(m_path))
-        createFile();
-    openExisting();
-    Q_EMIT opened();
-}
-
-// Builds the new file beside the final name and renames it when complete, so that an
-// interrupted creation never leaves a Tolvane.db without its tables.
-void HistoryStore::createFile()
-{
-    const QString temp = m_path + QLatin1String(".new");
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(temp + QLatin1String(suffix));
-
-    const QString name = m_connection + QLatin1String("-create");
-    QString error;
-    {
-        Steps s{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name), {}};
-        s.db.setDatabaseName(temp);
-        if (!s.db.open()) {
-            error = sqliteMessage(s.db.lastError());
-        } else {
-            s.exec(QStringLiteral("BEGIN"));
-            s.exec(HistorySchema::createPerfTableSql());
-            s.exec(HistorySchema::createInstanceTableSql());
-            s.exec(HistorySchema::createTimeIndexSql());
-            s.exec(QStringLiteral("COMMIT"));
-            s.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            error = s.error;
-        }
-        s.db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (error.isEmpty() && !QFile::rename(temp, m_path))
-        error = QStringLiteral("cannot create the file");
-    if (!error.isEmpty()) {
-        QFile::remove(temp);
-        fail(error);
-    }
-}
-
-void HistoryStore::openExisting()
-{
     QString error;
     {
         Steps s{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection), {}};
         s.db.setConnectOptions(connectOptions(kWriterBusyTimeoutMs));
-        s.db.setDatabaseName(openName(m_path));
+        // mode=rwc: a missing file is created, empty; the tables follow below.
+        s.db.setDatabaseName(fileUri(m_path, "rwc"));
         if (!s.db.open()) {
             error = sqliteMessage(s.db.lastError());
         } else {
-            // Only reads until the file has proved to be a history database: a file that
-            // is not SQLite, or lacks SQLPerfTbl, fails here and stays untouched.
+            if (s.isEmptyDatabase())
+                createTables(s);
+            // Nothing but an empty database has been written to so far: a file that is not
+            // SQLite, or a database of something else, fails here and stays untouched.
             s.exec(QStringLiteral("SELECT * FROM SQLPerfTbl LIMIT 0"));
             s.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             s.exec(QLatin1String(kCachePragma));
@@ -176,6 +184,7 @@ void HistoryStore::openExisting()
         QSqlDatabase::removeDatabase(m_connection);
         fail(error);
     }
+    Q_EMIT opened();
 }
 
 void HistoryStore::close()

@@ -22,9 +22,12 @@ public:
     ~HistoryStore() override;
     Q_DISABLE_COPY_MOVE(HistoryStore)
 
-    // Opens the file, creating it with both tables when it does not exist. A file that
-    // is not SQLite or lacks SQLPerfTbl throws TolvaneError with SQLite's message and is
-    // left as it was. Does nothing when already open.
+    // Opens the file, creating it with both tables when it does not exist or is an empty
+    // database (a 0-byte file is one). Safe when several copies of the program start
+    // together on a new folder: the tables are created once, and all open the one file. A
+    // file that is not SQLite, or a database that holds other tables but not SQLPerfTbl,
+    // throws TolvaneError with SQLite's message and is left as it was. Does nothing when
+    // already open.
     void openOrCreate();
     void close();
     bool isOpen() const;
@@ -58,8 +61,6 @@ Q_SIGNALS:
     void instanceRegistered(const QString& name);
 
 private:
-    void createFile();
-    void openExisting();
     [[noreturn]] void fail(const QString& sqliteMessage) const;
 
     QString m_path;

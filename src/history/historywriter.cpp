@@ -43,6 +43,12 @@ public:
         m_path = path;
     }
 
+    void setPragma(const QString& pragma)
+    {
+        closeConnection();
+        m_pragma = pragma;
+    }
+
     // An empty text on success.
     QString write(const QVariantList& row)
     {
@@ -78,6 +84,11 @@ private:
         if (!db.open()) {
             error = messageOf(db.lastError());
         } else {
+            QSqlQuery pragma(db);
+            if (!m_pragma.isEmpty() && !pragma.exec(m_pragma))
+                error = messageOf(pragma.lastError());
+        }
+        if (error.isEmpty()) {
             m_insert = std::make_unique<QSqlQuery>(db);
             if (!m_insert->prepare(HistorySchema::insertSampleSql()))
                 error = messageOf(m_insert->lastError());
@@ -100,6 +111,7 @@ private:
 
     QString m_name;
     QString m_path;
+    QString m_pragma;
     std::unique_ptr<QSqlQuery> m_insert;
 };
 
@@ -125,6 +137,12 @@ void HistoryWriter::setPath(const QString& path)
 {
     QMetaObject::invokeMethod(
         m_runner, [runner = m_runner, path] { runner->setPath(path); }, Qt::QueuedConnection);
+}
+
+void HistoryWriter::setConnectionPragma(const QString& pragma)
+{
+    QMetaObject::invokeMethod(
+        m_runner, [runner = m_runner, pragma] { runner->setPragma(pragma); }, Qt::QueuedConnection);
 }
 
 void HistoryWriter::append(const QVariantList& row)

@@ -19,6 +19,10 @@ public:
 
     // Writes go to this file from now on; an empty path stops writing.
     void setPath(const QString& path);
+    // A statement run on every new connection to the file, before its first write; empty
+    // for none. Tests use it to stand in for a full disk ("PRAGMA max_page_count=1": the
+    // file cannot grow). Takes effect from the next write.
+    void setConnectionPragma(const QString& pragma);
     // Queues one sample: 71 values in the sample schema's order.
     void append(const QVariantList& row);
     // Samples queued and not yet written (or failed).

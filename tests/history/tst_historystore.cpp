@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <latch>
+#include <vector>
 
 class TestHistoryStore final : public QObject {
     Q_OBJECT
@@ -73,6 +77,91 @@ private Q_SLOTS:
         RawDb raw(m_path);
         QVERIFY(indexExists(raw));
         QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 2);
+    }
+
+    void emptyDatabaseGetsTheTables_data()
+    {
+        QTest::addColumn<bool>("withHeader");
+        QTest::newRow("0-byte file") << false;
+        QTest::newRow("SQLite database without tables") << true;
+    }
+    void emptyDatabaseGetsTheTables()
+    {
+        QFETCH(bool, withHeader);
+        if (withHeader) {
+            RawDb raw(m_path);
+            QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version=7")));
+        } else {
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(QFileInfo(m_path).size() > 0, withHeader);
+        {
+            HistoryStore store(m_path);
+            store.openOrCreate();
+            QVERIFY(store.isOpen());
+            store.registerInstance(QStringLiteral("SRV"));
+            store.writeSample(sampleRow(QStringLiteral("SRV"), at("2014-03-01 10:00:00.000")));
+        }
+        RawDb raw(m_path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 1);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLInstanceTbl")).toInt(), 1);
+        QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), withHeader ? 7 : 0);
+        QVERIFY(indexExists(raw));
+    }
+
+    // Copies of the program started at the same moment on a new folder: each opens the one
+    // file, the tables are created once, and no copy's writes are lost.
+    void storesStartedTogetherShareOneFile()
+    {
+        constexpr int Iterations = 15;
+        constexpr int Stores = 6;
+        for (int iteration = 0; iteration < Iterations; ++iteration) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("Tolvane.db"));
+            std::latch start(Stores);
+            std::vector<QString> errors(Stores);
+            std::vector<std::unique_ptr<QThread>> threads;
+            for (int i = 0; i < Stores; ++i) {
+                threads.emplace_back(QThread::create([&, i] {
+                    const QString name = QStringLiteral("SRV%1").arg(i);
+                    try {
+                        HistoryStore store(path);
+                        start.arrive_and_wait();
+                        store.openOrCreate();
+                        store.registerInstance(name);
+                        store.writeSample(sampleRow(name, at("2014-03-01 10:00:00.000")));
+                    } catch (const TolvaneError& e) {
+                        errors[i] = e.message();
+                    }
+                }));
+                threads.back()->start();
+            }
+            for (auto& t : threads)
+                QVERIFY(t->wait());
+            for (int i = 0; i < Stores; ++i)
+                QVERIFY2(
+                    errors[i].isEmpty(),
+                    qPrintable(
+                        QStringLiteral("iteration %1, store %2: %3").arg(iteration).arg(i).arg(errors[i])));
+
+            RawDb raw(path);
+            QCOMPARE(
+                raw.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'")).toInt(),
+                2);
+            QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(DISTINCT SQLInstance) FROM SQLPerfTbl")).toInt(),
+                     Stores);
+            QCOMPARE(
+                raw.scalar(QStringLiteral("SELECT COUNT(DISTINCT SQLInstance) FROM SQLInstanceTbl")).toInt(),
+                Stores);
+            QCOMPARE(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+            QCOMPARE(raw.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            QStringList others = QDir(dir.path()).entryList(QDir::Files);
+            others.removeAll(QStringLiteral("Tolvane.db"));
+            others.removeAll(QStringLiteral("Tolvane.db-wal"));
+            others.removeAll(QStringLiteral("Tolvane.db-shm"));
+            QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1Char(' '))));
+        }
     }
 
     void storedForms()
@@ -275,7 +364,6 @@ private Q_SLOTS:
             << "file is not a database";
         QTest::newRow("SQLite header, garbage body")
             << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a') << "file is not a database";
-        QTest::newRow("empty file") << QByteArray() << "no such table: SQLPerfTbl";
         QTest::newRow("SQLite without SQLPerfTbl") << QByteArray() << "no such table: SQLPerfTbl";
     }
     void unusableFileIsReportedAndLeftAlone()
