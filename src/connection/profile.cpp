@@ -33,6 +33,30 @@ int hexValue(QChar c)
     return -1;
 }
 
+// Unscrambles one line; on a line that is not scrambled text, says why in problem.
+QString decodeLine(const QString& line, QString& problem)
+{
+    if (line.size() % 2 != 0) {
+        problem = QStringLiteral("has an odd number of characters");
+        return {};
+    }
+    QString out;
+    out.reserve(line.size() / 2);
+    std::uint16_t key = kSeed;
+    for (qsizetype i = 0; i < line.size(); i += 2) {
+        const int hi = hexValue(line[i]);
+        const int lo = hexValue(line[i + 1]);
+        if (hi < 0 || lo < 0) {
+            problem = QStringLiteral("holds a character that is not a hexadecimal digit");
+            return {};
+        }
+        const auto s = std::uint8_t(hi * 16 + lo);
+        out += QChar(char16_t(s ^ (key >> 8)));
+        key = advance(key, s);
+    }
+    return out;
+}
+
 } // namespace
 
 QString EncodeProfileEntry(const QString& entry)
@@ -57,22 +81,11 @@ QString EncodeProfileEntry(const QString& entry)
 
 QString DecodeProfileEntry(const QString& line)
 {
-    if (line.size() % 2 != 0)
-        throw TolvaneError(QStringLiteral("The profile line has an odd number of characters."));
-    QString out;
-    out.reserve(line.size() / 2);
-    std::uint16_t key = kSeed;
-    for (qsizetype i = 0; i < line.size(); i += 2) {
-        const int hi = hexValue(line[i]);
-        const int lo = hexValue(line[i + 1]);
-        if (hi < 0 || lo < 0)
-            throw TolvaneError(
-                QStringLiteral("The profile line holds a character that is not a hexadecimal digit."));
-        const auto s = std::uint8_t(hi * 16 + lo);
-        out += QChar(char16_t(s ^ (key >> 8)));
-        key = advance(key, s);
-    }
-    return out;
+    QString problem;
+    const QString entry = decodeLine(line, problem);
+    if (!problem.isEmpty())
+        throw TolvaneError(QStringLiteral("The profile line %1.").arg(problem));
+    return entry;
 }
 
 QString ServerToFileName(const QString& server)
@@ -100,14 +113,22 @@ ConnectionProfile readProfile(const QString& path)
     if (lines.size() == 5)
         throw TolvaneError(QStringLiteral("The profile %1 has 5 lines; a profile has 4 or 6.").arg(path));
 
+    const auto entry = [&](int index) {
+        QString problem;
+        const QString text = decodeLine(lines[index], problem);
+        if (!problem.isEmpty())
+            throw TolvaneError(
+                QStringLiteral("Line %1 of the profile %2 %3.").arg(index + 1).arg(path, problem));
+        return text;
+    };
     ConnectionProfile p;
-    p.authentication = DecodeProfileEntry(lines[0]);
-    p.server = DecodeProfileEntry(lines[1]);
-    p.port = DecodeProfileEntry(lines[2]);
-    p.database = DecodeProfileEntry(lines[3]);
+    p.authentication = entry(0);
+    p.server = entry(1);
+    p.port = entry(2);
+    p.database = entry(3);
     if (lines.size() > 4) {
-        p.userName = DecodeProfileEntry(lines[4]);
-        p.password = DecodeProfileEntry(lines[5]);
+        p.userName = entry(4);
+        p.password = entry(5);
         p.hasLogin = true;
     }
     return p;

@@ -31,8 +31,9 @@ struct ConnectionProfile {
 // The file name a server text suggests: its first backslash turned into " - ".
 QString ServerToFileName(const QString& server);
 
-// Reads a profile file. Throws TolvaneError when the file cannot be read, has fewer
-// than 4 lines or exactly 5, or holds a line that is not scrambled text.
+// Reads a profile file. Throws TolvaneError, naming the file (and the line, for a line
+// that is not scrambled text), when the file cannot be read, has fewer than 4 lines or
+// exactly 5, or holds a line that is not scrambled text.
 ConnectionProfile readProfile(const QString& path);
 
 // Writes 4 lines, or 6 with a SQL Server login, CR LF ended, replacing the file, with
