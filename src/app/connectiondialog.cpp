@@ -253,6 +253,12 @@ void ConnectionDialog::saveProfile()
             QStringLiteral("A file name without folders, \"/\", \"\\\" or \"..\", please."));
         return;
     }
+    // An empty name, or one starting with a dot, saves a hidden file that the list never
+    // shows; a name of blanks only is as good as empty.
+    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.'))) {
+        lblSaveMessage->setText(kFilePrompt);
+        return;
+    }
     lblSaveMessage->clear();
     writeProfile(m_root + QLatin1Char('/') + name + QStringLiteral(".txt"), fields());
     selectFolder(m_root);

@@ -119,22 +119,35 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_dir->filePath("Enter the file name without path and file extension.txt")));
     }
 
-    void pathLikeNamesAreRefused_data()
+    void unusableNamesAreRefused_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("slash") << "../escape";
-        QTest::newRow("backslash") << "a\\b";
-        QTest::newRow("dots") << "..";
+        QTest::addColumn<QString>("message");
+        const QString prompt = QStringLiteral("Enter the file name without path and file extension");
+        const QString noPath =
+            QStringLiteral("A file name without folders, \"/\", \"\\\" or \"..\", please.");
+        QTest::newRow("slash") << "../escape" << noPath;
+        QTest::newRow("backslash") << "a\\b" << noPath;
+        QTest::newRow("dots") << ".." << noPath;
+        QTest::newRow("empty") << "" << prompt;
+        QTest::newRow("blanks") << "   " << prompt;
+        QTest::newRow("hidden") << ".prod" << prompt;
     }
-    void pathLikeNamesAreRefused()
+    void unusableNamesAreRefused()
     {
         QFETCH(QString, name);
+        QFETCH(QString, message);
         ConnectionDialog d;
         d.edFileName->setText(name);
         d.btnSaveConnection->click();
-        QVERIFY(!d.lblSaveMessage->text().isEmpty());
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 0);
+        QCOMPARE(d.lblSaveMessage->text(), message);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
         QVERIFY(!QFile::exists(m_dir->filePath("../escape.txt")));
+
+        d.edFileName->setText("prod");
+        d.btnSaveConnection->click();
+        QVERIFY(d.lblSaveMessage->text().isEmpty());
+        QVERIFY(QFile::exists(m_dir->filePath("prod.txt")));
     }
 
     void listShowsProfilesSortedAndDoubleClickConnects()
