@@ -9,6 +9,7 @@
 #include "sampling/sampleschema.h"
 #include "settings/logerror.h"
 #include "settings/settings.h"
+#include "settings/tolvaneerror.h"
 
 #include <QTimer>
 
@@ -45,11 +46,25 @@ void SamplingCycle::runTick()
     // The previous sample is still out: this tick is skipped, the next comes a period later.
     if (m_sampling)
         return;
+    const QString start = m_settings->collectionStart();
+    const QString end = m_settings->collectionEnd();
+    CollectionWindow::Decision decision = CollectionWindow::Decision::Skip;
+    try {
+        decision = CollectionWindow::check(start, end, m_clock());
+        m_unreadableWindow.reset();
+    } catch (const TolvaneError& e) {
+        // An unreadable time fails every tick until the setting is corrected: it is logged
+        // once, and again only when the setting has changed.
+        const std::pair<QString, QString> window{start, end};
+        if (m_unreadableWindow != window) {
+            m_unreadableWindow = window;
+            LogError(e.message());
+        }
+        return;
+    }
+    if (decision != CollectionWindow::Decision::Sample)
+        return;
     runGuarded([this] {
-        const CollectionWindow::Decision decision =
-            CollectionWindow::check(m_settings->collectionStart(), m_settings->collectionEnd(), m_clock());
-        if (decision != CollectionWindow::Decision::Sample)
-            return;
         takeSample([this] {
             Q_EMIT blockingStepDue();
             Q_EMIT chartRefreshDue();

@@ -5,6 +5,8 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class DataModule;
 class QTimer;
@@ -80,4 +82,6 @@ private:
     QTimer* m_timer;
     Clock m_clock;
     bool m_sampling = false;
+    // The collection window's start and end texts last logged as unreadable.
+    std::optional<std::pair<QString, QString>> m_unreadableWindow;
 };

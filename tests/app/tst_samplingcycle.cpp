@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +143,58 @@ private Q_SLOTS:
         setWindow(QString(), QString());
         tick();
         QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+    }
+
+    // A time that cannot be read fails every tick until it is corrected; the log gets it
+    // once per setting, not once per tick.
+    void unreadableWindowIsLoggedOncePerSetting()
+    {
+        const auto logLines = [this] { return logText(*m_dir).count("\r\n"); };
+        setWindow(QStringLiteral("25:99"), QStringLiteral("11:59 PM"));
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QCOMPARE(logLines(), 1);
+        QVERIFY(logText(*m_dir).contains("'25:99' is not a valid time"));
+
+        setWindow(QStringLiteral("12:00 AM"), QString());
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QCOMPARE(logLines(), 2);
+        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
+
+        setWindow(QStringLiteral("12:00 AM"), QStringLiteral("11:59 PM"));
+        tick();
+        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        setWindow(QStringLiteral("25:99"), QStringLiteral("11:59 PM"));
+        tick();
+        tick();
+        QCOMPARE(logLines(), 3);
+    }
+
+    // The disk holding the history is full: the file may not grow. Samples still reach the
+    // in-memory table; the log says once that writing failed and once that it works again.
+    void fullHistoryDiskIsLoggedOnceEachWay()
+    {
+        DataModule& dm = *m_app->dm();
+        QVERIFY(fillHistoryPages(dm));
+        const qint64 stored = historyRows(dm);
+        dm.historyWriter->setConnectionPragma(QStringLiteral("PRAGMA max_page_count=1"));
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QCOMPARE(dm.samples->rowCount(), 12);
+        QCOMPARE(historyRows(dm), stored);
+        QByteArray log = logText(*m_dir);
+        QCOMPARE(log.count("\r\n"), 1);
+        QVERIFY2(log.contains("Tolvane.db: database or disk is full"), log.constData());
+
+        dm.historyWriter->setConnectionPragma(QString());
+        tick();
+        tick();
+        QCOMPARE(dm.samples->rowCount(), 14);
+        QCOMPARE(historyRows(dm), stored + 2);
+        log = logText(*m_dir);
+        QCOMPARE(log.count("\r\n"), 2);
+        QVERIFY2(log.trimmed().endsWith("Samples are written to the history again."), log.constData());
     }
 
     void tickWhileASampleIsOutIsSkipped()
@@ -270,6 +323,28 @@ private:
         s.startTime = start;
         s.endTime = end;
         m_app->settings()->setConnection(s, false);
+    }
+
+    // Fills the history file with the smallest rows it takes until one more would need a
+    // new page: a file that may not grow then has no room for any sample.
+    static bool fillHistoryPages(DataModule& dm)
+    {
+        QStringList columns;
+        for (const SchemaColumn& c : SampleSchema::columns())
+            if (c.nullRule == NullRule::NotNull)
+                columns << c.columnName();
+        const QString insert =
+            QStringLiteral("INSERT INTO SQLPerfTbl (%1) VALUES (%2)")
+                .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("0")).join(u','));
+        QSqlQuery q(dm.historyStore->database());
+        if (!q.exec(QStringLiteral("PRAGMA max_page_count=1")))
+            return false;
+        int added = 0;
+        while (added < 100000 && q.exec(insert))
+            ++added;
+        const bool full = q.lastError().databaseText().contains(QLatin1String("full"));
+        q.exec(QStringLiteral("PRAGMA max_page_count=1073741823"));
+        return full;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
