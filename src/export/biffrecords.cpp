@@ -96,7 +96,8 @@ void writeGlobalsPreamble(BiffStream& s, int sheetCount)
     // WRITEACCESS: the author's name, padded with blanks to 112 bytes.
     s.begin(0x005C);
     s.longString(QStringLiteral("Tolvane"));
-    s.bytes(QByteArray(112 - s.recordSize(), ' ').constData(), 112 - s.recordSize());
+    const int padding = 112 - s.recordSize();
+    s.bytes(QByteArray(padding, ' ').constData(), padding);
     s.end();
 
     simple(s, 0x0042, CodePageUtf16); // CODEPAGE
