@@ -6,6 +6,7 @@
 #include "app/demoserver.h"
 #include "app/mainpages.h"
 #include "app/mainwindow.h"
+#include "app/reconnector.h"
 #include "app/samplingcycle.h"
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
@@ -33,6 +34,7 @@ AppWiring::AppWiring()
     , m_startup(new StartupSequence(m_main.get(), m_dm.get(), m_setting, m_settings.get(), this))
     , m_cycle(new SamplingCycle(m_dm.get(), m_settings.get(), this))
     , m_connect(new ConnectSequence(m_dm.get(), m_cycle, this))
+    , m_reconnector(new Reconnector(m_connect, m_settings.get(), this))
     , m_history(new HistoryPages(m_dm->historyStore, this))
 {
     MainWindow* main = m_main.get();
@@ -69,6 +71,8 @@ AppWiring::AppWiring()
     connect(m_cycle, &SamplingCycle::serverDetailsDue, m_connect, &ConnectSequence::refreshServerDetails);
 
     connect(m_connect, &ConnectSequence::progress, main, &MainWindow::showProgress);
+    connect(m_cycle, &SamplingCycle::connectionLost, m_reconnector, &Reconnector::connectionLost);
+    connect(m_reconnector, &Reconnector::statusChanged, main, &MainWindow::showProgress);
     connect(m_connect, &ConnectSequence::serverDetailsChanged, main, &MainWindow::showServerDetails);
     buildLivePages();
 }
@@ -150,6 +154,7 @@ AppWiring::~AppWiring()
     // The pieces that point into the window and the data module go before them.
     delete m_refresher;
     delete m_history;
+    delete m_reconnector;
     delete m_connect;
     delete m_cycle;
     delete m_startup;

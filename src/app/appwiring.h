@@ -14,6 +14,7 @@ class InMemoryDataPage;
 class WaitDetailPage;
 class DemoServer;
 class HistoryPages;
+class Reconnector;
 class SamplingCycle;
 class Settings;
 class StartupSequence;
@@ -39,6 +40,7 @@ public:
     StartupSequence* startup() const { return m_startup; }
     SamplingCycle* cycle() const { return m_cycle; }
     ConnectSequence* connectSequence() const { return m_connect; }
+    Reconnector* reconnector() const { return m_reconnector; }
     HistoryPages* historyPages() const { return m_history; }
 
     // "SQL Server to Monitor": the connection dialog, created on first use, modal.
@@ -71,6 +73,7 @@ private:
     StartupSequence* m_startup;
     SamplingCycle* m_cycle;
     ConnectSequence* m_connect;
+    Reconnector* m_reconnector;
     HistoryPages* m_history;
     ChartRefresher* m_refresher = nullptr;
     QList<ChartPage*> m_chartPages;

@@ -13,26 +13,32 @@ ConnectSequence::ConnectSequence(DataModule* dm, SamplingCycle* cycle, QObject* 
     , m_cycle(cycle)
 {}
 
-void ConnectSequence::runSteps(QList<Step> steps)
+void ConnectSequence::runSteps(QList<Step> steps, Done finished)
 {
     if (steps.isEmpty()) {
         m_running = false;
         Q_EMIT connected();
+        if (finished)
+            finished(QString());
         return;
     }
     m_running = true;
     const quint64 sequence = m_sequence;
     const Step step = steps.takeFirst();
-    step([this, steps, sequence](const QString& error) {
+    step([this, steps, sequence, finished](const QString& error) {
         if (sequence != m_sequence)
             return;
         if (!error.isEmpty()) {
             m_running = false;
+            if (finished) {
+                finished(error);
+                return;
+            }
             LogError(error);
             Q_EMIT failed(error);
             return;
         }
-        runSteps(steps);
+        runSteps(steps, finished);
     });
 }
 
@@ -153,6 +159,7 @@ ConnectSequence::Step ConnectSequence::enablePause()
 
 void ConnectSequence::startupConnect(const QString& profilePath)
 {
+    Q_EMIT userTookOver();
     ++m_sequence;
     runSteps({openWithProfile(profilePath), checkPermission(), serverDetails(), install(), primeAndFill(),
               enablePause()});
@@ -160,6 +167,7 @@ void ConnectSequence::startupConnect(const QString& profilePath)
 
 void ConnectSequence::connectWith(const ConnectionProfile& profile)
 {
+    Q_EMIT userTookOver();
     ++m_sequence;
     runSteps({openWith(profile), checkPermission(),
               [this](Done next) {
@@ -171,6 +179,7 @@ void ConnectSequence::connectWith(const ConnectionProfile& profile)
 
 void ConnectSequence::connectWithFile(const QString& profilePath)
 {
+    Q_EMIT userTookOver();
     ++m_sequence;
     runSteps({openWithProfile(profilePath), checkPermission(), install(), primeAndFill(), enablePause(),
               serverDetails()});
@@ -178,6 +187,7 @@ void ConnectSequence::connectWithFile(const QString& profilePath)
 
 void ConnectSequence::tryConnect(const ConnectionProfile& fields)
 {
+    Q_EMIT userTookOver();
     ++m_sequence;
     m_dm->monitorConnection.closeNow();
     m_dm->connections.versionQuery.close();
@@ -201,8 +211,25 @@ void ConnectSequence::refreshServerDetails()
     });
 }
 
+void ConnectSequence::reconnect(std::function<void(const QString& error)> done)
+{
+    ++m_sequence;
+    const ConnectionSettings settings = m_dm->monitorConnection.settings();
+    const Step open = [this, settings](Done next) {
+        Q_EMIT progress(QStringLiteral("Reconnecting to %1…").arg(settings.server));
+        m_dm->connections.applySettings(settings, this, next);
+    };
+    const Step prime = [this](Done next) { m_dm->runSnapshotBatch(this, next); };
+    const Step resume = [this, settings](Done next) {
+        Q_EMIT progress(QStringLiteral("Monitoring %1").arg(settings.server));
+        next(QString());
+    };
+    runSteps({open, checkPermission(), install(), prime, resume}, std::move(done));
+}
+
 void ConnectSequence::disconnectServer()
 {
+    Q_EMIT userTookOver();
     ++m_sequence;
     m_running = false;
     m_dm->connections.disconnectAll();

@@ -36,6 +36,12 @@ public:
     // The server's name and version in the window, its product version and its
     // databases; nothing when the monitoring connection is closed.
     void refreshServerDetails();
+    // After a lost connection: opens both connections again with the settings they last
+    // had, installs the session objects and primes the batch. The in-memory tables keep
+    // their rows and sampling goes on as it was, paused or not. done gets the error of a
+    // failing step, which is not logged here.
+    void reconnect(std::function<void(const QString& error)> done);
+
     // "Disconnect": cancels what runs and closes both connections.
     void disconnectServer();
 
@@ -56,12 +62,15 @@ Q_SIGNALS:
     void connected();
     // A step failed; the message is logged.
     void failed(const QString& message);
+    // The user closed the connections ("Disconnect") or started a new connect.
+    void userTookOver();
 
 private:
     using Done = std::function<void(const QString& error)>;
     using Step = std::function<void(Done next)>;
 
-    void runSteps(QList<Step> steps);
+    // finished, when given, gets the outcome instead of the log.
+    void runSteps(QList<Step> steps, Done finished = {});
     Step openWithProfile(const QString& profilePath);
     Step openWith(const ConnectionProfile& profile);
     Step checkPermission();

@@ -1,7 +1,7 @@
 #include "app/demoserver.h"
 
 #include "settings/tolvaneerror.h"
-#include "simmodel/workloadmodel.h"
+#include "simmodel/modelserver.h"
 #include "simserver/simserver.h"
 
 #include <QUuid>
@@ -15,9 +15,7 @@ DemoServer::~DemoServer() = default;
 
 void DemoServer::start()
 {
-    m_server->setResponder(std::make_shared<WorkloadModel>());
-    m_server->setInstanceName(WorkloadModel::InstanceName);
-    m_server->setServerVersion(12, 0, 5000);
+    serveWorkloadModel(*m_server);
     // A password made up for this run: nothing else on the machine can log in.
     m_server->requireLogin(UserName, m_password);
     if (!m_server->start(0))

@@ -87,8 +87,10 @@ void SamplingCycle::takeSample(std::function<void()> then)
         if (!error.isEmpty()) {
             m_sampling = false;
             LogError(error);
-            if (!m_dm->monitorConnection.isOpen())
+            if (!m_dm->monitorConnection.isOpen()) {
                 Q_EMIT notConnected();
+                Q_EMIT connectionLost();
+            }
             return;
         }
         storeSample(m_dm->perfValues, then);

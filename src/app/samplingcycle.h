@@ -61,6 +61,8 @@ Q_SIGNALS:
     // A sample arrived: the newest row's instance and collection time.
     void sampleTaken(const QString& instance, const QDateTime& collectionTime);
     void notConnected();
+    // A sample failed and took the monitoring connection with it.
+    void connectionLost();
     void rowCountChanged(int rows);
     // The charts of the page in front should be redrawn on the chart worker, or at once.
     void chartRefreshDue();

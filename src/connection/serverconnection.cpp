@@ -157,8 +157,12 @@ void ServerConnection::fail(const TolvaneError& error)
 {
     // The client library has lost the server: close, so that every later check sees
     // the connection closed until the user connects again.
-    if (isOpen() && odbc::connectionDead(handle()))
+    if (isOpen() && odbc::connectionDead(handle())) {
         close();
+        // The driver's own words ("Unknown error", "Write to the server failed") do not say it.
+        throw TolvaneError(withoutSecrets(
+            QStringLiteral("The connection to the server was lost (%1).").arg(error.message()), m_settings));
+    }
     throw TolvaneError(withoutSecrets(error.message(), m_settings));
 }
 
@@ -170,6 +174,11 @@ template <typename Run> QList<ResultTable> ServerConnection::run(Run statement)
         odbc::Statement s(handle(), m_timeoutSeconds, &m_cancel);
         statement(s);
         return s.readResults();
+    } catch (const odbc::TimedOut&) {
+        // The driver cancelled it on the server; the connection goes on.
+        throw;
+    } catch (const odbc::Cancelled&) {
+        throw;
     } catch (const TolvaneError& error) {
         fail(error);
     }

@@ -7,8 +7,10 @@
 
 namespace {
 // Optional keys of Tolvane.ini; the program never writes them, so the file stays as it was.
+// AutoReconnect=No switches the reconnect after a lost connection off.
 const QString SampleTimeoutKey = QStringLiteral("SampleTimeoutSeconds");
 const QString AnalysisTimeoutKey = QStringLiteral("AnalysisTimeoutSeconds");
+const QString AutoReconnectKey = QStringLiteral("AutoReconnect");
 } // namespace
 
 Settings::Settings(QObject* parent)
@@ -74,6 +76,10 @@ void Settings::loadActivity(const IniFile& ini)
     const QString& section = SettingKeys::ActivitySection;
     if (ini.hasKey(section, SampleTimeoutKey))
         m_sampleTimeout = spinValueFromText(ini.readString(section, SampleTimeoutKey), 1, 86400, 0);
+    if (ini.hasKey(section, AutoReconnectKey)) {
+        const QString value = ini.readString(section, AutoReconnectKey).trimmed().toLower();
+        m_autoReconnect = !(value == u"0" || value == u"no" || value == u"false" || value == u"off");
+    }
     if (ini.hasKey(section, AnalysisTimeoutKey))
         m_analysisTimeout =
             spinValueFromText(ini.readString(section, AnalysisTimeoutKey), 1, 86400, m_analysisTimeout);

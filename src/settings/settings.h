@@ -44,6 +44,10 @@ public:
     // The timeout of on-demand analysis queries, which may scan a large database.
     int analysisTimeout() const { return m_analysisTimeout; }
 
+    // After a lost connection the program connects again by itself.
+    bool autoReconnect() const { return m_autoReconnect; }
+    void setAutoReconnect(bool on) { m_autoReconnect = on; }
+
     // Tolvane.ini, section "SQL Activity Settings": absent keys leave values unchanged.
     void loadActivity(const IniFile& ini);
     void saveActivity(IniFile& ini) const;
@@ -65,4 +69,5 @@ private:
     QString m_collectionEnd;
     int m_analysisTimeout = DefaultAnalysisTimeout;
     int m_sampleTimeout = 0; // 0: derived from the refresh interval
+    bool m_autoReconnect = true;
 };

@@ -1,48 +1,148 @@
+#include "simmodel/modelserver.h"
+#include "simserver/faultconsole.h"
 #include "simserver/simserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <QUuid>
 
-// tolvane-simserver --port N: a simulated SQL Server on 127.0.0.1 for trying clients by
-// hand. It answers "SELECT @@VERSION" with a version banner and every other request
-// with an empty success.
+#include <cstdio>
+#include <unistd.h>
+
+// tolvane-simserver: a simulated SQL Server on 127.0.0.1 for trying clients by hand.
+// Plain, it answers "SELECT @@VERSION" with a version banner and every other request
+// with an empty success. With --model it serves the demo's workload model, so the
+// program can watch it like a real server and a person or a test can stop, slow or
+// break it from outside: by options at start, or by commands on standard input.
+namespace {
+
+void printLine(const QString& text)
+{
+    QTextStream out(stdout);
+    out << text << Qt::endl;
+}
+
+// Reads commands from standard input as they come; the server keeps answering meanwhile.
+void listenToStandardInput(SimServer& server, QCoreApplication& app)
+{
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&server, &app, notifier] {
+        char buffer[1024];
+        if (!std::fgets(buffer, sizeof buffer, stdin)) {
+            // End of input: the server goes on until it is stopped.
+            notifier->setEnabled(false);
+            return;
+        }
+        const QString line = QString::fromLocal8Bit(buffer).trimmed();
+        if (line == u"quit") {
+            app.quit();
+            return;
+        }
+        printLine(FaultConsole::apply(server, line));
+    });
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvane-simserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated SQL Server (TDS 7.4) on 127.0.0.1"));
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated SQL Server (TDS 7.4) on 127.0.0.1.\n"
+                       "With --model, commands on standard input switch faults while clients are connected:\n"
+                       "  hold N, slow MS, drop, refuse on|off, fail K [NUMBER [TEXT]], status, quit"));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port (default 1433)."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("TCP port (default 1433; 0 picks a free one)."),
                                         QStringLiteral("N"), QStringLiteral("1433"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Log requests that nothing answered."));
-    parser.addOption(portOption);
-    parser.addOption(verboseOption);
+    const QCommandLineOption modelOption(
+        QStringLiteral("model"),
+        QStringLiteral("Serve the demo's workload model (instance SIMULATED\\TOLVANE)."));
+    const QCommandLineOption userOption(
+        QStringLiteral("user"), QStringLiteral("The one login that may enter (default tolvane_demo)."),
+        QStringLiteral("name"), QStringLiteral("tolvane_demo"));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password"),
+        QStringLiteral("Its password (default: one made up and printed at start)."), QStringLiteral("text"));
+    const QCommandLineOption holdOption(QStringLiteral("hold"),
+                                        QStringLiteral("Hold every answer N seconds."), QStringLiteral("N"));
+    const QCommandLineOption slowOption(QStringLiteral("slow"),
+                                        QStringLiteral("Slow every answer by MS milliseconds."),
+                                        QStringLiteral("MS"));
+    const QCommandLineOption refuseOption(QStringLiteral("refuse-logins"),
+                                          QStringLiteral("Refuse every login."));
+    const QCommandLineOption failOption(
+        QStringLiteral("fail"),
+        QStringLiteral("Fail the next K batches (with --fail-number and --fail-text)."), QStringLiteral("K"));
+    const QCommandLineOption failNumberOption(
+        QStringLiteral("fail-number"), QStringLiteral("Server error number of --fail."), QStringLiteral("N"));
+    const QCommandLineOption failTextOption(
+        QStringLiteral("fail-text"), QStringLiteral("Server error text of --fail."), QStringLiteral("text"));
+    parser.addOptions({portOption, verboseOption, modelOption, userOption, passwordOption, holdOption,
+                       slowOption, refuseOption, failOption, failNumberOption, failTextOption});
     parser.process(app);
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     QTextStream err(stderr);
-    if (!portOk || port == 0 || port > 65535) {
+    if (!portOk || port > 65535) {
         err << "tolvane-simserver: invalid port " << parser.value(portOption) << Qt::endl;
         return 2;
     }
 
     SimServer server;
     server.setVerbose(parser.isSet(verboseOption));
-    server.script().onText(
-        [](const QString& text) { return text.contains(u"@@VERSION", Qt::CaseInsensitive); },
-        SimResponse::result({{SimColumn::nVarChar(QStringLiteral("Server"), 300)},
-                             {{QStringLiteral("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 "
-                                              "(X64) (simulated by Tolvane)")}}}));
+    const bool model = parser.isSet(modelOption);
+    QString password;
+    if (model) {
+        serveWorkloadModel(server);
+        password = parser.isSet(passwordOption) ? parser.value(passwordOption)
+                                                : QUuid::createUuid().toString(QUuid::WithoutBraces);
+        server.requireLogin(parser.value(userOption), password);
+        // Options are the console's commands, given at start.
+        const QList<std::pair<QCommandLineOption, QString>> startFaults{
+            {holdOption, QStringLiteral("hold %1")}, {slowOption, QStringLiteral("slow %1")}};
+        for (const auto& [option, command] : startFaults)
+            if (parser.isSet(option))
+                if (const QString r = FaultConsole::apply(server, command.arg(parser.value(option)));
+                    r.startsWith(u"error"))
+                    return err << "tolvane-simserver: " << r << Qt::endl, 2;
+        if (parser.isSet(refuseOption))
+            FaultConsole::apply(server, QStringLiteral("refuse on"));
+        if (parser.isSet(failOption)) {
+            QString command = QStringLiteral("fail ") + parser.value(failOption);
+            if (parser.isSet(failNumberOption) || parser.isSet(failTextOption))
+                command += u' ' + (parser.isSet(failNumberOption) ? parser.value(failNumberOption)
+                                                                  : QStringLiteral("50000"));
+            if (parser.isSet(failTextOption))
+                command += u' ' + parser.value(failTextOption);
+            if (const QString r = FaultConsole::apply(server, command); r.startsWith(u"error"))
+                return err << "tolvane-simserver: " << r << Qt::endl, 2;
+        }
+    } else {
+        server.script().onText(
+            [](const QString& text) { return text.contains(u"@@VERSION", Qt::CaseInsensitive); },
+            SimResponse::result({{SimColumn::nVarChar(QStringLiteral("Server"), 300)},
+                                 {{QStringLiteral("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 "
+                                                  "(X64) (simulated by Tolvane)")}}}));
+    }
     if (!server.start(quint16(port))) {
         err << "tolvane-simserver: cannot listen on 127.0.0.1:" << port << ": " << server.errorString()
             << Qt::endl;
         return 1;
     }
-    QTextStream(stdout) << "tolvane-simserver listening on 127.0.0.1:" << server.port() << Qt::endl;
+    printLine(QStringLiteral("tolvane-simserver listening on 127.0.0.1:%1").arg(server.port()));
+    if (model) {
+        printLine(QStringLiteral("login %1 password %2").arg(parser.value(userOption), password));
+        printLine(FaultConsole::status(server));
+        listenToStandardInput(server, app);
+    }
     return app.exec();
 }

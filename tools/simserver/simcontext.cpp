@@ -39,6 +39,8 @@ void SimContext::setRequiredLogin(const QString& user, const QString& password)
 bool SimContext::acceptsLogin(const SimLogin& login) const
 {
     QMutexLocker lock(&m_mutex);
+    if (m_faults.refuseLogins)
+        return false;
     if (!m_loginRequired)
         return true;
     return !login.integratedSecurity && login.userName == m_requiredUser &&
@@ -63,16 +65,40 @@ void SimContext::setResponder(std::shared_ptr<Responder> responder)
     m_responder = std::move(responder);
 }
 
+SimFaults SimContext::faults() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_faults;
+}
+
+void SimContext::setFaults(const SimFaults& faults)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults = faults;
+}
+
+void SimContext::setRecording(bool recording)
+{
+    QMutexLocker lock(&m_mutex);
+    m_recording = recording;
+    if (!recording) {
+        m_logins.clear();
+        m_requests.clear();
+    }
+}
+
 void SimContext::recordLogin(const SimLogin& login)
 {
     QMutexLocker lock(&m_mutex);
-    m_logins.append(login);
+    if (m_recording)
+        m_logins.append(login);
 }
 
 void SimContext::recordRequest(const SimRequest& request)
 {
     QMutexLocker lock(&m_mutex);
-    m_requests.append(request);
+    if (m_recording)
+        m_requests.append(request);
 }
 
 QList<SimLogin> SimContext::logins() const
@@ -126,6 +152,18 @@ bool SimContext::waitForOpenSessions(int count, int timeoutMs) const
 }
 
 SimResponse SimContext::respond(const SimRequest& request)
+{
+    SimResponse response = answer(request);
+    QMutexLocker lock(&m_mutex);
+    if (m_faults.failBatches > 0) {
+        --m_faults.failBatches;
+        response = SimResponse::failure(m_faults.failNumber, m_faults.failText);
+    }
+    response.delayMs += m_faults.holdSeconds * 1000 + m_faults.slowMs;
+    return response;
+}
+
+SimResponse SimContext::answer(const SimRequest& request)
 {
     if (auto scripted = m_script.respond(request))
         return *scripted;

@@ -31,6 +31,13 @@ public:
     bool verbose() const;
     void setResponder(std::shared_ptr<Responder> responder);
 
+    SimFaults faults() const;
+    void setFaults(const SimFaults& faults);
+
+    // Whether logins and requests are kept for logins()/requests(); a long-running
+    // server switches this off, so its memory stays flat.
+    void setRecording(bool recording);
+
     void recordLogin(const SimLogin& login);
     void recordRequest(const SimRequest& request);
     QList<SimLogin> logins() const;
@@ -42,12 +49,14 @@ public:
     int openSessions() const;
     bool waitForOpenSessions(int count, int timeoutMs) const;
 
-    // The scripted rules, then the responder, then an empty success.
+    // The scripted rules, then the responder, then an empty success; faults applied.
     SimResponse respond(const SimRequest& request);
 
     ScriptedResponder& script() { return m_script; }
 
 private:
+    SimResponse answer(const SimRequest& request);
+
     mutable QMutex m_mutex;
     mutable QWaitCondition m_sessionsChanged;
     ScriptedResponder m_script;
@@ -58,6 +67,8 @@ private:
     QString m_requiredPassword;
     bool m_loginRequired = false;
     bool m_verbose = false;
+    bool m_recording = true;
+    SimFaults m_faults;
     QList<SimLogin> m_logins;
     QList<SimRequest> m_requests;
     int m_openSessions = 0;

@@ -106,6 +106,21 @@ void SimServer::setVerbose(bool verbose)
     m_context->setVerbose(verbose);
 }
 
+void SimServer::setFaults(const SimFaults& faults)
+{
+    m_context->setFaults(faults);
+}
+
+SimFaults SimServer::faults() const
+{
+    return m_context->faults();
+}
+
+void SimServer::setRecording(bool recording)
+{
+    m_context->setRecording(recording);
+}
+
 QList<SimLogin> SimServer::logins() const
 {
     return m_context->logins();

@@ -47,6 +47,12 @@ public:
     // Logs requests that nothing answered.
     void setVerbose(bool verbose);
 
+    // Faults for clients to ride out; safe from any thread.
+    void setFaults(const SimFaults& faults);
+    SimFaults faults() const;
+    // Off: nothing is kept for logins()/requests(), so a long run keeps its memory flat.
+    void setRecording(bool recording);
+
     QList<SimLogin> logins() const;
     // Batches and procedure calls in the order they arrived, over every session.
     QList<SimRequest> requests() const;

@@ -168,3 +168,13 @@ struct SimRequest {
     bool isStatement() const { return kind == Kind::Batch || !text.isEmpty(); }
     QVariant parameter(const QString& name) const;
 };
+
+// Faults a test or a person can switch on while clients are connected.
+struct SimFaults {
+    int holdSeconds = 0; // every answer waits this long
+    int slowMs = 0;      // and this much longer
+    bool refuseLogins = false;
+    int failBatches = 0;    // the next so many batches and calls fail
+    int failNumber = 50000; // with this server error
+    QString failText = QStringLiteral("Simulated failure.");
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "simmodel/workloadmodel.h"
+#include "simserver/simserver.h"
+
+#include <memory>
+
+// A simulated server answering from the workload model, as the demo and
+// `tolvane-simserver --model` serve it: the model's instance name, a SQL Server 2014
+// version in the login answer, and no record of requests (a long run stays flat).
+inline void serveWorkloadModel(SimServer& server)
+{
+    server.setResponder(std::make_shared<WorkloadModel>());
+    server.setInstanceName(WorkloadModel::InstanceName);
+    server.setServerVersion(12, 0, 5000);
+    server.setRecording(false);
+}
