@@ -221,3 +221,43 @@ def _wait_rows():
 
 
 EXPECTED_WAIT_TYPES = _wait_rows()
+
+# The database-analysis queries, sent on the analysis connection in the chosen database.
+_USAGE_FLAGS = ["is_unique", "is_primary_key", "is_unique_constraint", "ignore_dup_key", "is_padded",
+                "is_disabled", "is_hypothetical", "allow_row_locks", "allow_page_locks", "has_filter"]
+EXPECTED_RESULT_COLUMNS.update({
+    "TableQry": [
+        "objectid", "objectname", "type_desc", "row_count", "total_mb", "index_mb", "lob_data_mb", "data_mb",
+        "index_count", "xml_index_count", "stats_count", "hypothetical"],
+    "IndexUsageQry": [
+        "schema_id", "schema_name", "object_id", "object_name", "index_id", "filegroup_name",
+        "stats_update_date", "index_name", "Rows", "SizeMB", "IndexDepth", "type", "type_desc",
+        "fill_factor"] + _USAGE_FLAGS + [
+        "filter_definition", "index_columns_key", "index_columns_include",
+        "user_seeks", "user_scans", "user_lookups", "user_updates",
+        "last_user_seek", "last_user_scan", "last_user_lookup", "last_user_update",
+        "system_seeks", "system_scans", "system_lookups", "system_updates",
+        "last_system_seek", "last_system_scan", "last_system_lookup", "last_system_update", "Score"],
+    "IndexMissingQry": [
+        "object_id", "index_id", "type_desc", "object_name", "type", "Rows", "SizeMB", "equality_columns",
+        "inequality_columns", "included_columns", "unique_compiles", "user_seeks", "user_scans",
+        "avg_total_user_cost", "avg_user_impact", "last_user_seek", "last_user_scan", "system_seeks",
+        "system_scans", "avg_total_system_cost", "avg_system_impact", "last_system_seek", "last_system_scan",
+        "Score"],
+    "IndexFragmentationQry": [
+        "SchemaName", "TableName", "IndexName", "IndexType", "Avg_Fragmentation_In_Percent", "ToDo",
+        "stats_update_date", "Partitioned", "FileGroupName", "PartitionNumber", "PartitionRows",
+        "Fragment_Count", "Avg_Fragment_Size_In_Pages", "Page_Count", "PartitionLowerBoundaryValue",
+        "PartitionUpperBoundaryValue", "PartitionRange", "PartitionFunction", "PartitionScheme"],
+    "IndexActionQry": [
+        "schema_id", "schema_name", "filegroup_name", "object_id", "table_name", "index_id", "index_name",
+        "is_unique", "type_desc", "partition_number", "reserved_page_count", "size_in_mb",
+        "buffered_page_count", "buffer_mb", "row_count", "user_seeks", "user_scans", "user_lookups",
+        "row_lock_count", "row_lock_wait_count", "row_lock_wait_in_ms", "row_block_pct",
+        "avg_row_lock_waits_ms", "indexed_columns", "included_columns", "page_latch_wait_count",
+        "page_latch_wait_in_ms", "Avg_page_latch_wait_in_ms", "page_io_latch_wait_count",
+        "page_io_latch_wait_in_ms", "avg_page_io_latch_wait_in_ms", "page_lock_count", "Page_lock_percent",
+        "page_lock_wait_in_ms", "Avg_page_lock_wait_ms", "index_lock_promotion_attempt_count",
+        "index_lock_promotion_count", "leaf_allocation_count", "nonleaf_allocation_count",
+        "page_compression_attempt_count", "page_compression_success_count"],
+})

@@ -22,9 +22,12 @@ private slots:
 
 namespace {
 
-const QStringList kResources{QStringLiteral("MSQuery1"),      QStringLiteral("MSScript1"),
-                             QStringLiteral("PermissionQry"), QStringLiteral("ServerDateQry"),
-                             QStringLiteral("dbQry"),         QStringLiteral("zyn_sqlperfmonQry")};
+const QStringList kResources{
+    QStringLiteral("MSQuery1"), QStringLiteral("MSScript1"), QStringLiteral("PermissionQry"),
+    QStringLiteral("ServerDateQry"), QStringLiteral("dbQry"), QStringLiteral("zyn_sqlperfmonQry"),
+    // the database-analysis pages
+    QStringLiteral("TableQry"), QStringLiteral("IndexUsageQry"), QStringLiteral("IndexMissingQry"),
+    QStringLiteral("IndexFragmentationQry"), QStringLiteral("IndexActionQry")};
 
 QString firstLine(const QString& text)
 {
