@@ -1,5 +1,6 @@
 #include "app/appwiring.h"
 
+#include "app/activitycontroller.h"
 #include "app/connectiondialog.h"
 #include "app/connectsequence.h"
 #include "app/datamodule.h"
@@ -10,6 +11,7 @@
 #include "app/samplingcycle.h"
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
+#include "export/exporter.h"
 #include "sampling/memtable.h"
 #include "settings/logerror.h"
 #include "settings/settings.h"
@@ -21,6 +23,10 @@
 #include "views/history/historypages.h"
 #include "views/history/summaryhistorypage.h"
 #include "views/inmemorydatapage.h"
+#include "views/serverinfogrid.h"
+#include "views/sessions/activesessionspage.h"
+#include "views/sessions/allsessionspage.h"
+#include "views/sessions/blockingpage.h"
 #include "views/waitdetailpage.h"
 
 #include <QLayout>
@@ -75,6 +81,36 @@ AppWiring::AppWiring()
     connect(m_reconnector, &Reconnector::statusChanged, main, &MainWindow::showProgress);
     connect(m_connect, &ConnectSequence::serverDetailsChanged, main, &MainWindow::showServerDetails);
     buildLivePages();
+    buildActivityPages();
+}
+
+void AppWiring::buildActivityPages()
+{
+    MainWindow* main = m_main.get();
+    m_exporter = new Exporter(this);
+    connect(m_exporter, &Exporter::written, main,
+            [main](const QString& file) { main->showProgress(QStringLiteral("Saved %1").arg(file)); });
+
+    m_activeSessions = new ActiveSessionsPage;
+    m_allSessions = new AllSessionsPage;
+    m_blocking = new BlockingPage;
+    main->pages()->setPageContent(QStringLiteral("tbActiveSession"), m_activeSessions);
+    main->pages()->setPageContent(QStringLiteral("tbBlocking"), m_blocking);
+    main->pages()->setPageContent(QStringLiteral("tbAllSession"), m_allSessions);
+    m_activity =
+        new ActivityController(m_dm.get(), m_exporter, m_activeSessions, m_allSessions, m_blocking, this);
+    connect(m_cycle, &SamplingCycle::blockingStepDue, m_activity, &ActivityController::blockingStep);
+    connect(main, &MainWindow::blockingRunRequested, m_activity, &ActivityController::rerunAndSaveBlocking);
+    connect(main, &MainWindow::blockingSaveRequested, m_activity, &ActivityController::saveBlocking);
+
+    m_serverInfo = new ServerInfoGrid;
+    main->serverPane()->layout()->addWidget(m_serverInfo);
+    connect(m_connect, &ConnectSequence::serverInfoChanged, m_serverInfo, [this](const ResultTable& info) {
+        if (info.rows.isEmpty())
+            m_serverInfo->clearRecord();
+        else
+            m_serverInfo->showRecord(info.columnNames(), info.rows.first());
+    });
 }
 
 void AppWiring::buildLivePages()
@@ -152,6 +188,7 @@ AppWiring::~AppWiring()
 {
     delete m_connectionDialog;
     // The pieces that point into the window and the data module go before them.
+    delete m_activity;
     delete m_refresher;
     delete m_history;
     delete m_reconnector;

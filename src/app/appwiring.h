@@ -6,6 +6,10 @@
 
 #include <memory>
 
+class ActivityController;
+class ActiveSessionsPage;
+class AllSessionsPage;
+class BlockingPage;
 class ChartPage;
 class ChartRefresher;
 class ConnectSequence;
@@ -13,6 +17,8 @@ class CurrentValuesGrid;
 class InMemoryDataPage;
 class WaitDetailPage;
 class DemoServer;
+class Exporter;
+class ServerInfoGrid;
 class HistoryPages;
 class Reconnector;
 class SamplingCycle;
@@ -59,10 +65,17 @@ public:
     CurrentValuesGrid* currentGrid() const { return m_currentGrid; }
     WaitDetailPage* waitDetail() const { return m_waitDetail; }
     InMemoryDataPage* inMemoryPage() const { return m_inMemory; }
+    ActiveSessionsPage* activeSessionsPage() const { return m_activeSessions; }
+    AllSessionsPage* allSessionsPage() const { return m_allSessions; }
+    BlockingPage* blockingPage() const { return m_blocking; }
+    ServerInfoGrid* serverInfo() const { return m_serverInfo; }
+    ActivityController* activity() const { return m_activity; }
+    Exporter* exporter() const { return m_exporter; }
 
 private:
     ConnectionDialog* createConnectionDialog();
     void buildLivePages();
+    void buildActivityPages();
     // The sampling step's part for "Wait Detail", when that page is in front.
     void refreshWaitDetail();
 
@@ -81,6 +94,12 @@ private:
     WaitDetailPage* m_waitDetail = nullptr;
     QWidget* m_waitDetailHost = nullptr; // its tab on the realtime pages
     InMemoryDataPage* m_inMemory = nullptr;
+    Exporter* m_exporter = nullptr;
+    ActiveSessionsPage* m_activeSessions = nullptr;
+    AllSessionsPage* m_allSessions = nullptr;
+    BlockingPage* m_blocking = nullptr;
+    ServerInfoGrid* m_serverInfo = nullptr;
+    ActivityController* m_activity = nullptr;
     QPointer<ConnectionDialog> m_connectionDialog;
     std::unique_ptr<DemoServer> m_demo;
 };

@@ -6,6 +6,7 @@
 #include "settings/logerror.h"
 #include "settings/settings.h"
 #include "sql/sqlresource.h"
+#include "views/serverinfogrid.h"
 
 ConnectSequence::ConnectSequence(DataModule* dm, SamplingCycle* cycle, QObject* parent)
     : QObject(parent)
@@ -107,19 +108,29 @@ ConnectSequence::Step ConnectSequence::serverDetails()
                 next(reply.error);
                 return;
             }
-            Q_EMIT productVersionKnown(
-                m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString());
-            ServerDataSet& list = m_dm->connections.databaseListQuery;
-            m_dm->monitorConnection.run(list, this, [this, next, &list](const ServerReply& dbReply) {
-                if (!dbReply.ok()) {
-                    next(dbReply.error);
+            const QString version =
+                m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString();
+            const ServerRequest info =
+                ServerRequest::batch(SqlResource::text(ServerInfoGrid::queryFor(version)));
+            m_dm->monitorConnection.post(info, this, [this, next](const ServerReply& infoReply) {
+                // A failed query leaves the grid without a record and ends the refresh here.
+                Q_EMIT serverInfoChanged(infoReply.ok() ? infoReply.lastTable() : ResultTable());
+                if (!infoReply.ok()) {
+                    next(infoReply.error);
                     return;
                 }
-                QStringList names;
-                for (const QVariantList& row : list.table().rows)
-                    names << row.value(0).toString();
-                Q_EMIT databasesChanged(names);
-                next(QString());
+                ServerDataSet& list = m_dm->connections.databaseListQuery;
+                m_dm->monitorConnection.run(list, this, [this, next, &list](const ServerReply& dbReply) {
+                    if (!dbReply.ok()) {
+                        next(dbReply.error);
+                        return;
+                    }
+                    QStringList names;
+                    for (const QVariantList& row : list.table().rows)
+                        names << row.value(0).toString();
+                    Q_EMIT databasesChanged(names);
+                    next(QString());
+                });
             });
         });
     };

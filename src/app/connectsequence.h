@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/profile.h"
+#include "connection/resulttable.h"
 
 #include <QDateTime>
 #include <QList>
@@ -52,8 +53,9 @@ Q_SIGNALS:
     // What the sequence is doing, for the status bar.
     void progress(const QString& text);
     void serverDetailsChanged(const QString& serverName, const QString& serverVersion);
-    // The server's ProductVersion, which picks the server-information query.
-    void productVersionKnown(const QString& productVersion);
+    // The server-information query's row (version, memory, paths, ...); an empty table
+    // when the query failed.
+    void serverInfoChanged(const ResultTable& info);
     // The database pages' list.
     void databasesChanged(const QStringList& databases);
     // "&Try Connect" reached the server: its banner, for the dialog's memo.

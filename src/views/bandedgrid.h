@@ -5,11 +5,18 @@
 #include <QWidget>
 
 class QAbstractItemModel;
+class QMenu;
+class QModelIndex;
+class QSortFilterProxyModel;
 class QTableView;
 class HeaderStrip;
 
 // The one grid of every page: a read-only table view with an optional row of band
 // captions above the column headers and an optional footer row of summaries below.
+// The first band can stay fixed at the left edge while the rest scrolls sideways; rows
+// and cells can be selected several at a time; typing searches the focused column; the
+// header's context menu hides and shows columns and whole bands; a clipped cell shows
+// its whole text as a tooltip; a header click sorts, when sorting is switched on.
 class BandedGrid final : public QWidget {
     Q_OBJECT
 public:
@@ -26,29 +33,59 @@ public:
     };
 
     explicit BandedGrid(QWidget* parent = nullptr);
+    ~BandedGrid() override;
     Q_DISABLE_COPY_MOVE(BandedGrid)
 
     QTableView* view() const { return m_view; }
     void setModel(QAbstractItemModel* model);
-    QAbstractItemModel* model() const;
+    // The model given to setModel (the view may show it through a sorting proxy).
+    QAbstractItemModel* model() const { return m_source; }
 
     void setBands(const QList<Band>& bands);
+    const QList<Band>& bands() const { return m_bandList; }
+    // The first band stays at the left edge while the grid scrolls sideways.
+    void setFirstBandFixed(bool fixed);
     void setFooters(const QList<Footer>& footers);
     // Pixel widths by column; 0 keeps the default.
     void setColumnWidths(const QList<int>& widths);
+    // A header click sorts by that column (again: the other way round).
+    void setSortingEnabled(bool enabled);
 
     // The footer's text for a column, empty without a summary there.
     QString footerText(int column) const;
+    // The model's row of a view index, and of the focused row (-1 without one).
+    int sourceRow(const QModelIndex& viewIndex) const;
+    int currentRow() const;
+
+    // Hides or shows a column, or every column of a band.
+    void setColumnHidden(int column, bool hidden);
+    void setBandHidden(int band, bool hidden);
+    bool isColumnHidden(int column) const;
+
+    // The header's context menu, as the user gets it (for tests).
+    QMenu* createHeaderMenu();
 
 Q_SIGNALS:
     void headerClicked(int column);
+    // The focused row changed; the model's row, -1 when none.
+    void currentRowChanged(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateStrips();
+    void updateFrozen();
+    int fixedColumns() const;
+    bool showClippedText(QTableView* view, const QPoint& viewportPos, const QPoint& globalPos);
 
     QTableView* m_view;
+    QTableView* m_frozen; // the fixed first band, laid over the left edge of m_view
     HeaderStrip* m_bands;
     HeaderStrip* m_footer;
+    QAbstractItemModel* m_source = nullptr;
+    QSortFilterProxyModel* m_sorter = nullptr;
     QList<Band> m_bandList;
     QList<Footer> m_footerList;
+    bool m_firstBandFixed = false;
 };

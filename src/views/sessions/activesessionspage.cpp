@@ -1,0 +1,145 @@
+#include "views/sessions/activesessionspage.h"
+
+#include "views/bandedgrid.h"
+#include "views/pagetoolbar.h"
+#include "views/sessions/planview.h"
+#include "views/sessions/sessioncolumns.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QPlainTextEdit* memo(const QString& name)
+{
+    auto* m = new QPlainTextEdit;
+    m->setObjectName(name);
+    m->setReadOnly(true);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    m->setFont(mono);
+    return m;
+}
+
+QString fieldText(const GridRows& rows, int row, const char* field)
+{
+    const int column = fieldIndex(rows.fields, QString::fromLatin1(field));
+    if (row < 0 || row >= rows.rows.size() || column < 0)
+        return {};
+    return rows.rows[row].value(column).toString();
+}
+
+} // namespace
+
+ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new GridModel(this))
+    , m_grid(new BandedGrid)
+    , m_memoTabs(new QTabWidget)
+    , m_batch(memo(QStringLiteral("MemoBatchText")))
+    , m_statement(memo(QStringLiteral("MemoRunningStatement")))
+    , m_planXml(memo(QStringLiteral("MemoQueryPlan")))
+    , m_plan(new PlanView)
+{
+    setObjectName(QStringLiteral("ActiveSessionsPage"));
+    QToolBar* bar = PageToolbar::create(this);
+    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("btnSaveActiveSessions"),
+                                               QStringLiteral("Save grid view"), PageToolbar::saveGridIcon());
+    QToolButton* execute =
+        PageToolbar::addButton(bar, QStringLiteral("btnExecuteActiveSessions"),
+                               QStringLiteral("Get currently executing sessions from the connected server"),
+                               PageToolbar::executeIcon());
+    m_includePlan =
+        PageToolbar::addCheck(bar, QStringLiteral("chkIncludePlan"), QStringLiteral("Include Plan?"),
+                              QStringLiteral("Include Estimated Execution Plan?"), false);
+    m_properties = PageToolbar::addButton(
+        bar, QStringLiteral("btnProperties"),
+        QStringLiteral("Save Estimated Execution Plan for the selected SPID"), PageToolbar::propertiesIcon());
+    m_properties->setText(QStringLiteral("Properties"));
+    m_properties->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_properties->setEnabled(false);
+
+    m_grid->setObjectName(QStringLiteral("GridActiveSession"));
+    SessionColumns::apply(m_grid, m_model, SessionColumns::activeSessions());
+
+    auto* planSplit = new QSplitter(Qt::Horizontal);
+    planSplit->addWidget(m_planXml);
+    planSplit->addWidget(m_plan);
+    planSplit->setStretchFactor(0, 1);
+    planSplit->setStretchFactor(1, 1);
+    m_memoTabs->setObjectName(QStringLiteral("SessionTextTabs"));
+    m_memoTabs->addTab(m_batch, QStringLiteral("Batch Text"));
+    m_memoTabs->addTab(m_statement, QStringLiteral("Running Statement"));
+    m_memoTabs->addTab(planSplit, QStringLiteral("XML Query Plan"));
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("ActiveSessionSplitter"));
+    split->addWidget(m_grid);
+    split->addWidget(m_memoTabs);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    PageToolbar::layOutPage(this, bar, split);
+
+    connect(execute, &QToolButton::clicked, this, &ActiveSessionsPage::executeRequested);
+    connect(save, &QToolButton::clicked, this, &ActiveSessionsPage::saveGridRequested);
+    connect(m_properties, &QToolButton::clicked, this, &ActiveSessionsPage::savePlanRequested);
+    // Only while plans are asked for is there a plan to save; the box runs no query.
+    connect(m_includePlan, &QCheckBox::toggled, m_properties, &QToolButton::setEnabled);
+    connect(m_grid, &BandedGrid::currentRowChanged, this, &ActiveSessionsPage::showRow);
+}
+
+bool ActiveSessionsPage::includePlan() const
+{
+    return m_includePlan->isChecked();
+}
+
+void ActiveSessionsPage::showRows(const GridRows& rows, bool withPlan)
+{
+    m_withPlan = withPlan;
+    m_model->setRows(rows);
+    showRow(rows.rows.isEmpty() ? -1 : 0);
+    if (!rows.rows.isEmpty())
+        m_grid->view()->setCurrentIndex(m_grid->view()->model()->index(0, 0));
+}
+
+void ActiveSessionsPage::clearRows()
+{
+    m_model->clear();
+    showRow(-1);
+}
+
+const GridRows& ActiveSessionsPage::rows() const
+{
+    return m_model->rows();
+}
+
+void ActiveSessionsPage::showRow(int row)
+{
+    const GridRows& rows = m_model->rows();
+    m_batch->setPlainText(fieldText(rows, row, "BatchText"));
+    m_statement->setPlainText(fieldText(rows, row, "StatementText"));
+    const QString plan = fieldText(rows, row, "QueryPlan");
+    m_planXml->setPlainText(plan);
+    m_plan->showPlan(plan);
+}
+
+QString ActiveSessionsPage::batchText() const
+{
+    return m_batch->toPlainText();
+}
+
+QString ActiveSessionsPage::statementText() const
+{
+    return m_statement->toPlainText();
+}
+
+QString ActiveSessionsPage::planText() const
+{
+    return m_planXml->toPlainText();
+}

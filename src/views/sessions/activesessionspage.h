@@ -1,0 +1,57 @@
+#pragma once
+
+#include "views/gridmodel.h"
+
+#include <QWidget>
+
+class BandedGrid;
+class PlanView;
+class QCheckBox;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+
+// "Active Sessions": the requests running on the server, with or without their plans,
+// and under the grid the focused request's batch, running statement and plan.
+class ActiveSessionsPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActiveSessionsPage(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ActiveSessionsPage)
+
+    bool includePlan() const;
+    // The rows of the last run; withPlan tells which query gave them.
+    void showRows(const GridRows& rows, bool withPlan);
+    // After a failed run: the grid keeps nothing.
+    void clearRows();
+    const GridRows& rows() const;
+    bool showsPlans() const { return m_withPlan; }
+
+    // The focused row's texts, as the memos show them.
+    QString batchText() const;
+    QString statementText() const;
+    QString planText() const;
+
+    BandedGrid* grid() const { return m_grid; }
+    PlanView* planView() const { return m_plan; }
+
+Q_SIGNALS:
+    void executeRequested();
+    void saveGridRequested();
+    // "Properties": save the focused row's plan.
+    void savePlanRequested();
+
+private:
+    void showRow(int row);
+
+    GridModel* m_model;
+    BandedGrid* m_grid;
+    QCheckBox* m_includePlan;
+    QToolButton* m_properties;
+    QTabWidget* m_memoTabs;
+    QPlainTextEdit* m_batch;
+    QPlainTextEdit* m_statement;
+    QPlainTextEdit* m_planXml;
+    PlanView* m_plan;
+    bool m_withPlan = false;
+};

@@ -1,0 +1,42 @@
+#include "views/sessions/allsessionspage.h"
+
+#include "views/bandedgrid.h"
+#include "views/pagetoolbar.h"
+#include "views/sessions/sessioncolumns.h"
+
+#include <QToolBar>
+#include <QToolButton>
+
+AllSessionsPage::AllSessionsPage(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new GridModel(this))
+    , m_grid(new BandedGrid)
+{
+    setObjectName(QStringLiteral("AllSessionsPage"));
+    QToolBar* bar = PageToolbar::create(this);
+    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("btnSaveAllSessions"),
+                                               QStringLiteral("Save grid view"), PageToolbar::saveGridIcon());
+    QToolButton* execute = PageToolbar::addButton(
+        bar, QStringLiteral("btnExecuteAllSessions"),
+        QStringLiteral("Get all sessions from the connected server"), PageToolbar::executeIcon());
+    m_grid->setObjectName(QStringLiteral("AllSessionsGrid"));
+    SessionColumns::apply(m_grid, m_model, SessionColumns::allSessions());
+    PageToolbar::layOutPage(this, bar, m_grid);
+    connect(execute, &QToolButton::clicked, this, &AllSessionsPage::executeRequested);
+    connect(save, &QToolButton::clicked, this, &AllSessionsPage::saveGridRequested);
+}
+
+void AllSessionsPage::showRows(const GridRows& rows)
+{
+    m_model->setRows(rows);
+}
+
+void AllSessionsPage::clearRows()
+{
+    m_model->clear();
+}
+
+const GridRows& AllSessionsPage::rows() const
+{
+    return m_model->rows();
+}

@@ -1,0 +1,130 @@
+#include "views/sessions/blockingpage.h"
+
+#include "views/bandedgrid.h"
+#include "views/pagetoolbar.h"
+#include "views/sessions/sessioncolumns.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+// The blocking spid of a chain's head in bold with a mark; the other blockers in bold.
+class BlockingModel final : public QIdentityProxyModel {
+public:
+    explicit BlockingModel(QObject* parent)
+        : QIdentityProxyModel(parent)
+        , m_headIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
+    {}
+
+    void setChains(const BlockingChains& chains, int blockingColumn, int durationColumn)
+    {
+        beginResetModel();
+        m_chains = chains;
+        m_blockingColumn = blockingColumn;
+        m_durationColumn = durationColumn;
+        endResetModel();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const bool blockingCell = index.column() == m_blockingColumn;
+        if (role == Qt::FontRole && (blockingCell || index.column() == m_durationColumn)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        if (blockingCell && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+            const qint64 session = index.data(Qt::EditRole).toLongLong();
+            if (m_chains.heads.contains(session))
+                return role == Qt::DecorationRole
+                           ? QVariant(m_headIcon)
+                           : QVariant(QStringLiteral("Session %1 heads a blocking chain").arg(session));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QIcon m_headIcon;
+    BlockingChains m_chains;
+    int m_blockingColumn = -1;
+    int m_durationColumn = -1;
+};
+
+BlockingPage::BlockingPage(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new GridModel(this))
+    , m_marked(new BlockingModel(this))
+    , m_grid(new BandedGrid)
+    , m_summary(new QLabel)
+{
+    setObjectName(QStringLiteral("BlockingPage"));
+    QToolBar* bar = PageToolbar::create(this);
+    QToolButton* save =
+        PageToolbar::addButton(bar, QStringLiteral("btnSaveBlocking"),
+                               QStringLiteral("Save blocking grid view"), PageToolbar::saveGridIcon());
+    QToolButton* execute = PageToolbar::addButton(
+        bar, QStringLiteral("btnExecuteBlocking"),
+        QStringLiteral("Get all blocking sessions from the connected server"), PageToolbar::executeIcon());
+    m_autoCollect =
+        PageToolbar::addCheck(bar, QStringLiteral("chkAutoCollect"), QStringLiteral("Auto collect?"),
+                              QStringLiteral("Auto collect SQL blocking?"), false);
+    m_autoSave = PageToolbar::addCheck(bar, QStringLiteral("chkAutoSave"), QStringLiteral("Auto save?"),
+                                       QStringLiteral("Auto save blocking processes?"), true);
+    m_summary->setObjectName(QStringLiteral("BlockingSummary"));
+    m_summary->setContentsMargins(12, 0, 6, 0);
+    bar->addWidget(m_summary);
+
+    const GridLayout& layout = SessionColumns::blocking();
+    m_grid->setObjectName(QStringLiteral("BlockingGrid"));
+    SessionColumns::apply(m_grid, m_model, layout);
+    m_marked->setSourceModel(m_model);
+    m_grid->setModel(m_marked);
+    PageToolbar::layOutPage(this, bar, m_grid);
+
+    connect(execute, &QToolButton::clicked, this, &BlockingPage::executeRequested);
+    connect(save, &QToolButton::clicked, this, &BlockingPage::saveGridRequested);
+}
+
+bool BlockingPage::autoCollect() const
+{
+    return m_autoCollect->isChecked();
+}
+
+bool BlockingPage::autoSave() const
+{
+    return m_autoSave->isChecked();
+}
+
+void BlockingPage::showRows(const GridRows& rows)
+{
+    m_model->setRows(rows);
+    m_chains = BlockingChains::of(rows);
+    auto shownColumn = [](const char* field) {
+        const QList<GridColumn>& columns = SessionColumns::blocking().columns;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns[i].field == QLatin1String(field))
+                return int(i);
+        return -1;
+    };
+    m_marked->setChains(m_chains, shownColumn("blocking_spid"), shownColumn("blocking_duration_hms"));
+    m_summary->setText(m_chains.summary());
+}
+
+void BlockingPage::clearRows()
+{
+    showRows({});
+}
+
+const GridRows& BlockingPage::rows() const
+{
+    return m_model->rows();
+}
+
+QString BlockingPage::summaryText() const
+{
+    return m_summary->text();
+}

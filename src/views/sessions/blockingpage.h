@@ -1,0 +1,42 @@
+#pragma once
+
+#include "views/gridmodel.h"
+#include "views/sessions/blockingchains.h"
+
+#include <QWidget>
+
+class BandedGrid;
+class BlockingModel;
+class QCheckBox;
+class QLabel;
+
+// "SQL Blocking": one row per blocked session with what both sides are doing; the heads
+// of the chains (blocking others, not blocked themselves) are marked.
+class BlockingPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BlockingPage(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(BlockingPage)
+
+    bool autoCollect() const;
+    bool autoSave() const;
+    void showRows(const GridRows& rows);
+    void clearRows();
+    const GridRows& rows() const;
+    const BlockingChains& chains() const { return m_chains; }
+    QString summaryText() const;
+    BandedGrid* grid() const { return m_grid; }
+
+Q_SIGNALS:
+    void executeRequested();
+    void saveGridRequested();
+
+private:
+    GridModel* m_model;
+    BlockingModel* m_marked;
+    BandedGrid* m_grid;
+    QCheckBox* m_autoCollect;
+    QCheckBox* m_autoSave;
+    QLabel* m_summary;
+    BlockingChains m_chains;
+};
