@@ -1,0 +1,268 @@
+// The session pages and the server grid against a scripted simulated server: which
+// connection each query runs on, which variant runs, what is saved and when.
+#include "app/activitycontroller.h"
+#include "app/appwiring.h"
+#include "app/connectsequence.h"
+#include "app/datamodule.h"
+#include "app/mainwindow.h"
+#include "app/samplingcycle.h"
+#include "app/startupsequence.h"
+#include "export/exporter.h"
+#include "settings/settings.h"
+#include "simmodel/workloadmodel.h"
+#include "simserver/simserver.h"
+#include "simstartup.h"
+#include "views/bandedgrid.h"
+#include "views/propertygridmodel.h"
+#include "views/serverinfogrid.h"
+#include "views/sessions/activesessionspage.h"
+#include "views/sessions/allsessionspage.h"
+#include "views/sessions/blockingpage.h"
+#include "workerwait.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QByteArray logText(const QTemporaryDir& dir)
+{
+    QFile f(dir.filePath("Tolvane.log"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+SimResultSet blockingRows(int rows)
+{
+    SimResultSet set;
+    set.columns = {SimColumn::dateTime("collection_time"), SimColumn::smallInt("blocked_spid"),
+                   SimColumn::smallInt("blocking_spid"), SimColumn::bigInt("blocking_duration_ms"),
+                   SimColumn::nVarChar("wait_type", 60)};
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    for (int i = 0; i < rows; ++i)
+        set.rows.append({now, 60 + i, 61 + i, 1000LL * (i + 1), QStringLiteral("LCK_M_X")});
+    return set;
+}
+
+SimResultSet activeRows(bool withPlan)
+{
+    SimResultSet set;
+    set.columns = {SimColumn::smallInt("SessionID"), SimColumn::nVarChar("BatchText"),
+                   SimColumn::nVarChar("StatementText")};
+    QVariantList row{61, QStringLiteral("EXEC dbo.Orders"), QStringLiteral("SELECT 1")};
+    if (withPlan) {
+        set.columns.append(SimColumn::nVarChar("QueryPlan"));
+        row.append(QStringLiteral(
+            "<ShowPlanXML xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\">"
+            "<RelOp PhysicalOp=\"Table Scan\" EstimatedTotalSubtreeCost=\"1\" EstimateRows=\"5\"/>"
+            "</ShowPlanXML>"));
+    }
+    set.rows.append(row);
+    return set;
+}
+
+SimResultSet serverDate(const QString& productVersion)
+{
+    SimResultSet set;
+    set.columns = {SimColumn::dateTime("ServerDate"), SimColumn::varChar("SQLInstance", 50),
+                   SimColumn::nVarChar("ProductVersion", 128)};
+    set.rows = {{QDateTime(QDate(2026, 12, 13), QTime(10, 0)), WorkloadModel::InstanceName, productVersion}};
+    return set;
+}
+
+} // namespace
+
+class TestActivity final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
+        m_server = std::make_unique<SimServer>();
+        m_server->setResponder(std::make_shared<WorkloadModel>());
+        m_server->script().onMarker("ServerDateQry", SimResponse::result(serverDate("16.0.1000.6")));
+        m_server->script().onMarker("ActiveQuery", SimResponse::result(activeRows(false)));
+        m_server->script().onMarker("ActiveQueryPlan", SimResponse::result(activeRows(true)));
+        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(0)));
+        QVERIFY(m_server->start());
+        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
+        m_app = std::make_unique<AppWiring>();
+        m_app->cycle()->setClock([] { return QTime(12, 0); });
+        m_app->startup()->run();
+        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        QVERIFY(m_app->dm()->analysisConnection.isOpen());
+        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_server.reset();
+    }
+
+    void queriesRunOnTheirConnections()
+    {
+        const QList<SimLogin> logins = m_server->logins();
+        QCOMPARE(logins.size(), 2);
+        m_server->clearLog();
+        m_app->activity()->runAllSessions();
+        m_app->activity()->runBlocking();
+        idle();
+        QCOMPARE(sessionOf("SessionAllQry"), logins[0].sessionId);
+        QCOMPARE(sessionOf("BlockingQry"), logins[1].sessionId);
+    }
+
+    void includePlanSwitchesTheQueryAndTheMemos()
+    {
+        ActiveSessionsPage* page = m_app->activeSessionsPage();
+        m_app->activity()->runActiveSessions();
+        idle();
+        QCOMPARE(lastMarker(), QStringLiteral("ActiveQuery"));
+        QCOMPARE(page->statementText(), QStringLiteral("SELECT 1"));
+        QCOMPARE(page->planText(), QString());
+
+        // Without plans, "Properties" has nothing to save.
+        page->findChild<QCheckBox*>("chkIncludePlan")->setChecked(true);
+        page->findChild<QToolButton*>("btnProperties")->click();
+        QCOMPARE(exportedFiles(), QStringList());
+
+        m_app->activity()->runActiveSessions();
+        idle();
+        QCOMPARE(lastMarker(), QStringLiteral("ActiveQueryPlan"));
+        QVERIFY(page->planText().contains("Table Scan"));
+        page->findChild<QToolButton*>("btnProperties")->click();
+        QCOMPARE(exportedFiles().size(), 1);
+        QVERIFY(exportedFiles().first().endsWith(".sqlplan"));
+    }
+
+    void blockingSavesAsEachTriggerSays()
+    {
+        BlockingPage* page = m_app->blockingPage();
+        page->findChild<QCheckBox*>("chkAutoSave")->setChecked(false);
+        // F6 with an empty list writes nothing.
+        QTest::keyClick(m_app->mainWindow(), Qt::Key_F6);
+        QCOMPARE(exportedFiles(), QStringList());
+
+        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(2)));
+        // "Execute Query" without "Auto save?" does not save ...
+        m_app->activity()->runBlocking();
+        idle();
+        QCOMPARE(page->rows().rows.size(), 2);
+        QCOMPARE(exportedFiles(), QStringList());
+        // ... F5 saves whenever there are rows.
+        QTest::keyClick(m_app->mainWindow(), Qt::Key_F5);
+        idle();
+        QCOMPARE(exportedFiles().size(), 1);
+        QVERIFY(exportedFiles().first().contains("SQLBlocking"));
+        QVERIFY(exportedFiles().first().endsWith(".xls"));
+    }
+
+    void failedQueryEmptiesTheGridAndLogsOnce()
+    {
+        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(2)));
+        m_app->activity()->runBlocking();
+        idle();
+        QCOMPARE(m_app->blockingPage()->rows().rows.size(), 2);
+        m_server->script().onMarker("BlockingQry",
+                                    SimResponse::failure(297, "The user does not have permission"));
+        m_app->activity()->runBlocking();
+        idle();
+        QCOMPARE(m_app->blockingPage()->rows().rows.size(), 0);
+        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        QVERIFY(logText(*m_dir).contains("does not have permission"));
+    }
+
+    void blockingStepStillOutIsSkipped()
+    {
+        m_app->blockingPage()->findChild<QCheckBox*>("chkAutoCollect")->setChecked(true);
+        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(1)).delayed(300));
+        m_server->clearLog();
+        m_app->activity()->blockingStep();
+        QVERIFY(m_app->activity()->isBlockingRunning());
+        m_app->activity()->blockingStep();
+        m_app->activity()->blockingStep();
+        idle();
+        int runs = 0;
+        for (const SimRequest& r : m_server->batches())
+            runs += r.marker() == QLatin1String("BlockingQry");
+        QCOMPARE(runs, 1);
+        // Without "Auto collect?" the step does nothing.
+        m_app->blockingPage()->findChild<QCheckBox*>("chkAutoCollect")->setChecked(false);
+        m_app->activity()->blockingStep();
+        QVERIFY(!m_app->activity()->isBlockingRunning());
+    }
+
+    void serverQueryFollowsTheMajorVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("2005") << "9.00.5000.00"
+                              << "ServerQry2005";
+        QTest::newRow("2022") << "16.0.1000.6"
+                              << "ServerQry";
+    }
+    void serverQueryFollowsTheMajorVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, query);
+        SimResultSet info;
+        info.columns = {SimColumn::nVarChar("Version", 300), SimColumn::integer("MAXDOP")};
+        info.rows = {{QStringLiteral("Microsoft SQL Server (%1)").arg(query), 4}};
+        m_server->script().onMarker(query, SimResponse::result(info));
+        m_server->script().onMarker("ServerDateQry", SimResponse::result(serverDate(version)));
+        m_server->clearLog();
+        m_app->connectSequence()->refreshServerDetails();
+        idle();
+        QCOMPARE(m_server->batches().size(), 3); // server date, server information, database list
+        QCOMPARE(m_server->batches().at(1).marker(), query);
+        const PropertyGridModel* model = m_app->serverInfo()->model();
+        QCOMPARE(model->index(0, 1, model->index(0, 0)).data().toString(),
+                 QStringLiteral("Microsoft SQL Server (%1)").arg(query));
+
+        // A failing query leaves no record and ends the refresh before the database list.
+        m_server->script().onMarker(query, SimResponse::failure(15247, "User does not have permission"));
+        m_server->clearLog();
+        m_app->connectSequence()->refreshServerDetails();
+        idle();
+        QCOMPARE(m_server->batches().size(), 2);
+        QCOMPARE(model->index(0, 1, model->index(0, 0)).data().toString(), QString());
+        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+    }
+
+private:
+    void idle()
+    {
+        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
+        QVERIFY(WorkerWait::until([this] { return !m_app->exporter()->isWriting(); }));
+    }
+    int sessionOf(const char* marker) const
+    {
+        for (const SimRequest& r : m_server->batches())
+            if (r.marker() == QLatin1String(marker))
+                return r.sessionId;
+        return -1;
+    }
+    QString lastMarker() const
+    {
+        return m_server->batches().isEmpty() ? QString() : m_server->batches().last().marker();
+    }
+    QStringList exportedFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_dir->filePath("Export"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimServer> m_server;
+    std::unique_ptr<AppWiring> m_app;
+};
+
+QTEST_MAIN(TestActivity)
+#include "tst_activity.moc"
