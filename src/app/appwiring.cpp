@@ -7,6 +7,7 @@
 #include "app/demoserver.h"
 #include "app/mainpages.h"
 #include "app/mainwindow.h"
+#include "app/pageexports.h"
 #include "app/reconnector.h"
 #include "app/samplingcycle.h"
 #include "app/settingsdialog.h"
@@ -102,6 +103,8 @@ void AppWiring::buildActivityPages()
     connect(m_cycle, &SamplingCycle::blockingStepDue, m_activity, &ActivityController::blockingStep);
     connect(main, &MainWindow::blockingRunRequested, m_activity, &ActivityController::rerunAndSaveBlocking);
     connect(main, &MainWindow::blockingSaveRequested, m_activity, &ActivityController::saveBlocking);
+
+    wirePageExports(m_exporter, m_dm.get(), m_inMemory, m_history);
 
     m_serverInfo = new ServerInfoGrid;
     main->serverPane()->layout()->addWidget(m_serverInfo);

@@ -8,11 +8,17 @@
 #include "app/samplingcycle.h"
 #include "app/startupsequence.h"
 #include "export/exporter.h"
+#include "history/historywriter.h"
 #include "settings/settings.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
 #include "views/bandedgrid.h"
+#include "views/history/dailyhistorypage.h"
+#include "views/history/historypages.h"
+#include "views/history/historyresultpane.h"
+#include "views/history/instancebox.h"
+#include "views/history/summaryhistorypage.h"
 #include "views/propertygridmodel.h"
 #include "views/serverinfogrid.h"
 #include "views/sessions/activesessionspage.h"
@@ -21,8 +27,11 @@
 #include "workerwait.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -126,14 +135,14 @@ private Q_SLOTS:
 
         // Without plans, "Properties" has nothing to save.
         page->findChild<QCheckBox*>("chkIncludePlan")->setChecked(true);
-        page->findChild<QToolButton*>("btnProperties")->click();
+        page->findChild<QToolButton*>("btnXMLQueryPlan")->click();
         QCOMPARE(exportedFiles(), QStringList());
 
         m_app->activity()->runActiveSessions();
         idle();
         QCOMPARE(lastMarker(), QStringLiteral("ActiveQueryPlan"));
         QVERIFY(page->planText().contains("Table Scan"));
-        page->findChild<QToolButton*>("btnProperties")->click();
+        page->findChild<QToolButton*>("btnXMLQueryPlan")->click();
         QCOMPARE(exportedFiles().size(), 1);
         QVERIFY(exportedFiles().first().endsWith(".sqlplan"));
     }
@@ -141,7 +150,7 @@ private Q_SLOTS:
     void blockingSavesAsEachTriggerSays()
     {
         BlockingPage* page = m_app->blockingPage();
-        page->findChild<QCheckBox*>("chkAutoSave")->setChecked(false);
+        page->findChild<QCheckBox*>("chkBlockSave")->setChecked(false);
         // F6 with an empty list writes nothing.
         QTest::keyClick(m_app->mainWindow(), Qt::Key_F6);
         QCOMPARE(exportedFiles(), QStringList());
@@ -230,6 +239,35 @@ private Q_SLOTS:
         QCOMPARE(m_server->batches().size(), 2);
         QCOMPARE(model->index(0, 1, model->index(0, 0)).data().toString(), QString());
         QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+    }
+
+    void liveAndHistorySavesWriteTheirFiles()
+    {
+        m_app->cycle()->takeSample();
+        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
+        QVERIFY(WorkerWait::until([this] { return m_app->dm()->historyWriter->pendingCount() == 0; }));
+        m_app->mainWindow()->findChild<QToolButton*>("btnExportTxt")->click();
+        idle();
+        QCOMPARE(exportedFiles().size(), 1);
+        QVERIFY(exportedFiles().first().contains("CurrentPerf"));
+
+        DailyHistoryPage* daily = m_app->historyPages()->daily();
+        daily->instanceBox()->setEditText(WorkloadModel::InstanceName);
+        daily->fromDate()->setDate(QDate::currentDate().addDays(-1));
+        daily->untilDate()->setDate(QDate::currentDate().addDays(2));
+        QSignalSpy done(daily, &DailyHistoryPage::queryFinished);
+        daily->runQuery();
+        QVERIFY(done.wait(10000));
+        QVERIFY(daily->result()->hasRows());
+        daily->findChild<QToolButton*>("btnExportDaily")->click();
+        daily->findChild<QToolButton*>("BtnInsertImage")->click();
+        idle();
+        QStringList files = exportedFiles();
+        files.sort();
+        QCOMPARE(files.size(), 3);
+        QVERIFY(files.filter("DailyPerf").size() == 2);
+        QVERIFY(!files.filter(QRegularExpression("DailyPerf.*\\.jpeg$")).isEmpty());
+        QVERIFY(!files.filter(QRegularExpression("DailyPerf.*\\.CSV$")).isEmpty());
     }
 
 private:

@@ -124,7 +124,7 @@ private Q_SLOTS:
     {
         ActiveSessionsPage page;
         auto* include = page.findChild<QCheckBox*>(QStringLiteral("chkIncludePlan"));
-        auto* properties = page.findChild<QToolButton*>(QStringLiteral("btnProperties"));
+        auto* properties = page.findChild<QToolButton*>(QStringLiteral("btnXMLQueryPlan"));
         QVERIFY(include && properties);
         QVERIFY(!properties->isEnabled());
         include->setChecked(true);

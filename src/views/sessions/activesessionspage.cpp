@@ -49,7 +49,7 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
 {
     setObjectName(QStringLiteral("ActiveSessionsPage"));
     QToolBar* bar = PageToolbar::create(this);
-    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("btnSaveActiveSessions"),
+    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("RzToolButton1"),
                                                QStringLiteral("Save grid view"), PageToolbar::saveGridIcon());
     QToolButton* execute =
         PageToolbar::addButton(bar, QStringLiteral("btnExecuteActiveSessions"),
@@ -59,7 +59,7 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
         PageToolbar::addCheck(bar, QStringLiteral("chkIncludePlan"), QStringLiteral("Include Plan?"),
                               QStringLiteral("Include Estimated Execution Plan?"), false);
     m_properties = PageToolbar::addButton(
-        bar, QStringLiteral("btnProperties"),
+        bar, QStringLiteral("btnXMLQueryPlan"),
         QStringLiteral("Save Estimated Execution Plan for the selected SPID"), PageToolbar::propertiesIcon());
     m_properties->setText(QStringLiteral("Properties"));
     m_properties->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -14,7 +14,7 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
 {
     setObjectName(QStringLiteral("AllSessionsPage"));
     QToolBar* bar = PageToolbar::create(this);
-    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("btnSaveAllSessions"),
+    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("RzToolButton3"),
                                                QStringLiteral("Save grid view"), PageToolbar::saveGridIcon());
     QToolButton* execute = PageToolbar::addButton(
         bar, QStringLiteral("btnExecuteAllSessions"),

@@ -64,15 +64,15 @@ BlockingPage::BlockingPage(QWidget* parent)
     setObjectName(QStringLiteral("BlockingPage"));
     QToolBar* bar = PageToolbar::create(this);
     QToolButton* save =
-        PageToolbar::addButton(bar, QStringLiteral("btnSaveBlocking"),
+        PageToolbar::addButton(bar, QStringLiteral("btnSaveBlockXLS"),
                                QStringLiteral("Save blocking grid view"), PageToolbar::saveGridIcon());
     QToolButton* execute = PageToolbar::addButton(
-        bar, QStringLiteral("btnExecuteBlocking"),
+        bar, QStringLiteral("btnExecBlocking"),
         QStringLiteral("Get all blocking sessions from the connected server"), PageToolbar::executeIcon());
     m_autoCollect =
         PageToolbar::addCheck(bar, QStringLiteral("chkAutoCollect"), QStringLiteral("Auto collect?"),
                               QStringLiteral("Auto collect SQL blocking?"), false);
-    m_autoSave = PageToolbar::addCheck(bar, QStringLiteral("chkAutoSave"), QStringLiteral("Auto save?"),
+    m_autoSave = PageToolbar::addCheck(bar, QStringLiteral("chkBlockSave"), QStringLiteral("Auto save?"),
                                        QStringLiteral("Auto save blocking processes?"), true);
     m_summary->setObjectName(QStringLiteral("BlockingSummary"));
     m_summary->setContentsMargins(12, 0, 6, 0);
