@@ -261,3 +261,41 @@ EXPECTED_RESULT_COLUMNS.update({
         "index_lock_promotion_count", "leaf_allocation_count", "nonleaf_allocation_count",
         "page_compression_attempt_count", "page_compression_success_count"],
 })
+
+# The session, blocking and server-information queries.
+_ACTIVE_HEAD = [
+    "Score", "SessionID", "BlockedBySessionID", "percent_complete", "wait_resource", "DatabaseID",
+    "DatabaseName", "WaitType", "TotalPhysicalIOMB", "MemoryUseKB", "GrantedQueryMemoryKB", "OpenTransactions",
+    "OpenResultsets", "LoginName", "LoginTime", "LastRequestStartTime", "HostName", "NetAddress", "ProgramName",
+    "ClientInterfaceName", "Command", "WaitTime", "CPUTime", "ElapsedTime", "Reads", "Writes", "LogicalReads",
+    "PendingIOCount", "RowCount", "BatchText", "StatementText"]
+_ACTIVE_TAIL = [
+    "TransactionBeginTime", "TransactionStatus", "TransactionIsolationLevel", "IsUserTransaction",
+    "TransactionType", "TransactionState", "EnlistCount"]
+_SERVER_COLUMNS = [
+    "Version", "LogicalCPUs", "PhysicalCPUs", "TotalPhysMemMb", "AvailPhysMemMb", "TargetMemoryMB",
+    "CurrentMemoryMB", "FreeMemoryMB", "max_workers_count", "os_error_mode", "os_priority_class",
+    "scheduler_count", "scheduler_total_count", "sqlserver_start_time", "NUMA_info", "NUMA_node_count",
+    "MasterDBLogPath", "MasterDBPath", "ErrorLogPath", "MaxPrecision", "RootDirectory", "VersionString",
+    "Edition", "ProductLevel", "IsSingleUser", "EngineEdition", "ResourceVersionString",
+    "ResourceLastUpdateDateTime", "BuildClrVersionString", "ComputerNamePhysicalNetBIOS", "IsCaseSensitive",
+    "IsFullTextInstalled", "CollationID", "ComparisonStyle", "SqlCharSet", "SqlCharSetName", "SqlSortOrder",
+    "SqlSortOrderName", "IsClustered", "ServerName", "InstanceName", "Collation", "NodeName", "DriveName",
+    "tmpDataFileCount", "TmpDrives", "MAXDOP"]
+assert len(_SERVER_COLUMNS) == 47
+EXPECTED_RESULT_COLUMNS.update({
+    "ActiveQuery": _ACTIVE_HEAD + _ACTIVE_TAIL,
+    "ActiveQueryPlan": _ACTIVE_HEAD + ["QueryPlan"] + _ACTIVE_TAIL,
+    "SessionAllQry": [
+        "SessionID", "UserProcess", "Login", "Database", "TaskState", "Command", "Program", "WaitTimeMS",
+        "WaitType", "WaitResource", "BlockedBy", "TotalCPUMS", "TotalPhysicalIOMB", "MemoryUseKB",
+        "OpenTransactions", "OpenResultSets", "LoginTime", "LastRequestStartTime", "HostName", "NetAddress"],
+    "BlockingQry": [
+        "collection_time", "blocked_spid", "blocking_spid", "blocking_start_time", "blocking_duration_ms",
+        "blocking_duration_hms", "BlockedReqCommand", "wait_type", "blocked_resource", "blocked_db",
+        "blocked_app", "blocked_host", "blocked_os_user", "blocked_db_user", "blocked_sql_text",
+        "blocking_sql_text", "blocking_db", "blocking_app", "blocking_host", "blocking_os_user",
+        "blocking_db_user"],
+    "ServerQry": _SERVER_COLUMNS,
+    "ServerQry2005": _SERVER_COLUMNS,
+})

@@ -27,7 +27,10 @@ const QStringList kResources{
     QStringLiteral("ServerDateQry"), QStringLiteral("dbQry"), QStringLiteral("zyn_sqlperfmonQry"),
     // the database-analysis pages
     QStringLiteral("TableQry"), QStringLiteral("IndexUsageQry"), QStringLiteral("IndexMissingQry"),
-    QStringLiteral("IndexFragmentationQry"), QStringLiteral("IndexActionQry")};
+    QStringLiteral("IndexFragmentationQry"), QStringLiteral("IndexActionQry"),
+    // the session, blocking and server pages
+    QStringLiteral("ActiveQuery"), QStringLiteral("ActiveQueryPlan"), QStringLiteral("SessionAllQry"),
+    QStringLiteral("BlockingQry"), QStringLiteral("ServerQry"), QStringLiteral("ServerQry2005")};
 
 QString firstLine(const QString& text)
 {
