@@ -82,6 +82,7 @@ QString procedureOf(const SimRequest& request)
 
 WorkloadModel::WorkloadModel(quint32 seed)
     : m_random(seed)
+    , m_activity(seed)
 {}
 
 double WorkloadModel::noise(double spread)
@@ -132,6 +133,8 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
         return permission();
     if (marker.startsWith(QLatin1String("MSScript1")))
         return SimResponse::empty();
+    if (auto answer = m_activity.respond(marker, now))
+        return answer;
 
     const QString procedure = procedureOf(request);
     if (procedure == QLatin1String("zyn_avg_waiting_task"))
@@ -164,9 +167,7 @@ SimResponse WorkloadModel::version() const
 {
     SimResultSet set;
     set.columns = {SimColumn::nVarChar(QStringLiteral("Server"), 0)};
-    set.rows = {{QStringLiteral("Microsoft SQL Server 2014 - 12.0.5000.0 (X64)\n"
-                                "\tSIMULATED instance for trying Tolvane: no real server behind it\n"
-                                "\tTolvane simulator on loopback (TDS 7.4)")}};
+    set.rows = {{m_activity.versionBanner()}};
     return SimResponse::result(set);
 }
 
@@ -176,7 +177,7 @@ SimResponse WorkloadModel::serverDate(const QDateTime& now) const
     set.columns = {SimColumn::dateTime(QStringLiteral("ServerDate")),
                    SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
                    SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
-    set.rows = {{now, InstanceName, QStringLiteral("12")}};
+    set.rows = {{now, InstanceName, QString::number(m_activity.majorVersion())}};
     return SimResponse::result(set);
 }
 

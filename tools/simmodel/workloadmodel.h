@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simmodel/activitymodel.h"
 #include "simserver/responder.h"
 
 #include <QDateTime>
@@ -28,6 +29,9 @@ public:
     void setViewServerState(bool granted);
     static inline const QString LoginName = QStringLiteral("[TOLVANE\\monitor]");
 
+    // The server's major version in every answer (16 unless set; 9 is SQL Server 2005).
+    void setMajorVersion(int major) { m_activity.setMajorVersion(major); }
+
     // The load now, 0 to 1; exposed for tests of the model's shape.
     double loadAt(const QDateTime& when);
 
@@ -52,4 +56,5 @@ private:
     std::array<double, 16> m_waits{}; // ms/sec per category, smoothed
     double m_avgWaiting = 0;
     bool m_viewServerState = true;
+    ActivityModel m_activity; // sessions, blocking and the server's description
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "simserver/simtypes.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <atomic>
+#include <optional>
+
+namespace ActivityWorkload {
+struct Client;
+struct Work;
+struct Scenario;
+} // namespace ActivityWorkload
+
+// What the simulated server's sessions are doing, for the session, blocking and
+// server-information queries: a handful of client programs whose requests come and go,
+// a blocking episode every few minutes that lasts a few sampling ticks, cached plans as
+// showplan XML, and the description of the server. Every answer is a function of the
+// seed and of the time asked about, so tests can walk the clock.
+class ActivityModel final {
+public:
+    // Queries answered, by their batch marker.
+    static inline const QStringList Markers{
+        QStringLiteral("ActiveQuery"), QStringLiteral("ActiveQueryPlan"), QStringLiteral("SessionAllQry"),
+        QStringLiteral("BlockingQry"), QStringLiteral("ServerQry"),       QStringLiteral("ServerQry2005")};
+    // One blocking episode starts somewhere in each window of this length.
+    static constexpr int EpisodeWindowSeconds = 180;
+
+    explicit ActivityModel(quint32 seed = 20141107);
+    Q_DISABLE_COPY_MOVE(ActivityModel)
+
+    // The answer to one of Markers at the time `now`; nothing for any other marker. A
+    // server-information form the version does not support fails as the server would.
+    std::optional<SimResponse> respond(const QString& marker, const QDateTime& now) const;
+
+    // The server's major version: 16 (SQL Server 2022) unless set; 9 is SQL Server 2005.
+    void setMajorVersion(int major);
+    int majorVersion() const;
+    QString productVersion() const; // "16.0.4115.5"
+    QString versionBanner() const;  // @@VERSION
+
+    // The blocking chain at `now`, from the most blocked session to the head of the
+    // chain; empty between episodes.
+    QList<int> blockingChain(const QDateTime& now) const;
+
+private:
+    struct Episode;
+    struct Request;
+
+    double unit(int tag, qint64 a, qint64 b = 0) const;
+    Episode episodeAt(qint64 t) const;
+    Request requestOf(const ActivityWorkload::Client& client, qint64 t, const Episode& episode) const;
+    Request scheduledRequest(const ActivityWorkload::Client& client, qint64 t) const;
+    void describeProgress(Request& request, qint64 t) const;
+    qint64 serverStart(qint64 t) const;
+    qint64 loginTime(int sessionId, qint64 t) const;
+
+    SimResponse activeRequests(qint64 t, bool withPlans) const;
+    SimResponse allSessions(qint64 t) const;
+    SimResponse blocking(qint64 t) const;
+    SimResponse serverDescription(qint64 t, bool for2005) const;
+
+    quint32 m_seed;
+    std::atomic<int> m_major{16};
+};
