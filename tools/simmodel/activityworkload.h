@@ -42,13 +42,13 @@ struct Plan {
 };
 
 struct Work {
-    QString key;
-    QString batchText;
-    QString statementText;
-    QString command;       // as a request reports it: SELECT, UPDATE, BACKUP LOG, ...
-    QString statementType; // as a plan reports it
+    QString key{};
+    QString batchText{};
+    QString statementText{};
+    QString command{};       // as a request reports it: SELECT, UPDATE, BACKUP LOG, ...
+    QString statementType{}; // as a plan reports it
     int databaseId = 1;
-    QStringList waits; // what it waits on when it waits, most likely first
+    QStringList waits{}; // what it waits on when it waits, most likely first
     double cpuShare = 0.5;
     double readsPerSecond = 100;
     double writesPerSecond = 0;
@@ -58,7 +58,7 @@ struct Work {
     int isolationLevel = 2;
     int grantedPages = 0;
     bool reportsProgress = false; // backups report a percentage done
-    std::optional<Plan> plan;
+    std::optional<Plan> plan{};
 };
 
 // A client session: its program, where it comes from, and what it runs.
