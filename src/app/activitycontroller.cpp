@@ -99,7 +99,8 @@ void ActivityController::rerunAndSaveBlocking()
 
 void ActivityController::blockingStep()
 {
-    if (!m_blocking->autoCollect() || m_blockingOut)
+    // Skipped, not queued, while the previous step or an analysis holds the connection.
+    if (!m_blocking->autoCollect() || m_blockingOut || m_dm->analysisConnection.isBusy())
         return;
     queryBlocking(BlockingSave::WhenAutoSave);
 }

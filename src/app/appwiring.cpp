@@ -74,6 +74,8 @@ AppWiring::AppWiring()
 
     connect(m_cycle, &SamplingCycle::sampleTaken, main, &MainWindow::showLatestSample);
     connect(m_cycle, &SamplingCycle::notConnected, main, &MainWindow::showNotConnected);
+    connect(m_cycle, &SamplingCycle::skippedWhileBusy, main,
+            [main] { main->showProgress(QStringLiteral("Sampling waits while an analysis query runs")); });
     connect(m_cycle, &SamplingCycle::pausedChanged, main, &MainWindow::setCollectionPaused);
     connect(m_cycle, &SamplingCycle::serverDetailsDue, m_connect, &ConnectSequence::refreshServerDetails);
 

@@ -65,6 +65,11 @@ void SamplingCycle::runTick()
     if (decision != CollectionWindow::Decision::Sample)
         return;
     runGuarded([this] {
+        // A long analysis holds the monitoring connection: this tick waits for none.
+        if (m_dm->monitorConnection.isBusy() && !m_sampling) {
+            Q_EMIT skippedWhileBusy();
+            return;
+        }
         takeSample([this] {
             Q_EMIT blockingStepDue();
             Q_EMIT chartRefreshDue();

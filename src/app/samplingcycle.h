@@ -61,6 +61,8 @@ Q_SIGNALS:
     // A sample arrived: the newest row's instance and collection time.
     void sampleTaken(const QString& instance, const QDateTime& collectionTime);
     void notConnected();
+    // A tick found the monitoring connection busy with other work and took no sample.
+    void skippedWhileBusy();
     // A sample failed and took the monitoring connection with it.
     void connectionLost();
     void rowCountChanged(int rows);
