@@ -5,8 +5,10 @@
 #include "settings/datafolder.h"
 #include "settings/tolvaneerror.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -16,6 +18,9 @@ namespace {
 // The writer waits this long for a lock; in WAL mode only another writer (another
 // program holding the file) can make it wait.
 constexpr int kWriterBusyTimeoutMs = 2000;
+
+// Between attempts to switch a busy file to WAL.
+constexpr int kWalRetryMs = 10;
 
 // 16 MB: the upper levels of a table of many millions of rows, and its index.
 constexpr char kCachePragma[] = "PRAGMA cache_size=-16384";
@@ -74,6 +79,27 @@ struct Steps {
         return error.isEmpty() && tables.toLongLong() == 0;
     }
 };
+
+// Switching to WAL needs the file to itself for a moment and, unlike every other statement,
+// does not wait for a lock: while another copy is reading the file, it is tried again.
+void enableWal(Steps& s)
+{
+    if (!s.error.isEmpty())
+        return;
+    const QDeadlineTimer deadline(kWriterBusyTimeoutMs);
+    for (;;) {
+        QSqlQuery q(s.db);
+        if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            return;
+        const QString code = q.lastError().nativeErrorCode();
+        const bool locked = code == QLatin1String("5") || code == QLatin1String("6");
+        if (!locked || deadline.hasExpired()) {
+            s.error = sqliteMessage(q.lastError());
+            return;
+        }
+        QThread::msleep(kWalRetryMs);
+    }
+}
 
 // The tables are created in the file itself, in one exclusive transaction: copies of the
 // program started at the same moment on a new folder create them once and all open the
@@ -165,7 +191,7 @@ void HistoryStore::openOrCreate()
             // Nothing but an empty database has been written to so far: a file that is not
             // SQLite, or a database of something else, fails here and stays untouched.
             s.exec(QStringLiteral("SELECT * FROM SQLPerfTbl LIMIT 0"));
-            s.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            enableWal(s);
             s.exec(QLatin1String(kCachePragma));
             s.exec(HistorySchema::createTimeIndexSql());
             if (s.error.isEmpty()) {

@@ -20,6 +20,13 @@ class TestHistoryStore final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Qt's SQL module registers its clean-up at exit on its first use, unguarded: first
+        // used by several threads at once, that clean-up never ends. The first use is here.
+        QVERIFY(QSqlDatabase::drivers().contains(QStringLiteral("QSQLITE")));
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
