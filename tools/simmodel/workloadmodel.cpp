@@ -127,8 +127,6 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
         return serverDate(now);
     if (marker == QLatin1String("MSQuery1"))
         return version();
-    if (marker == QLatin1String("dbQry"))
-        return databases();
     if (marker == QLatin1String("PermissionQry"))
         return permission();
     if (marker.startsWith(QLatin1String("MSScript1")))
@@ -137,6 +135,8 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
         return answer;
 
     const QString procedure = procedureOf(request);
+    if (auto answer = m_estate.respond(request, procedure))
+        return answer;
     if (procedure == QLatin1String("zyn_avg_waiting_task"))
         return avgWaitingTask(now);
     if (procedure == QLatin1String("zyn_get_waitstats"))
@@ -178,15 +178,6 @@ SimResponse WorkloadModel::serverDate(const QDateTime& now) const
                    SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
                    SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
     set.rows = {{now, InstanceName, QString::number(m_activity.majorVersion())}};
-    return SimResponse::result(set);
-}
-
-SimResponse WorkloadModel::databases() const
-{
-    SimResultSet set;
-    set.columns = {SimColumn::nVarChar(QStringLiteral("dbname"), 128)};
-    for (const char* name : {"Inventory", "master", "model", "msdb", "ReportServer", "SalesDemo", "tempdb"})
-        set.rows.append({QString::fromLatin1(name)});
     return SimResponse::result(set);
 }
 

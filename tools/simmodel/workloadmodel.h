@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simmodel/activitymodel.h"
+#include "simmodel/estatemodel.h"
 #include "simserver/responder.h"
 
 #include <QDateTime>
@@ -32,6 +33,9 @@ public:
     // The server's major version in every answer (16 unless set; 9 is SQL Server 2005).
     void setMajorVersion(int major) { m_activity.setMajorVersion(major); }
 
+    // The databases behind the analysis pages.
+    EstateModel& estate() { return m_estate; }
+
     // The load now, 0 to 1; exposed for tests of the model's shape.
     double loadAt(const QDateTime& when);
 
@@ -39,7 +43,6 @@ private:
     SimResponse snapshot(const QDateTime& now);
     SimResponse serverDate(const QDateTime& now) const;
     SimResponse version() const;
-    SimResponse databases() const;
     SimResponse permission() const;
     SimResponse avgWaitingTask(const QDateTime& now);
     SimResponse waitStats(const QDateTime& now);
@@ -56,5 +59,6 @@ private:
     std::array<double, 16> m_waits{}; // ms/sec per category, smoothed
     double m_avgWaiting = 0;
     bool m_viewServerState = true;
+    EstateModel m_estate;
     ActivityModel m_activity; // sessions, blocking and the server's description
 };
