@@ -89,6 +89,16 @@ BandedGrid::BandedGrid(QWidget* parent)
 
 BandedGrid::~BandedGrid() = default;
 
+void BandedGrid::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_view->horizontalHeader()->setFont(font());
+        m_frozen->horizontalHeader()->setFont(font());
+        updateFrozen();
+    }
+    QWidget::changeEvent(event);
+}
+
 void BandedGrid::setModel(QAbstractItemModel* model)
 {
     if (m_source)
@@ -158,8 +168,11 @@ void BandedGrid::setSortingEnabled(bool enabled)
     setModel(m_source);
     m_view->setSortingEnabled(enabled);
     m_frozen->setSortingEnabled(enabled);
-    if (enabled)
+    // Unsorted until the user clicks a header.
+    if (enabled) {
         m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        m_frozen->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
 }
 
 int BandedGrid::sourceRow(const QModelIndex& viewIndex) const
@@ -255,36 +268,43 @@ void BandedGrid::updateStrips()
     QList<HeaderStrip::Cell> bands;
     for (qsizetype i = 0; i < m_bandList.size(); ++i) {
         const Band& b = m_bandList[i];
-        bands.append({b.firstColumn, b.columnCount, b.caption, true, i == 0 && fixedColumns() > 0});
+        bands.append({b.firstColumn, b.columnCount, b.caption, true, i == 0 && m_frozenActive});
     }
     m_bands->setCells(bands);
 
     QList<HeaderStrip::Cell> footers;
     for (const Footer& f : m_footerList)
-        footers.append({f.column, 1, footerText(f.column), true, f.column < fixedColumns()});
+        footers.append(
+            {f.column, 1, footerText(f.column), true, m_frozenActive && f.column < fixedColumns()});
     m_footer->setCells(footers);
 }
 
 void BandedGrid::updateFrozen()
 {
-    const int fixed = m_view->model() ? fixedColumns() : 0;
-    if (fixed <= 0) {
+    int fixed = m_view->model() ? fixedColumns() : 0;
+    int width = 0;
+    for (int c = 0; c < fixed; ++c)
+        if (!m_view->isColumnHidden(c))
+            width += m_view->columnWidth(c);
+    // A first band that takes most of the view would leave nothing to scroll: it scrolls too.
+    if (width == 0 || width > m_view->viewport()->width() * 2 / 3)
+        fixed = 0;
+    const bool wasFrozen = m_frozenActive;
+    m_frozenActive = fixed > 0;
+    if (wasFrozen != m_frozenActive)
+        updateStrips();
+    if (!m_frozenActive) {
         m_frozen->hide();
         return;
     }
     const int columns = m_view->model()->columnCount();
-    int width = 0;
     for (int c = 0; c < columns; ++c) {
         const bool inBand = c < fixed;
         m_frozen->setColumnHidden(c, !inBand || m_view->isColumnHidden(c));
-        if (inBand) {
+        if (inBand)
             m_frozen->setColumnWidth(c, m_view->columnWidth(c));
-            if (!m_view->isColumnHidden(c))
-                width += m_view->columnWidth(c);
-        }
     }
-    // Nothing to keep in place while everything fits or nothing is scrolled away.
-    m_frozen->setVisible(width > 0);
+    m_frozen->show();
     m_view->viewport()->stackUnder(m_frozen);
     const int frame = m_view->frameWidth();
     m_frozen->horizontalHeader()->setFixedHeight(m_view->horizontalHeader()->height());
@@ -365,5 +385,12 @@ bool BandedGrid::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Resize && watched == m_view->viewport())
         updateFrozen();
+    // The headers of both views keep the grid's font, whatever the style gives headers.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) {
+        if (watched == m_view->horizontalHeader() && m_view->horizontalHeader()->font() != font())
+            m_view->horizontalHeader()->setFont(font());
+        if (watched == m_frozen->horizontalHeader() && m_frozen->horizontalHeader()->font() != font())
+            m_frozen->horizontalHeader()->setFont(font());
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -72,6 +72,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateStrips();
@@ -88,4 +89,5 @@ private:
     QList<Band> m_bandList;
     QList<Footer> m_footerList;
     bool m_firstBandFixed = false;
+    bool m_frozenActive = false; // the first band is held in place now
 };

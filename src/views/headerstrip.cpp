@@ -23,6 +23,7 @@ void HeaderStrip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QHeaderView* header = m_view->horizontalHeader();
+    int fixedRight = 0; // where the fixed cells end, in viewport coordinates
     // Both widgets map to their window: the viewport is not inside the strip.
     const int offset =
         m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
@@ -39,6 +40,11 @@ void HeaderStrip::paintEvent(QPaintEvent*)
         }
         if (x0 >= x1)
             return;
+        // The caption is centred in the part of the band that is in view.
+        x0 = std::max(x0, cell.fixed ? 0 : fixedRight);
+        x1 = std::min(x1, m_view->viewport()->width());
+        if (x0 >= x1)
+            return;
         QStyleOptionHeader opt;
         opt.initFrom(this);
         opt.rect = QRect(offset + x0, 0, x1 - x0, height());
@@ -50,6 +56,11 @@ void HeaderStrip::paintEvent(QPaintEvent*)
         p.setFont(f);
         style()->drawControl(QStyle::CE_Header, &opt, &p, this);
     };
+    for (const Cell& cell : m_cells)
+        if (cell.fixed)
+            for (int c = cell.first; c < cell.first + cell.count && c < header->count(); ++c)
+                if (!header->isSectionHidden(c))
+                    fixedRight = std::max(fixedRight, header->sectionPosition(c) + header->sectionSize(c));
     // Fixed cells last, over whatever scrolled beneath them.
     for (const Cell& cell : m_cells)
         if (!cell.fixed)

@@ -8,21 +8,26 @@ namespace {
 
 using Row = PropertyGridModel::Row;
 
-Row category(const char* caption, QList<Row> children, bool open = true)
-{
-    return Row{QString::fromLatin1(caption), QString(), QString(), open, std::move(children)};
-}
-
-Row field(const char* name, const char* caption, QList<Row> children = {}, bool open = true,
+Row field(const char* name, const char* caption, const QList<Row>& children = {}, bool open = true,
           const char* format = "")
 {
-    return Row{QString::fromLatin1(caption), QString::fromLatin1(name), QString::fromLatin1(format), open,
-               std::move(children)};
+    Row row;
+    row.caption = QString::fromLatin1(caption);
+    row.field = QString::fromLatin1(name);
+    row.format = QString::fromLatin1(format);
+    row.expanded = open;
+    row.children = children;
+    return row;
 }
 
-Row memory(const char* name, const char* caption, QList<Row> children = {}, bool open = true)
+Row category(const char* caption, const QList<Row>& children, bool open = true)
 {
-    return field(name, caption, std::move(children), open, "###,##0.00");
+    return field("", caption, children, open);
+}
+
+Row memory(const char* name, const char* caption, const QList<Row>& children = {}, bool open = true)
+{
+    return field(name, caption, children, open, "###,##0.00");
 }
 
 } // namespace
