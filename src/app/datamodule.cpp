@@ -9,6 +9,8 @@
 #include "settings/settings.h"
 #include "sql/sqlresource.h"
 
+#include <QSqlDatabase>
+
 DataModule::DataModule(QObject* parent)
     : QObject(parent)
     , monitorConnection(connections.monitorConnection)
@@ -24,6 +26,9 @@ DataModule::DataModule(QObject* parent)
     , waitSamples(new MemTable(QStringLiteral("WaitsTbl"), WaitSchema::columns(), this))
 {
     setObjectName(QStringLiteral("DM"));
+    // Qt's SQL drivers are loaded here, once, on this thread: several worker threads
+    // loading them for the first time at once leave Qt 6.4 spinning at exit.
+    QSqlDatabase::drivers();
     snapshotQuery.setSql(SqlResource::text(QStringLiteral("zyn_sqlperfmonQry")));
     serverDateQuery.setSql(SqlResource::text(QStringLiteral("ServerDateQry")));
     avgWaitingTaskCall.setProcedure(QStringLiteral("zyn_avg_waiting_task"));

@@ -82,6 +82,20 @@ private Q_SLOTS:
         QVERIFY(!view.noteText().isEmpty());
     }
 
+    void indentedPlanKeepsEveryElement()
+    {
+        const QString plan = smallPlan();
+        const QString laidOut = ShowPlan::indented(plan);
+        QVERIFY(laidOut.count(u'\n') > 10);
+        QVERIFY(laidOut.contains(QStringLiteral("\n  <BatchSequence>")));
+        const PlanSummary before = ShowPlan::summarize(plan);
+        const PlanSummary after = ShowPlan::summarize(laidOut);
+        QVERIFY(after.ok);
+        QCOMPARE(after.operators.size(), before.operators.size());
+        QCOMPARE(after.warnings, before.warnings);
+        QCOMPARE(ShowPlan::indented(QStringLiteral("<broken")), QStringLiteral("<broken"));
+    }
+
     void planViewMarksTheCostliestOperator()
     {
         PlanView view;

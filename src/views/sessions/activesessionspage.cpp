@@ -4,6 +4,7 @@
 #include "views/pagetoolbar.h"
 #include "views/sessions/planview.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/showplan.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -125,7 +126,7 @@ void ActiveSessionsPage::showRow(int row)
     m_batch->setPlainText(fieldText(rows, row, "BatchText"));
     m_statement->setPlainText(fieldText(rows, row, "StatementText"));
     const QString plan = fieldText(rows, row, "QueryPlan");
-    m_planXml->setPlainText(plan);
+    m_planXml->setPlainText(ShowPlan::indented(plan));
     m_plan->showPlan(plan);
 }
 

@@ -1,6 +1,7 @@
 #include "views/sessions/showplan.h"
 
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -148,6 +149,36 @@ PlanSummary summarize(const QString& xml)
         plan.operators[costliest].costliest = true;
     plan.ok = true;
     return plan;
+}
+
+QString indented(const QString& xml)
+{
+    QString out;
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false); // names and xmlns attributes copied as they stand
+    QXmlStreamWriter writer(&out);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(2);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            writer.writeStartElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+            break;
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!reader.isWhitespace())
+                writer.writeCharacters(reader.text().toString());
+            break;
+        default:
+            // The declaration (its encoding no longer holds in memory), comments and the like.
+            break;
+        }
+    }
+    return reader.hasError() ? xml : out.trimmed();
 }
 
 } // namespace ShowPlan

@@ -34,4 +34,8 @@ namespace ShowPlan {
 // Reads showplan XML text; a text that does not parse gives ok false and a one-line reason.
 PlanSummary summarize(const QString& xml);
 
+// The plan laid out one element a line, indented, for reading; a text that does not
+// parse comes back as it was.
+QString indented(const QString& xml);
+
 } // namespace ShowPlan
