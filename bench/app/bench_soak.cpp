@@ -104,6 +104,11 @@ int main(int argc, char** argv)
         }
         const long rss = rssKb(pid);
         const double cpu = cpuSeconds(pid);
+        // A process that ended but was not reaped yet has no memory figure.
+        if (rss < 0 || cpu < 0) {
+            std::printf("the program ended after %d minutes\n", minute - 1);
+            return 1;
+        }
         const int lines = logLines(logPath);
         std::printf("%6d %10.1f %12.2f %10d\n", minute, rss / 1024.0, cpu - cpuBefore, lines - linesBefore);
         std::fflush(stdout);
