@@ -3,6 +3,7 @@
 #include "app/activitycontroller.h"
 #include "app/connectiondialog.h"
 #include "app/connectsequence.h"
+#include "app/databasecontroller.h"
 #include "app/datamodule.h"
 #include "app/demoserver.h"
 #include "app/mainpages.h"
@@ -20,6 +21,8 @@
 #include "views/chartpage.h"
 #include "views/chartrefresher.h"
 #include "views/currentvaluesgrid.h"
+#include "views/database/databasepages.h"
+#include "views/database/databasetoolbar.h"
 #include "views/history/dailyhistorypage.h"
 #include "views/history/historypages.h"
 #include "views/history/summaryhistorypage.h"
@@ -30,6 +33,7 @@
 #include "views/sessions/blockingpage.h"
 #include "views/waitdetailpage.h"
 
+#include <QBoxLayout>
 #include <QLayout>
 #include <QTabWidget>
 
@@ -85,6 +89,7 @@ AppWiring::AppWiring()
     connect(m_connect, &ConnectSequence::serverDetailsChanged, main, &MainWindow::showServerDetails);
     buildLivePages();
     buildActivityPages();
+    buildDatabasePages();
 }
 
 void AppWiring::buildActivityPages()
@@ -116,6 +121,22 @@ void AppWiring::buildActivityPages()
         else
             m_serverInfo->showRecord(info.columnNames(), info.rows.first());
     });
+}
+
+void AppWiring::buildDatabasePages()
+{
+    MainWindow* main = m_main.get();
+    MainPages* pages = main->pages();
+    m_databasePages = new DatabasePages(this);
+    for (AnalysisPage page : AnalysisPages::all())
+        pages->setPageContent(AnalysisPages::pageName(page), m_databasePages->content(page));
+    // The toolbar goes above the analysis pages' tabs.
+    if (auto* host = qobject_cast<QBoxLayout*>(pages->databasePage->layout()))
+        host->insertWidget(0, m_databasePages->toolbar());
+    m_database = new DatabaseController(m_dm.get(), m_settings.get(), m_exporter, m_databasePages,
+                                        pages->databasePages, this);
+    connect(m_connect, &ConnectSequence::databasesChanged, m_database, &DatabaseController::setDatabases);
+    connect(m_database, &DatabaseController::statusMessage, main, &MainWindow::showProgress);
 }
 
 void AppWiring::buildLivePages()
@@ -193,6 +214,7 @@ AppWiring::~AppWiring()
 {
     delete m_connectionDialog;
     // The pieces that point into the window and the data module go before them.
+    delete m_database;
     delete m_activity;
     delete m_refresher;
     delete m_history;

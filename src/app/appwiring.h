@@ -7,6 +7,8 @@
 #include <memory>
 
 class ActivityController;
+class DatabaseController;
+class DatabasePages;
 class ActiveSessionsPage;
 class AllSessionsPage;
 class BlockingPage;
@@ -71,11 +73,14 @@ public:
     ServerInfoGrid* serverInfo() const { return m_serverInfo; }
     ActivityController* activity() const { return m_activity; }
     Exporter* exporter() const { return m_exporter; }
+    DatabasePages* databasePages() const { return m_databasePages; }
+    DatabaseController* database() const { return m_database; }
 
 private:
     ConnectionDialog* createConnectionDialog();
     void buildLivePages();
     void buildActivityPages();
+    void buildDatabasePages();
     // The sampling step's part for "Wait Detail", when that page is in front.
     void refreshWaitDetail();
 
@@ -100,6 +105,8 @@ private:
     BlockingPage* m_blocking = nullptr;
     ServerInfoGrid* m_serverInfo = nullptr;
     ActivityController* m_activity = nullptr;
+    DatabasePages* m_databasePages = nullptr;
+    DatabaseController* m_database = nullptr;
     QPointer<ConnectionDialog> m_connectionDialog;
     std::unique_ptr<DemoServer> m_demo;
 };
