@@ -1,6 +1,7 @@
 #include "views/bandedgrid.h"
 
 #include "views/displayformat.h"
+#include "views/grouprowsmodel.h"
 #include "views/headerstrip.h"
 
 #include <QContextMenuEvent>
@@ -109,6 +110,10 @@ void BandedGrid::setModel(QAbstractItemModel* model)
         m_sorter->setSourceModel(model);
         shown = m_sorter;
     }
+    if (m_grouper) {
+        m_grouper->setSourceModel(shown);
+        shown = m_grouper;
+    }
     m_view->setModel(shown);
     m_frozen->setModel(shown);
     m_frozen->setSelectionModel(m_view->selectionModel());
@@ -179,7 +184,44 @@ int BandedGrid::sourceRow(const QModelIndex& viewIndex) const
 {
     if (!viewIndex.isValid())
         return -1;
-    return m_sorter ? m_sorter->mapToSource(viewIndex).row() : viewIndex.row();
+    int row = viewIndex.row();
+    if (m_grouper) {
+        row = m_grouper->sourceRow(row);
+        if (row < 0)
+            return -1;
+    }
+    return m_sorter ? m_sorter->mapToSource(m_sorter->index(row, 0)).row() : row;
+}
+
+void BandedGrid::setGroupColumn(int column)
+{
+    if (column < 0) {
+        delete m_grouper;
+        m_grouper = nullptr;
+    } else {
+        if (!m_grouper) {
+            m_grouper = new GroupRowsModel(this);
+            connect(m_grouper, &QAbstractItemModel::modelReset, this, &BandedGrid::updateGroupSpans);
+        }
+        m_grouper->setGroupColumn(column);
+    }
+    setModel(m_source);
+    updateGroupSpans();
+}
+
+void BandedGrid::updateGroupSpans()
+{
+    m_view->clearSpans();
+    m_frozen->clearSpans();
+    if (!m_grouper)
+        return;
+    const int columns = m_grouper->columnCount();
+    for (int r = 0; r < m_grouper->rowCount(); ++r) {
+        if (!m_grouper->isHeading(r))
+            continue;
+        m_view->setSpan(r, 0, 1, columns);
+        m_frozen->setSpan(r, 0, 1, columns);
+    }
 }
 
 int BandedGrid::currentRow() const

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class GroupRowsModel;
 class QAbstractItemModel;
 class QMenu;
 class QModelIndex;
@@ -50,6 +51,9 @@ public:
     void setColumnWidths(const QList<int>& widths);
     // A header click sorts by that column (again: the other way round).
     void setSortingEnabled(bool enabled);
+    // Groups the rows by the values of a column, each group under a heading row; -1
+    // shows them ungrouped.
+    void setGroupColumn(int column);
 
     // The footer's text for a column, empty without a summary there.
     QString footerText(int column) const;
@@ -77,6 +81,7 @@ protected:
 private:
     void updateStrips();
     void updateFrozen();
+    void updateGroupSpans();
     int fixedColumns() const;
     bool showClippedText(QTableView* view, const QPoint& viewportPos, const QPoint& globalPos);
 
@@ -86,6 +91,7 @@ private:
     HeaderStrip* m_footer;
     QAbstractItemModel* m_source = nullptr;
     QSortFilterProxyModel* m_sorter = nullptr;
+    GroupRowsModel* m_grouper = nullptr;
     QList<Band> m_bandList;
     QList<Footer> m_footerList;
     bool m_firstBandFixed = false;

@@ -206,6 +206,28 @@ private Q_SLOTS:
         QVERIFY(!grid.isColumnHidden(0));
     }
 
+    void gridGroupsRowsUnderHeadings()
+    {
+        GridModel model;
+        model.setColumns({{"db", "Database", "", 0}, {"name", "Table", "", 0}});
+        model.setRows({{"db", "name"}, {{"Sales", "Orders"}, {"Stock", "Items"}, {"Sales", "Lines"}}});
+        BandedGrid grid;
+        grid.setModel(&model);
+        grid.setGroupColumn(0);
+        QAbstractItemModel* shown = grid.view()->model();
+        QAbstractItemModelTester tester(shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(shown->rowCount(), 5);
+        QCOMPARE(shown->index(0, 0).data().toString(), QStringLiteral("Database: Sales (2)"));
+        QCOMPARE(shown->index(1, 1).data().toString(), QStringLiteral("Orders"));
+        QCOMPARE(shown->index(2, 1).data().toString(), QStringLiteral("Lines"));
+        QCOMPARE(shown->index(3, 0).data().toString(), QStringLiteral("Database: Stock (1)"));
+        QCOMPARE(grid.view()->columnSpan(0, 0), 2);
+        QCOMPARE(grid.sourceRow(shown->index(2, 0)), 2);
+        QCOMPARE(grid.sourceRow(shown->index(0, 0)), -1);
+        grid.setGroupColumn(-1);
+        QCOMPARE(grid.view()->model()->rowCount(), 3);
+    }
+
     void serverQueryByMajorVersion_data()
     {
         QTest::addColumn<QString>("version");
