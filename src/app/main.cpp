@@ -1,4 +1,5 @@
 #include "app/appwiring.h"
+#include "app/connectsequence.h"
 #include "app/mainpages.h"
 #include "app/mainwindow.h"
 #include "app/splashwindow.h"
@@ -8,10 +9,22 @@
 #include <QCommandLineParser>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
 namespace {
+
+// Brings the named page (of any level) to the front.
+void showPage(MainWindow& main, const QString& page)
+{
+    if (QWidget* target = main.pages()->page(page)) {
+        for (QWidget* w = target; w && w != &main; w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
+                                                                         : nullptr))
+                tabs->setCurrentWidget(w);
+    }
+}
 
 // Shows the named page (of any level) and saves a picture of the window after a
 // while, then quits: how we look at pages without a person at the screen.
@@ -19,14 +32,7 @@ void scheduleScreenshot(MainWindow& main, const QString& file, const QString& pa
 {
     // The page comes to the front once start-up has picked the first pages, so the
     // samples taken during the delay land on it.
-    QTimer::singleShot(std::min(delayMs / 2, 1000), &main, [&main, page] {
-        if (QWidget* target = main.pages()->page(page)) {
-            for (QWidget* w = target; w && w != &main; w = w->parentWidget())
-                if (auto* tabs = qobject_cast<QTabWidget*>(
-                        w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
-                    tabs->setCurrentWidget(w);
-        }
-    });
+    QTimer::singleShot(std::min(delayMs / 2, 1000), &main, [&main, page] { showPage(main, page); });
     QTimer::singleShot(delayMs, &main, [&main, file] {
         main.grab().save(file);
         main.setConfirm([](const QString&, const QString&, QMessageBox::Icon) { return QMessageBox::Yes; });
@@ -67,10 +73,13 @@ int main(int argc, char** argv)
     const QCommandLineOption delay(QStringLiteral("delay"),
                                    QStringLiteral("Milliseconds before --screenshot."), QStringLiteral("ms"),
                                    QStringLiteral("3000"));
+    const QCommandLineOption execute(
+        QStringLiteral("execute"),
+        QStringLiteral("Once connected, show the --page and press its \"Execute Query\" (Database Usage)."));
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
-    parser.addOptions({demo, screenshot, page, delay});
+    parser.addOptions({demo, screenshot, page, delay, execute});
 
     // These two print and quit; a core application answers them without a display.
     if (asksOnlyForText(parser, argc, argv)) {
@@ -93,6 +102,14 @@ int main(int argc, char** argv)
         }
     }
 
+    if (parser.isSet(execute))
+        QObject::connect(wiring.connectSequence(), &ConnectSequence::connected, &mainWindow,
+                         [&mainWindow, name = parser.value(page)] {
+                             showPage(mainWindow, name);
+                             if (auto* button =
+                                     mainWindow.findChild<QToolButton*>(QStringLiteral("RzToolButton7")))
+                                 button->click();
+                         });
     if (parser.isSet(screenshot))
         scheduleScreenshot(mainWindow, parser.value(screenshot), parser.value(page),
                            parser.value(delay).toInt());
