@@ -10,6 +10,7 @@
 #include "export/exporter.h"
 #include "history/historywriter.h"
 #include "settings/settings.h"
+#include "simapp.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
@@ -37,12 +38,6 @@
 #include <QToolButton>
 
 namespace {
-
-QByteArray logText(const QTemporaryDir& dir)
-{
-    QFile f(dir.filePath("Tolvane.log"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 SimResultSet blockingRows(int rows)
 {
@@ -89,36 +84,25 @@ class TestActivity final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
-        m_server = std::make_unique<SimServer>();
-        m_server->setResponder(std::make_shared<WorkloadModel>());
-        m_server->script().onMarker("ServerDateQry", SimResponse::result(serverDate("16.0.1000.6")));
-        m_server->script().onMarker("ActiveQuery", SimResponse::result(activeRows(false)));
-        m_server->script().onMarker("ActiveQueryPlan", SimResponse::result(activeRows(true)));
-        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(0)));
-        QVERIFY(m_server->start());
-        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
-        m_app = std::make_unique<AppWiring>();
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
-        QVERIFY(m_app->dm()->analysisConnection.isOpen());
-        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+        m_sim = std::make_unique<SimApp>();
+        ScriptedResponder& script = m_sim->server().script();
+        script.onMarker("ServerDateQry", SimResponse::result(serverDate("16.0.1000.6")));
+        script.onMarker("ActiveQuery", SimResponse::result(activeRows(false)));
+        script.onMarker("ActiveQueryPlan", SimResponse::result(activeRows(true)));
+        script.onMarker("BlockingQry", SimResponse::result(blockingRows(0)));
+        QVERIFY(m_sim->start());
+        QVERIFY(m_sim->dm().analysisConnection.isOpen());
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
     }
-    void cleanup()
-    {
-        m_app.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void queriesRunOnTheirConnections()
     {
-        const QList<SimLogin> logins = m_server->logins();
+        const QList<SimLogin> logins = m_sim->server().logins();
         QCOMPARE(logins.size(), 2);
-        m_server->clearLog();
-        m_app->activity()->runAllSessions();
-        m_app->activity()->runBlocking();
+        m_sim->server().clearLog();
+        m_sim->app().activity()->runAllSessions();
+        m_sim->app().activity()->runBlocking();
         idle();
         QCOMPARE(sessionOf("SessionAllQry"), logins[0].sessionId);
         QCOMPARE(sessionOf("BlockingQry"), logins[1].sessionId);
@@ -126,8 +110,8 @@ private Q_SLOTS:
 
     void includePlanSwitchesTheQueryAndTheMemos()
     {
-        ActiveSessionsPage* page = m_app->activeSessionsPage();
-        m_app->activity()->runActiveSessions();
+        ActiveSessionsPage* page = m_sim->app().activeSessionsPage();
+        m_sim->app().activity()->runActiveSessions();
         idle();
         QCOMPARE(lastMarker(), QStringLiteral("ActiveQuery"));
         QCOMPARE(page->statementText(), QStringLiteral("SELECT 1"));
@@ -138,7 +122,7 @@ private Q_SLOTS:
         page->findChild<QToolButton*>("btnXMLQueryPlan")->click();
         QCOMPARE(exportedFiles(), QStringList());
 
-        m_app->activity()->runActiveSessions();
+        m_sim->app().activity()->runActiveSessions();
         idle();
         QCOMPARE(lastMarker(), QStringLiteral("ActiveQueryPlan"));
         QVERIFY(page->planText().contains("Table Scan"));
@@ -149,20 +133,27 @@ private Q_SLOTS:
 
     void blockingSavesAsEachTriggerSays()
     {
-        BlockingPage* page = m_app->blockingPage();
+        BlockingPage* page = m_sim->app().blockingPage();
         page->findChild<QCheckBox*>("chkBlockSave")->setChecked(false);
+        // The keys are the window's own: it must be the active one.
+        MainWindow* window = m_sim->app().mainWindow();
+        window->setConfirm(
+            [](const QString&, const QString&, QMessageBox::Icon) { return QMessageBox::Yes; });
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         // F6 with an empty list writes nothing.
-        QTest::keyClick(m_app->mainWindow(), Qt::Key_F6);
+        QTest::keyClick(m_sim->app().mainWindow(), Qt::Key_F6);
         QCOMPARE(exportedFiles(), QStringList());
 
-        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(2)));
+        m_sim->server().script().onMarker("BlockingQry", SimResponse::result(blockingRows(2)));
         // "Execute Query" without "Auto save?" does not save ...
-        m_app->activity()->runBlocking();
+        m_sim->app().activity()->runBlocking();
         idle();
         QCOMPARE(page->rows().rows.size(), 2);
         QCOMPARE(exportedFiles(), QStringList());
         // ... F5 saves whenever there are rows.
-        QTest::keyClick(m_app->mainWindow(), Qt::Key_F5);
+        QTest::keyClick(m_sim->app().mainWindow(), Qt::Key_F5);
         idle();
         QCOMPARE(exportedFiles().size(), 1);
         QVERIFY(exportedFiles().first().contains("SQLBlocking"));
@@ -171,37 +162,37 @@ private Q_SLOTS:
 
     void failedQueryEmptiesTheGridAndLogsOnce()
     {
-        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(2)));
-        m_app->activity()->runBlocking();
+        m_sim->server().script().onMarker("BlockingQry", SimResponse::result(blockingRows(2)));
+        m_sim->app().activity()->runBlocking();
         idle();
-        QCOMPARE(m_app->blockingPage()->rows().rows.size(), 2);
-        m_server->script().onMarker("BlockingQry",
-                                    SimResponse::failure(297, "The user does not have permission"));
-        m_app->activity()->runBlocking();
+        QCOMPARE(m_sim->app().blockingPage()->rows().rows.size(), 2);
+        m_sim->server().script().onMarker("BlockingQry",
+                                          SimResponse::failure(297, "The user does not have permission"));
+        m_sim->app().activity()->runBlocking();
         idle();
-        QCOMPARE(m_app->blockingPage()->rows().rows.size(), 0);
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
-        QVERIFY(logText(*m_dir).contains("does not have permission"));
+        QCOMPARE(m_sim->app().blockingPage()->rows().rows.size(), 0);
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
+        QVERIFY(m_sim->log().contains("does not have permission"));
     }
 
     void blockingStepStillOutIsSkipped()
     {
-        m_app->blockingPage()->findChild<QCheckBox*>("chkAutoCollect")->setChecked(true);
-        m_server->script().onMarker("BlockingQry", SimResponse::result(blockingRows(1)).delayed(300));
-        m_server->clearLog();
-        m_app->activity()->blockingStep();
-        QVERIFY(m_app->activity()->isBlockingRunning());
-        m_app->activity()->blockingStep();
-        m_app->activity()->blockingStep();
+        m_sim->app().blockingPage()->findChild<QCheckBox*>("chkAutoCollect")->setChecked(true);
+        m_sim->server().script().onMarker("BlockingQry", SimResponse::result(blockingRows(1)).delayed(300));
+        m_sim->server().clearLog();
+        m_sim->app().activity()->blockingStep();
+        QVERIFY(m_sim->app().activity()->isBlockingRunning());
+        m_sim->app().activity()->blockingStep();
+        m_sim->app().activity()->blockingStep();
         idle();
         int runs = 0;
-        for (const SimRequest& r : m_server->batches())
+        for (const SimRequest& r : m_sim->server().batches())
             runs += r.marker() == QLatin1String("BlockingQry");
         QCOMPARE(runs, 1);
         // Without "Auto collect?" the step does nothing.
-        m_app->blockingPage()->findChild<QCheckBox*>("chkAutoCollect")->setChecked(false);
-        m_app->activity()->blockingStep();
-        QVERIFY(!m_app->activity()->isBlockingRunning());
+        m_sim->app().blockingPage()->findChild<QCheckBox*>("chkAutoCollect")->setChecked(false);
+        m_sim->app().activity()->blockingStep();
+        QVERIFY(!m_sim->app().activity()->isBlockingRunning());
     }
 
     void serverQueryFollowsTheMajorVersion_data()
@@ -220,38 +211,39 @@ private Q_SLOTS:
         SimResultSet info;
         info.columns = {SimColumn::nVarChar("Version", 300), SimColumn::integer("MAXDOP")};
         info.rows = {{QStringLiteral("Microsoft SQL Server (%1)").arg(query), 4}};
-        m_server->script().onMarker(query, SimResponse::result(info));
-        m_server->script().onMarker("ServerDateQry", SimResponse::result(serverDate(version)));
-        m_server->clearLog();
-        m_app->connectSequence()->refreshServerDetails();
+        m_sim->server().script().onMarker(query, SimResponse::result(info));
+        m_sim->server().script().onMarker("ServerDateQry", SimResponse::result(serverDate(version)));
+        m_sim->server().clearLog();
+        m_sim->app().connectSequence()->refreshServerDetails();
         idle();
-        QCOMPARE(m_server->batches().size(), 3); // server date, server information, database list
-        QCOMPARE(m_server->batches().at(1).marker(), query);
-        const PropertyGridModel* model = m_app->serverInfo()->model();
+        QCOMPARE(m_sim->server().batches().size(), 3); // server date, server information, database list
+        QCOMPARE(m_sim->server().batches().at(1).marker(), query);
+        const PropertyGridModel* model = m_sim->app().serverInfo()->model();
         QCOMPARE(model->index(0, 1, model->index(0, 0)).data().toString(),
                  QStringLiteral("Microsoft SQL Server (%1)").arg(query));
 
         // A failing query leaves no record and ends the refresh before the database list.
-        m_server->script().onMarker(query, SimResponse::failure(15247, "User does not have permission"));
-        m_server->clearLog();
-        m_app->connectSequence()->refreshServerDetails();
+        m_sim->server().script().onMarker(query,
+                                          SimResponse::failure(15247, "User does not have permission"));
+        m_sim->server().clearLog();
+        m_sim->app().connectSequence()->refreshServerDetails();
         idle();
-        QCOMPARE(m_server->batches().size(), 2);
+        QCOMPARE(m_sim->server().batches().size(), 2);
         QCOMPARE(model->index(0, 1, model->index(0, 0)).data().toString(), QString());
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
     }
 
     void liveAndHistorySavesWriteTheirFiles()
     {
-        m_app->cycle()->takeSample();
-        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-        QVERIFY(WorkerWait::until([this] { return m_app->dm()->historyWriter->pendingCount() == 0; }));
-        m_app->mainWindow()->findChild<QToolButton*>("btnExportTxt")->click();
+        m_sim->app().cycle()->takeSample();
+        QVERIFY(WorkerWait::until([this] { return !m_sim->app().cycle()->isSampling(); }));
+        QVERIFY(WorkerWait::until([this] { return m_sim->app().dm()->historyWriter->pendingCount() == 0; }));
+        m_sim->app().mainWindow()->findChild<QToolButton*>("btnExportTxt")->click();
         idle();
         QCOMPARE(exportedFiles().size(), 1);
         QVERIFY(exportedFiles().first().contains("CurrentPerf"));
 
-        DailyHistoryPage* daily = m_app->historyPages()->daily();
+        DailyHistoryPage* daily = m_sim->app().historyPages()->daily();
         daily->instanceBox()->setEditText(WorkloadModel::InstanceName);
         daily->fromDate()->setDate(QDate::currentDate().addDays(-1));
         daily->untilDate()->setDate(QDate::currentDate().addDays(2));
@@ -273,33 +265,31 @@ private Q_SLOTS:
 private:
     void idle()
     {
-        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
-        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
-        QVERIFY(WorkerWait::until([this] { return !m_app->exporter()->isWriting(); }));
+        QVERIFY(WorkerWait::idle(m_sim->app().dm()->monitorConnection));
+        QVERIFY(WorkerWait::idle(m_sim->app().dm()->analysisConnection));
+        QVERIFY(WorkerWait::until([this] { return !m_sim->app().exporter()->isWriting(); }));
     }
     int sessionOf(const char* marker) const
     {
-        for (const SimRequest& r : m_server->batches())
+        for (const SimRequest& r : m_sim->server().batches())
             if (r.marker() == QLatin1String(marker))
                 return r.sessionId;
         return -1;
     }
     QString lastMarker() const
     {
-        return m_server->batches().isEmpty() ? QString() : m_server->batches().last().marker();
+        return m_sim->server().batches().isEmpty() ? QString() : m_sim->server().batches().last().marker();
     }
     QStringList exportedFiles() const
     {
         QStringList files;
-        QDirIterator it(m_dir->filePath("Export"), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(m_sim->dataPath("Export"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
         return files;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SimServer> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    std::unique_ptr<SimApp> m_sim;
 };
 
 QTEST_MAIN(TestActivity)

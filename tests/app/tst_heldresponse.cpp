@@ -9,6 +9,7 @@
 #include "connection/profile.h"
 #include "sampling/memtable.h"
 #include "settings/settings.h"
+#include "simapp.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr int HoldMs = 10000;
 constexpr int TimeoutSeconds = 2;
-
-QByteArray logText(const QTemporaryDir& dir)
-{
-    QFile f(dir.filePath("Tolvane.log"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The longest pause between two beats of a 50 ms timer on the GUI thread.
 class Heartbeat final {
@@ -63,82 +58,69 @@ class TestHeldResponse final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
-        m_server = std::make_unique<SimServer>();
-        m_server->setResponder(std::make_shared<WorkloadModel>());
-        QVERIFY(m_server->start());
-        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
-        m_app = std::make_unique<AppWiring>();
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->settings()->setSampleTimeout(TimeoutSeconds);
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
-        QVERIFY(m_app->dm()->monitorConnection.isOpen());
-        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
-        m_server->script().onMarker("zyn_sqlperfmonQry", SimResponse::empty().delayed(HoldMs));
+        m_sim = std::make_unique<SimApp>();
+        QVERIFY(m_sim->start([](AppWiring& app) { app.settings()->setSampleTimeout(TimeoutSeconds); }));
+        QVERIFY(m_sim->dm().monitorConnection.isOpen());
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
+        m_sim->server().script().onMarker("zyn_sqlperfmonQry", SimResponse::empty().delayed(HoldMs));
     }
-    void cleanup()
-    {
-        m_app.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void heldSampleEndsAtItsTimeout()
     {
         Heartbeat beat;
         QElapsedTimer clock;
         clock.start();
-        m_app->cycle()->runTick();
-        QVERIFY(m_app->cycle()->isSampling());
-        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }, HoldMs));
+        m_sim->app().cycle()->runTick();
+        QVERIFY(m_sim->app().cycle()->isSampling());
+        QVERIFY(WorkerWait::until([this] { return !m_sim->app().cycle()->isSampling(); }, HoldMs));
         const qint64 took = clock.elapsed();
         QVERIFY2(beat.worstGap() < 200, qPrintable(QString::number(beat.worstGap())));
         QVERIFY2(took < HoldMs - 2000, qPrintable(QString::number(took)));
 
-        const QByteArray log = logText(*m_dir);
+        const QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
         QVERIFY2(log.contains("timeout of 2 s"), log.constData());
-        QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
+        QVERIFY(m_sim->app().mainWindow()->panelText(2).startsWith("ERROR: "));
 
         // The next tick samples as usual on the same connection.
-        m_server->script().clear();
-        const int rows = m_app->dm()->samples->rowCount();
-        m_app->cycle()->runTick();
-        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-        QCOMPARE(m_app->dm()->samples->rowCount(), rows + 1);
-        QVERIFY(m_app->dm()->monitorConnection.isOpen());
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        m_sim->server().script().clear();
+        const int rows = m_sim->app().dm()->samples->rowCount();
+        m_sim->app().cycle()->runTick();
+        QVERIFY(WorkerWait::until([this] { return !m_sim->app().cycle()->isSampling(); }));
+        QCOMPARE(m_sim->app().dm()->samples->rowCount(), rows + 1);
+        QVERIFY(m_sim->app().dm()->monitorConnection.isOpen());
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
     }
 
     void disconnectDuringAHeldSample()
     {
-        const int rows = m_app->dm()->samples->rowCount();
-        m_app->cycle()->runTick();
-        QVERIFY(m_app->cycle()->isSampling());
+        const int rows = m_sim->app().dm()->samples->rowCount();
+        m_sim->app().cycle()->runTick();
+        QVERIFY(m_sim->app().cycle()->isSampling());
         QTest::qWait(100);
         QElapsedTimer clock;
         clock.start();
-        m_app->mainWindow()->findChild<QToolButton*>("dxBarButton2")->click();
-        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection, 3000));
+        m_sim->app().mainWindow()->findChild<QToolButton*>("dxBarButton2")->click();
+        QVERIFY(WorkerWait::idle(m_sim->app().dm()->monitorConnection, 3000));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!m_app->dm()->monitorConnection.isOpen());
-        QVERIFY(!m_app->cycle()->isSampling());
+        QVERIFY(!m_sim->app().dm()->monitorConnection.isOpen());
+        QVERIFY(!m_sim->app().cycle()->isSampling());
         QTest::qWait(200);
-        QCOMPARE(m_app->dm()->samples->rowCount(), rows);
-        QVERIFY(m_server->waitForOpenSessions(0));
+        QCOMPARE(m_sim->app().dm()->samples->rowCount(), rows);
+        QVERIFY(m_sim->server().waitForOpenSessions(0));
     }
 
     void closeDuringAHeldSample()
     {
-        m_app->cycle()->runTick();
-        QVERIFY(m_app->cycle()->isSampling());
+        m_sim->app().cycle()->runTick();
+        QVERIFY(m_sim->app().cycle()->isSampling());
         QTest::qWait(100);
         QElapsedTimer clock;
         clock.start();
-        m_app.reset();
+        m_sim->stopApp();
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(m_server->waitForOpenSessions(0));
+        QVERIFY(m_sim->server().waitForOpenSessions(0));
     }
 
     void loginThatNeverAnswers()
@@ -153,21 +135,19 @@ private Q_SLOTS:
         p.userName = QStringLiteral("monitor");
         p.password = QStringLiteral("secret");
         Heartbeat beat;
-        m_app->connectSequence()->connectWith(p);
-        QVERIFY(m_app->connectSequence()->isRunning());
+        m_sim->app().connectSequence()->connectWith(p);
+        QVERIFY(m_sim->app().connectSequence()->isRunning());
         QTest::qWait(1500);
         QVERIFY2(beat.worstGap() < 200, qPrintable(QString::number(beat.worstGap())));
-        QVERIFY(m_app->connectSequence()->isRunning());
+        QVERIFY(m_sim->app().connectSequence()->isRunning());
         QElapsedTimer clock;
         clock.start();
-        m_app.reset();
+        m_sim->stopApp();
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SimServer> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    std::unique_ptr<SimApp> m_sim;
 };
 
 QTEST_MAIN(TestHeldResponse)
