@@ -12,6 +12,6 @@ inline void serveWorkloadModel(SimServer& server)
 {
     server.setResponder(std::make_shared<WorkloadModel>());
     server.setInstanceName(WorkloadModel::InstanceName);
-    server.setServerVersion(12, 0, 5000);
+    server.setServerVersion(16, 0, 4115);
     server.setRecording(false);
 }
