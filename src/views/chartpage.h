@@ -37,6 +37,9 @@ public:
 
 private:
     QSplitter* buildColumn(const QList<ChartCatalog::Chart>& charts);
+    void placePending();
+    void placeColumn();
+    void placeInner();
 
     ChartCatalog::Page m_definition;
     QList<TimeSeriesChart*> m_charts;
@@ -44,4 +47,6 @@ private:
     QList<QSplitter*> m_stacks;
     QSplitter* m_columnSplitter = nullptr;
     QSplitter* m_innerSplitter = nullptr;
+    bool m_columnPending = false;
+    bool m_innerPending = false;
 };

@@ -68,6 +68,17 @@ void ChartRefresher::setPageControl(QTabWidget* pageControl)
         QWidget* current = tabs ? tabs->currentWidget() : nullptr;
         return current ? current->objectName() : QString();
     });
+    // A page brought to the front is drawn from the tables at once rather than at the
+    // next sample. Queued: by then the page has its size, which the points are reduced to.
+    connect(pageControl, &QTabWidget::currentChanged, this, &ChartRefresher::refreshSelectedPage,
+            Qt::QueuedConnection);
+}
+
+void ChartRefresher::refreshSelectedPage()
+{
+    const QString name = m_selectedPage ? m_selectedPage() : QString();
+    if (m_pages.value(name))
+        refreshGraph();
 }
 
 // The GUI thread's part: which charts, how wide, and a copy of their columns. nullptr when

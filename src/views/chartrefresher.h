@@ -35,8 +35,11 @@ public:
     ChartPage* page(const QString& name) const;
     // Where the name of the selected page comes from.
     void setSelectedPage(std::function<QString()> selectedPageName);
-    // The selected page is the current widget of the page control, by object name.
+    // The selected page is the current widget of the page control, by object name; a chart
+    // page is drawn as soon as it is selected.
     void setPageControl(QTabWidget* pageControl);
+    // Draws the selected page now when it has charts; nothing for other pages.
+    void refreshSelectedPage();
 
     // Whether a worker refresh has been started and its points not yet drawn.
     bool isRunning() const { return m_worker.isRunning(); }

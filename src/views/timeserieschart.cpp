@@ -1,53 +1,71 @@
 #include "views/timeserieschart.h"
 
-#include "views/niceaxis.h"
-
 #include <QAreaSeries>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr int kTitleTop = 3;
+constexpr int kEdge = 4;         // free space at the chart's edges
+constexpr int kLabelToPlot = 6;  // value labels' right end to the plot
+constexpr int kTimeLabelGap = 3; // plot to the time labels' top
+constexpr int kMarkerSize = 7;
+
+} // namespace
+
 TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     : QChartView(parent)
     , m_upper(new QLineSeries)
     , m_area(nullptr)
-    , m_x(new QDateTimeAxis)
+    , m_marks(new QScatterSeries)
+    , m_x(new QValueAxis)
     , m_y(new QValueAxis)
     , m_title(nullptr)
 {
     auto* chart = new QChart;
     chart->legend()->hide();
-    chart->setMargins(QMargins(4, 22, 8, 2));
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_area = new QAreaSeries(m_upper);
     chart->addSeries(m_area);
-    m_x->setFormat(QStringLiteral("hh:mm"));
-    m_x->setTickCount(6);
-    m_y->setLabelFormat(QStringLiteral("%.0f"));
-    m_y->setTickCount(4);
+    m_marks->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    m_marks->setMarkerSize(kMarkerSize);
+    chart->addSeries(m_marks);
+    // Grid lines from the axes, labels from the chart: the axes would hide or cut labels
+    // near the plot's edges.
+    m_x->setTickType(QValueAxis::TicksDynamic);
+    m_x->setLabelsVisible(false);
+    m_y->setLabelsVisible(false);
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
-    m_area->attachAxis(m_x);
-    m_area->attachAxis(m_y);
+    for (QAbstractSeries* s :
+         {static_cast<QAbstractSeries*>(m_area), static_cast<QAbstractSeries*>(m_marks)}) {
+        s->attachAxis(m_x);
+        s->attachAxis(m_y);
+    }
     setChart(chart);
     // Plain one-pixel lines: antialiasing costs a third of a page's repaint.
     setRenderHint(QPainter::Antialiasing, false);
     // Axis labels with the locale's group separator: 40,000 rather than 40000.
     chart->setLocale(QLocale());
     chart->setLocalizeNumbers(true);
-    setMinimumHeight(90);
+    // Title, two value labels and the time labels still fit.
+    setMinimumHeight(60);
+    setMinimumWidth(120);
 
     m_title = new QGraphicsSimpleTextItem(chart);
     QFont f = font();
     f.setBold(true);
     m_title->setFont(f);
+    m_title->setPos(8, kTitleTop);
     setLook(m_look);
     setPoints({});
 }
@@ -56,8 +74,11 @@ void TimeSeriesChart::setLook(const Look& look)
 {
     m_look = look;
     QChart* c = chart();
-    c->setBackgroundBrush(look.background);
+    // The view paints the background: a chart whose plot area is set from outside no longer
+    // resizes its own background with the widget.
+    c->setBackgroundVisible(false);
     c->setPlotAreaBackgroundVisible(false);
+    setBackgroundBrush(look.background);
     // Fading towards the axis keeps eleven charts on a page from looking like blocks.
     QLinearGradient fill(0, 0, 0, 1);
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -70,6 +91,8 @@ void TimeSeriesChart::setLook(const Look& look)
     m_area->setBrush(fill);
     // A one-pixel pen: wider ones go through the stroker and cost several times more to paint.
     m_area->setPen(QPen(look.area.darker(110), 1));
+    m_marks->setColor(look.area.darker(115));
+    m_marks->setBorderColor(look.background);
     m_title->setBrush(look.title);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
         axis->setLabelsBrush(look.labels);
@@ -79,12 +102,18 @@ void TimeSeriesChart::setLook(const Look& look)
         lf.setPointSizeF(font().pointSizeF() * 0.9);
         axis->setLabelsFont(lf);
     }
+    for (QGraphicsSimpleTextItem* label : m_valueLabels + m_timeLabels)
+        label->setBrush(look.labels);
+    fitValueAxis();
+    layOut();
+    redrawSeries();
 }
 
 void TimeSeriesChart::setChartTitle(const QString& title)
 {
     m_title->setText(title);
-    placeTitle();
+    // The title is never cut: the chart is at least as wide.
+    setMinimumWidth(std::max(120, QFontMetrics(m_title->font()).horizontalAdvance(title) + 16));
 }
 
 QString TimeSeriesChart::chartTitle() const
@@ -103,53 +132,18 @@ void TimeSeriesChart::setPoints(const QList<QPointF>& points, qint64 xMin, qint6
         xMin = now - 600000;
         xMax = now;
     }
-    const qint64 span = xMax - xMin;
-
-    // The fill's edge: per pixel column the highest point (points come in time order).
-    QList<QPointF> edge;
-    edge.reserve(points.size());
-    const double scale = double(plotWidth()) / double(span);
-    qint64 column = 0;
-    for (const QPointF& p : points) {
-        const qint64 c = qint64(std::floor((p.x() - double(xMin)) * scale));
-        if (!edge.isEmpty() && c == column) {
-            if (p.y() > edge.last().y())
-                edge.last() = p;
-            continue;
-        }
-        edge.append(p);
-        column = c;
-    }
-
-    double top = 0;
-    double bottom = 0;
-    for (const QPointF& p : points) {
-        top = std::max(top, p.y());
-        bottom = std::min(bottom, p.y());
-    }
-    // Round labels (0, 250, 500) rather than thirds of the data's range, as many as fit.
-    const int plotHeight =
-        chart()->plotArea().height() > 0 ? int(chart()->plotArea().height()) : height() - 40;
-    const NiceAxis axis = NiceAxis::fit(bottom, top, std::clamp(plotHeight / 18, 3, 6));
-
-    // Every axis change re-maps every point of the series: the old points are dropped
-    // first and each setting is touched only when it changes.
-    m_upper->clear();
-    const QString xFormat = span > 2LL * 24 * 3600 * 1000 ? QStringLiteral("dd MMM")
-                            : span <= 5LL * 60 * 1000     ? QStringLiteral("hh:mm:ss")
-                                                          : QStringLiteral("hh:mm");
-    if (m_x->format() != xFormat)
-        m_x->setFormat(xFormat);
-    m_x->setRange(QDateTime::fromMSecsSinceEpoch(xMin), QDateTime::fromMSecsSinceEpoch(xMax));
-    if (m_y->min() != axis.min || m_y->max() != axis.max)
-        m_y->setRange(axis.min, axis.max);
-    if (m_y->tickCount() != axis.tickCount)
-        m_y->setTickCount(axis.tickCount);
-    const QString yFormat = QStringLiteral("%.%1f").arg(axis.decimals);
-    if (m_y->labelFormat() != yFormat)
-        m_y->setLabelFormat(yFormat);
+    m_xMin = xMin;
+    m_xMax = xMax;
     m_points = points;
-    m_upper->replace(edge);
+    m_low = 0;
+    m_high = 0;
+    for (const QPointF& p : points) {
+        m_high = std::max(m_high, p.y());
+        m_low = std::min(m_low, p.y());
+    }
+    fitValueAxis();
+    layOut();
+    redrawSeries();
 }
 
 int TimeSeriesChart::pointCount() const
@@ -162,19 +156,214 @@ QList<QPointF> TimeSeriesChart::points() const
     return m_points;
 }
 
+QList<QPointF> TimeSeriesChart::markedPoints() const
+{
+    return m_marks->points();
+}
+
 int TimeSeriesChart::plotWidth() const
 {
-    const int w = int(chart()->plotArea().width());
-    return w > 0 ? w : std::max(100, width() - 60);
+    return std::max(1, int(m_plot.width()));
+}
+
+QRectF TimeSeriesChart::plotRect() const
+{
+    return m_plot;
+}
+
+int TimeSeriesChart::neededPlotLeft() const
+{
+    return m_neededLeft;
+}
+
+void TimeSeriesChart::setPlotLeft(int pixels)
+{
+    if (pixels == m_plotLeft)
+        return;
+    m_plotLeft = pixels;
+    layOut();
+    redrawSeries();
+}
+
+QStringList TimeSeriesChart::valueLabels() const
+{
+    return m_value.labels(chart()->locale());
+}
+
+int TimeSeriesChart::labelHeight() const
+{
+    return QFontMetrics(m_y->labelsFont()).height();
+}
+
+int TimeSeriesChart::labelWidth(const QString& text) const
+{
+    return QFontMetrics(m_y->labelsFont()).horizontalAdvance(text);
+}
+
+int TimeSeriesChart::titleBottom() const
+{
+    return kTitleTop + QFontMetrics(m_title->font()).height();
 }
 
 void TimeSeriesChart::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
-    placeTitle();
+    fitValueAxis();
+    layOut();
+    redrawSeries();
 }
 
-void TimeSeriesChart::placeTitle()
+// The value labels: as many round steps as the plot's height holds. They decide how much
+// room the plot leaves at its left.
+void TimeSeriesChart::fitValueAxis()
 {
-    m_title->setPos(8, 3);
+    const int lh = labelHeight();
+    const int top = titleBottom() + lh / 2 + 2;
+    const int bottom = kTimeLabelGap + lh + kTimeLabelGap;
+    // A little room beyond the highest (and lowest) value: a peak, and the marker on it,
+    // never sits on the plot's edge.
+    const double margin = (m_high - m_low) * 0.03;
+    m_value =
+        NiceAxis::fitHeight(m_low < 0 ? m_low - margin : m_low, m_high + margin, height() - top - bottom, lh);
+    if (m_y->min() != m_value.min || m_y->max() != m_value.max)
+        m_y->setRange(m_value.min, m_value.max);
+    if (m_y->tickCount() != m_value.tickCount)
+        m_y->setTickCount(m_value.tickCount);
+
+    int widest = 0;
+    for (const QString& label : valueLabels())
+        widest = std::max(widest, labelWidth(label));
+    const int needed = kEdge + widest + kLabelToPlot;
+    if (needed != m_neededLeft) {
+        m_neededLeft = needed;
+        Q_EMIT neededPlotLeftChanged();
+    }
+}
+
+// The plot area from the chart's size, then the time labels for its width. The last
+// label may reach half its width past the plot, so the right margin follows the labels;
+// a second pass settles it when the labels' format changed.
+void TimeSeriesChart::layOut()
+{
+    const int lh = labelHeight();
+    const int top = titleBottom() + lh / 2 + 2;
+    const int bottom = kTimeLabelGap + lh + kTimeLabelGap;
+    const int left = std::max(m_plotLeft, m_neededLeft);
+    const TimeAxis::Measure measure = [this](const QString& s) { return labelWidth(s); };
+    auto rightMargin = [&] { return std::max(2 * kEdge, m_time.widestLabel(measure) / 2 + kEdge); };
+    int right = rightMargin();
+    for (int pass = 0; pass < 2; ++pass) {
+        m_plot =
+            QRectF(left, top, std::max(10, width() - left - right), std::max(10, height() - top - bottom));
+        fitTimeAxis();
+        const int settled = rightMargin();
+        if (settled == right)
+            break;
+        right = settled;
+    }
+    if (chart()->plotArea() != m_plot)
+        chart()->setPlotArea(m_plot);
+    placeLabels();
+}
+
+void TimeSeriesChart::fitTimeAxis()
+{
+    m_time = TimeAxis::fit(m_xMin, m_xMax, int(m_plot.width()),
+                           [this](const QString& s) { return labelWidth(s); });
+    if (m_x->min() != double(m_xMin) || m_x->max() != double(m_xMax))
+        m_x->setRange(double(m_xMin), double(m_xMax));
+    // Grid lines on the labelled times; a range without a tick gets none inside it.
+    const double anchor = m_time.ticks.isEmpty() ? double(m_xMax) : double(m_time.ticks.first());
+    const double interval =
+        double(std::max<qint64>(1, m_time.ticks.isEmpty() ? m_xMax - m_xMin + 1 : m_time.step));
+    if (m_x->tickAnchor() != anchor)
+        m_x->setTickAnchor(anchor);
+    if (m_x->tickInterval() != interval)
+        m_x->setTickInterval(interval);
+}
+
+QGraphicsSimpleTextItem* TimeSeriesChart::labelItem(QList<QGraphicsSimpleTextItem*>& items, qsizetype i)
+{
+    while (items.size() <= i) {
+        auto* item = new QGraphicsSimpleTextItem(chart());
+        item->setFont(m_y->labelsFont());
+        item->setBrush(m_look.labels);
+        items.append(item);
+    }
+    return items[i];
+}
+
+// Value labels right-aligned left of the plot, centred on their grid lines; time labels
+// centred under theirs.
+void TimeSeriesChart::placeLabels()
+{
+    const QStringList values = valueLabels();
+    const double span = m_value.max - m_value.min;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QGraphicsSimpleTextItem* item = labelItem(m_valueLabels, i);
+        item->setFont(m_y->labelsFont());
+        item->setText(values[i]);
+        const QRectF box = item->boundingRect();
+        const double y = m_plot.bottom() - (m_value.ticks()[i] - m_value.min) / span * m_plot.height();
+        item->setPos(std::round(m_plot.left() - kLabelToPlot - box.width()),
+                     std::round(y - box.height() / 2));
+        item->show();
+    }
+    for (qsizetype i = values.size(); i < m_valueLabels.size(); ++i)
+        m_valueLabels[i]->hide();
+
+    const double xSpan = double(std::max<qint64>(1, m_xMax - m_xMin));
+    for (qsizetype i = 0; i < m_time.labels.size(); ++i) {
+        QGraphicsSimpleTextItem* item = labelItem(m_timeLabels, i);
+        item->setFont(m_y->labelsFont());
+        item->setText(m_time.labels[i]);
+        const QRectF box = item->boundingRect();
+        const double x = m_plot.left() + double(m_time.ticks[i] - m_xMin) / xSpan * m_plot.width();
+        item->setPos(std::round(x - box.width() / 2), m_plot.bottom() + kTimeLabelGap);
+        item->show();
+    }
+    for (qsizetype i = m_time.labels.size(); i < m_timeLabels.size(); ++i)
+        m_timeLabels[i]->hide();
+}
+
+QList<QRectF> TimeSeriesChart::timeLabelRects() const
+{
+    QList<QRectF> out;
+    for (qsizetype i = 0; i < m_time.labels.size() && i < m_timeLabels.size(); ++i)
+        out.append(m_timeLabels[i]->sceneBoundingRect());
+    return out;
+}
+
+QList<QRectF> TimeSeriesChart::valueLabelRects() const
+{
+    QList<QRectF> out;
+    for (qsizetype i = 0; i < m_value.tickCount && i < m_valueLabels.size(); ++i)
+        out.append(m_valueLabels[i]->sceneBoundingRect());
+    return out;
+}
+
+void TimeSeriesChart::redrawSeries()
+{
+    // The fill's edge: per pixel column the highest point (points come in time order).
+    QList<QPointF> edge;
+    edge.reserve(m_points.size());
+    const double scale = double(plotWidth()) / double(std::max<qint64>(1, m_xMax - m_xMin));
+    qint64 column = 0;
+    for (const QPointF& p : m_points) {
+        const qint64 c = qint64(std::floor((p.x() - double(m_xMin)) * scale));
+        if (!edge.isEmpty() && c == column) {
+            if (p.y() > edge.last().y())
+                edge.last() = p;
+            continue;
+        }
+        edge.append(p);
+        column = c;
+    }
+    m_upper->replace(edge);
+
+    QList<QPointF> marks;
+    if (m_points.size() == 1 || (m_look.markNewest && !m_points.isEmpty()))
+        marks.append(m_points.last());
+    if (marks != m_marks->points())
+        m_marks->replace(marks);
 }

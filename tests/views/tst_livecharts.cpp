@@ -6,13 +6,14 @@
 #include "views/chartrefresher.h"
 #include "views/timeserieschart.h"
 
-#include <QDateTimeAxis>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -22,11 +23,6 @@ const QDateTime kStart(QDate(2024, 5, 14), QTime(14, 0, 0));
 QList<QPointF> pointsOf(const TimeSeriesChart* chart)
 {
     return chart->points();
-}
-
-QDateTimeAxis* xAxisOf(const TimeSeriesChart* chart)
-{
-    return qobject_cast<QDateTimeAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
 }
 
 // A row of the table's schema: the time, and every numeric column `value` (null when NaN).
@@ -52,6 +48,18 @@ void fill(MemTable& table, int rows, double base = 10)
 {
     for (int i = 0; i < rows; ++i)
         table.appendRow(row(table, kStart.addSecs(5LL * i), base + i % 7));
+}
+
+// Rows whose every metric has its own size, from single digits to hundreds of thousands:
+// the value labels of stacked charts differ in width.
+void fillVaried(MemTable& table, int rows)
+{
+    for (int i = 0; i < rows; ++i) {
+        QVariantList r = row(table, kStart.addSecs(5LL * i), 0);
+        for (int c = SampleSchema::CollectionTime + 1; c < r.size(); ++c)
+            r[c] = std::pow(10.0, c % 6) * (1 + i % 3);
+        table.appendRow(r);
+    }
 }
 
 } // namespace
@@ -324,8 +332,17 @@ private Q_SLOTS:
         QCOMPARE(s, widget.columnSplitter());
         QCOMPARE(s->orientation(), Qt::Horizontal);
         QCOMPARE(s->sizes().value(0), position);
-        s->setSizes({200, 800});
-        QCOMPARE(s->sizes().value(0), 200);
+        // The user drags the splitter: the window's size changes no longer move it.
+        QSplitterHandle* handle = s->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(-60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(-60, 0));
+        const int dragged = s->sizes().value(0);
+        QVERIFY(dragged < position);
+        widget.resize(1000, 700);
+        QTRY_COMPARE(s->width(), widget.width() - 4);
+        QCOMPARE(s->sizes().value(0), dragged);
         widget.defaultVerticalPosition();
         QCOMPARE(s->sizes().value(0), position);
         widget.defaultVerticalPosition();
@@ -335,10 +352,18 @@ private Q_SLOTS:
             QVERIFY(i);
             QCOMPARE(i->parentWidget(), s);
             QCOMPARE(i->sizes().value(0), innerPosition);
-            i->setSizes({100, 600});
+            i->setSizes({150, 600});
             widget.defaultVerticalPosition();
             QCOMPARE(i->sizes().value(0), innerPosition);
         }
+        // A page narrower than the position leaves the columns to its right the width
+        // their charts need; a wide page again has the position.
+        widget.resize(450, 700);
+        QTRY_COMPARE(s->width(), widget.width() - 4);
+        QVERIFY(s->sizes().value(0) < position);
+        QVERIFY(s->sizes().value(1) >= s->widget(1)->minimumSizeHint().width());
+        widget.resize(1100, 700);
+        QTRY_COMPARE(s->sizes().value(0), position);
         // Each chart has its own pane: the stacks are splitters, not layouts.
         for (QSplitter* stack : widget.columnStacks())
             QCOMPARE(stack->orientation(), Qt::Vertical);
@@ -382,22 +407,63 @@ private Q_SLOTS:
         QVERIFY(!rig.samples.displayUpdatesEnabled());
     }
 
-    // The page control's current page decides, by object name.
+    // The page control's current page decides, by object name; a page brought to the front
+    // is drawn from the table at once, without waiting for the next sample.
     void pageControlSelects()
     {
         Rig rig;
         fill(rig.samples, 10);
         QTabWidget tabs;
-        for (const char* name : {"tbGlance", "tbIO"}) {
+        for (const char* name : {"tbGlance", "tbIO", "tbDB", "tbWaitStats"}) {
             auto* host = new QWidget;
             host->setObjectName(QLatin1String(name));
             tabs.addTab(host, QLatin1String(name));
         }
         rig.refresher->setPageControl(&tabs);
+        QSignalSpy refreshed(rig.refresher.get(), &ChartRefresher::refreshed);
         tabs.setCurrentIndex(1);
-        rig.refresher->refreshGraph();
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbIO")), 11);
+        QTRY_COMPARE(rig.drawnCharts(QStringLiteral("tbIO")), 11);
+        QCOMPARE(refreshed.count(), 1);
         QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 0);
+        rig.refresher->refreshGraph();
+        QCOMPARE(refreshed.last().value(0).toString(), QStringLiteral("tbIO"));
+
+        tabs.setCurrentIndex(2);
+        QTRY_COMPARE(rig.drawnCharts(QStringLiteral("tbDB")), 11);
+        QCOMPARE(refreshed.count(), 3);
+        QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 0);
+        // A page without charts draws nothing.
+        tabs.setCurrentIndex(3);
+        QTest::qWait(50);
+        QCOMPARE(refreshed.count(), 3);
+    }
+
+    // The charts of one column share the plot's left edge, so one moment lines up down the
+    // page, though their value labels differ in width.
+    void columnPlotsShareLeftEdge()
+    {
+        Rig rig;
+        fillVaried(rig.samples, 40);
+        ChartPage* glance = rig.page(QStringLiteral("tbGlance"));
+        glance->show();
+        QVERIFY(QTest::qWaitForWindowExposed(glance));
+        rig.refresher->refreshGraph();
+        for (QSplitter* stack : glance->columnStacks()) {
+            QList<int> needed;
+            QList<qreal> lefts;
+            for (int i = 0; i < stack->count(); ++i) {
+                auto* chart = qobject_cast<TimeSeriesChart*>(stack->widget(i));
+                QVERIFY(chart);
+                needed << chart->neededPlotLeft();
+                lefts << chart->plotRect().left();
+                QCOMPARE(chart->chart()->plotArea().left(), chart->plotRect().left());
+            }
+            QVERIFY2(*std::min_element(needed.begin(), needed.end()) <
+                         *std::max_element(needed.begin(), needed.end()),
+                     "the labels should differ in width");
+            for (qreal left : lefts)
+                QCOMPARE(left, qreal(*std::max_element(needed.begin(), needed.end())));
+        }
     }
 
     void workerDeliversOnTheGuiThread()
@@ -509,8 +575,8 @@ private Q_SLOTS:
         QCOMPARE(points[0], QPointF(double(kStart.toMSecsSinceEpoch()), 3));
         QCOMPARE(points[1], QPointF(double(kStart.addSecs(60).toMSecsSinceEpoch()), 7));
         QCOMPARE(points[2], QPointF(double(kStart.addSecs(120).toMSecsSinceEpoch()), 9));
-        QCOMPARE(xAxisOf(chart)->min(), kStart);
-        QCOMPARE(xAxisOf(chart)->max(), kStart.addSecs(60 * 16));
+        QCOMPARE(chart->rangeStart(), kStart.toMSecsSinceEpoch());
+        QCOMPARE(chart->rangeEnd(), kStart.addSecs(60 * 16).toMSecsSinceEpoch());
     }
 
     void emptyOrClosedTableGivesEmptyCharts()
