@@ -70,8 +70,12 @@ QString format(const QVariant& value, const QString& pattern, const QLocale& loc
     if (!value.isValid() || value.isNull())
         return {};
     if (pattern.isEmpty()) {
-        if (value.typeId() == QMetaType::Double)
-            return locale.toString(value.toDouble(), 'g', 15);
+        // No format, no group separators: a plain number reads the same whatever its type.
+        if (value.typeId() == QMetaType::Double) {
+            QLocale plain = locale;
+            plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+            return plain.toString(value.toDouble(), 'g', 15);
+        }
         if (value.typeId() == QMetaType::QDateTime)
             return locale.toString(value.toDateTime(), QLocale::ShortFormat);
         return value.toString();

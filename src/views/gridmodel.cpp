@@ -120,5 +120,19 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     }
     if (role == Qt::ToolTipRole)
         return fieldName(section);
+    if (role == Qt::FontRole && m_boldHeaders) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     return {};
+}
+
+void GridModel::setBoldHeaders(bool bold)
+{
+    if (bold == m_boldHeaders)
+        return;
+    m_boldHeaders = bold;
+    if (columnCount() > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }

@@ -40,6 +40,9 @@ public:
     void clear();
     const GridRows& rows() const { return m_rows; }
 
+    // Column captions in bold (the header's font role): the grid keeps its own font.
+    void setBoldHeaders(bool bold);
+
     QVariant value(int row, int column) const;
     QString fieldName(int column) const;
 
@@ -54,4 +57,5 @@ private:
     QList<GridColumn> m_columns;
     QList<int> m_binding; // shown column -> field index, -1 when the field is absent
     GridRows m_rows;
+    bool m_boldHeaders = false;
 };

@@ -76,14 +76,37 @@ void GroupedGridModel::setGroupColumn(int column)
     endResetModel();
 }
 
+void GroupedGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= m_columns.size())
+        column = -1;
+    beginResetModel();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    rebuild();
+    endResetModel();
+}
+
 void GroupedGridModel::rebuild()
 {
     m_binding = bindColumns(m_columns, m_rows.fields);
 
+    m_order.clear();
+    for (int r = 0; r < m_rows.rows.size(); ++r)
+        m_order.append(r);
+    if (m_sortColumn >= 0) {
+        // Stable: equal values keep the rows' own order, whichever way the sort runs.
+        std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+            const QVariant va = cell(a, m_sortColumn);
+            const QVariant vb = cell(b, m_sortColumn);
+            return m_sortOrder == Qt::AscendingOrder ? keyLess(va, vb) : keyLess(vb, va);
+        });
+    }
+
     m_groups.clear();
     if (m_groupColumn < 0)
         return;
-    for (int r = 0; r < m_rows.rows.size(); ++r) {
+    for (int r : m_order) {
         const QVariant key = cell(r, m_groupColumn);
         auto it = std::find_if(m_groups.begin(), m_groups.end(), [&](const Group& g) {
             return g.key.isNull() == key.isNull() && !keyLess(g.key, key) && !keyLess(key, g.key);
@@ -93,8 +116,10 @@ void GroupedGridModel::rebuild()
         else
             it->rows.append(r);
     }
-    std::stable_sort(m_groups.begin(), m_groups.end(),
-                     [](const Group& a, const Group& b) { return keyLess(a.key, b.key); });
+    const bool descending = m_sortColumn == m_groupColumn && m_sortOrder == Qt::DescendingOrder;
+    std::stable_sort(m_groups.begin(), m_groups.end(), [descending](const Group& a, const Group& b) {
+        return descending ? keyLess(b.key, a.key) : keyLess(a.key, b.key);
+    });
 }
 
 QVariant GroupedGridModel::cell(int sourceRow, int column) const
@@ -111,7 +136,7 @@ int GroupedGridModel::sourceRow(const QModelIndex& index) const
     if (!index.isValid())
         return -1;
     if (m_groupColumn < 0)
-        return index.row();
+        return m_order.value(index.row(), -1);
     const quintptr id = index.internalId();
     if (id == 0)
         return -1;

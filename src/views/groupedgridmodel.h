@@ -6,9 +6,11 @@
 #include <QList>
 
 // A read-only tree over GridRows: with a group column, one group row per distinct value
-// of that column (in ascending order) holding the rows with that value in their original
-// order; without one, the rows as a flat list. Columns bind to fields by name, as in
-// GridModel.
+// of that column (in ascending order) holding the rows with that value; without one, the
+// rows as a flat list. Rows keep their original order unless the model is sorted by a
+// column, which then orders them within their groups (and the groups themselves when it
+// is the group column); a sort lasts across new rows. Columns bind to fields by name, as
+// in GridModel.
 class GroupedGridModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -22,6 +24,11 @@ public:
     // -1: no grouping.
     void setGroupColumn(int column);
     int groupColumn() const { return m_groupColumn; }
+
+    // -1: the rows' own order.
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     bool isGroup(const QModelIndex& index) const;
     // The value of a data row's column; invalid for a group row.
@@ -48,5 +55,8 @@ private:
     QList<int> m_binding; // shown column -> field index, -1 when absent
     GridRows m_rows;
     int m_groupColumn = -1;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QList<int> m_order; // the rows in display order
     QList<Group> m_groups;
 };

@@ -5,7 +5,11 @@
 class PropertyGridModel;
 
 // The one property grid of every page: a read-only two-column tree of captions and
-// values whose categories open as their rows say.
+// values, categories and nested rows opening as their rows say, category captions across
+// the whole width. Nothing is ever cut: values get the width they need, captions take
+// what is left and wrap onto a second line when they must, and every cell's tooltip holds
+// its whole text. The user widens or narrows the caption column by dragging the line
+// between the columns (a double-click on it fits the captions again).
 class PropertyGrid final : public QTreeView {
     Q_OBJECT
 public:
@@ -14,13 +18,48 @@ public:
 
     void setGridModel(PropertyGridModel* model);
     PropertyGridModel* gridModel() const { return m_model; }
+
+    // The caption column's width when there is room for it and the values; wider when the
+    // captions need it and the values keep their room, narrower (captions wrapping) when
+    // the grid is too narrow for both.
     void setHeaderWidth(int pixels);
+    int headerWidth() const { return m_headerWidth; }
+    // The value column's least width; a grid too narrow for it scrolls sideways. 0: the
+    // width of the widest value shown.
+    void setValueWidth(int pixels);
+    int valueWidth() const { return m_valueWidth; }
+
+    // The caption column as the user dragged it, or -1 while the grid fits it itself.
+    int userHeaderWidth() const { return m_userHeaderWidth; }
+    void setUserHeaderWidth(int pixels);
+
     // Opens and closes every category and row as its definition says.
     void applyInitialExpansion();
 
+    // The widest caption, with its indentation, and the widest value now shown (pixels).
+    int captionsWidth() const;
+    int valuesWidth() const;
+    // The pixels a caption has for its text, after the tree's indentation.
+    int captionTextWidth(const QModelIndex& index) const;
+
 protected:
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void fitColumns();
+    void spanCategories();
+    bool nearDivider(int x) const;
+    int depthOf(const QModelIndex& index) const;
+
     PropertyGridModel* m_model = nullptr;
+    int m_headerWidth = 150;
+    int m_valueWidth = 0;
+    int m_userHeaderWidth = -1;
+    int m_dragOffset = -1; // while dragging: the pointer's distance from the divider
+    bool m_fitting = false;
 };

@@ -5,6 +5,8 @@
 
 #include <QFont>
 
+#include <algorithm>
+
 struct PropertyGridModel::Node {
     Row row;
     Node* parent = nullptr;
@@ -81,6 +83,32 @@ QString PropertyGridModel::fieldOf(const QModelIndex& index) const
     return index.isValid() ? nodeOf(index)->row.field : QString();
 }
 
+QString PropertyGridModel::captionOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    const Row& r = nodeOf(index)->row;
+    return r.caption.isEmpty() ? r.field : r.caption;
+}
+
+int PropertyGridModel::linesOf(const QModelIndex& index) const
+{
+    return index.isValid() ? std::max(1, nodeOf(index)->row.lines) : 1;
+}
+
+QString PropertyGridModel::valueText(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    const Row& r = nodeOf(index)->row;
+    if (r.field.isEmpty())
+        return {};
+    const QVariant v = valueOf(r.field);
+    if (v.typeId() == QMetaType::Bool && r.format.isEmpty())
+        return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    return DisplayFormat::format(v, r.format);
+}
+
 QVariant PropertyGridModel::valueOf(const QString& field) const
 {
     const int i = fieldIndex(m_fields, field);
@@ -123,26 +151,33 @@ QVariant PropertyGridModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& r = nodeOf(index)->row;
     const bool category = r.field.isEmpty();
+    const bool value = index.column() == 1;
     switch (role) {
     case Qt::DisplayRole:
-        if (index.column() == 0)
-            return r.caption;
-        return category ? QVariant() : QVariant(DisplayFormat::format(valueOf(r.field), r.format));
+        if (!value)
+            return captionOf(index);
+        return category ? QVariant() : QVariant(valueText(index));
     case Qt::EditRole:
-        return index.column() == 0 ? QVariant(r.caption) : valueOf(r.field);
+        return value ? valueOf(r.field) : QVariant(captionOf(index));
     case Qt::FontRole:
-        if (category || index.column() == 1) {
+        if (category || (value && r.boldValue)) {
             QFont f;
             f.setBold(true);
             return f;
         }
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() == 1)
-            return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignRight);
-        return {};
-    case Qt::ToolTipRole:
-        return category ? QVariant() : QVariant(r.field);
+        if (value)
+            return QVariant::fromValue(r.lines > 1 ? Qt::AlignTop | Qt::AlignLeft
+                                                   : Qt::AlignVCenter | Qt::AlignRight);
+        return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
+    case Qt::ToolTipRole: {
+        // The whole text, however narrow the column: a caption, or a value under its caption.
+        if (!value)
+            return captionOf(index);
+        const QString text = category ? QString() : valueText(index);
+        return text.isEmpty() ? QVariant() : QVariant(captionOf(index) + QStringLiteral(": ") + text);
+    }
     default:
         return {};
     }

@@ -10,15 +10,21 @@
 
 // A two-column tree over one record: categories holding rows, each row showing one
 // field of the record (caption, value). Rows may have child rows. Read-only.
+//
+// A row without a caption shows its field's name. Values are shown in the row's display
+// format (none: the value's plain text; true and false as "Yes" and "No"), bold unless
+// the row says otherwise; categories are bold too. Each cell's tooltip is its whole text.
 class PropertyGridModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
     struct Row {
         QString caption;
-        QString field;  // empty for a category
-        QString format; // DisplayFormat notation
-        bool expanded = true;
-        QList<Row> children;
+        QString field;         // empty for a category
+        QString format;        // DisplayFormat notation
+        bool expanded = true;  // a category or a row with children starts open
+        QList<Row> children;   // nested rows (of a category, or of a row)
+        int lines = 1;         // lines of text the value takes: more than one wraps it (a memo)
+        bool boldValue = true; // the value in bold
     };
 
     explicit PropertyGridModel(QObject* parent = nullptr);
@@ -33,6 +39,11 @@ public:
     bool isCategory(const QModelIndex& index) const;
     bool initiallyExpanded(const QModelIndex& index) const;
     QString fieldOf(const QModelIndex& index) const;
+    // The caption shown: the row's own, else its field's name.
+    QString captionOf(const QModelIndex& index) const;
+    int linesOf(const QModelIndex& index) const;
+    // The cell text of a field's value, as shown.
+    QString valueText(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

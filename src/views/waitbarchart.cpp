@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGraphicsTextItem>
+#include <QPainter>
 #include <QStackedBarSeries>
 #include <QTextDocument>
 #include <QTextOption>
@@ -37,6 +38,22 @@ constexpr std::array<QRgb, 16> kPalette{{
     0x8c8c8c,
 }};
 
+// A bar's mark on a patch of the chart's background, so that the grid lines behind it
+// do not run through its text.
+class MarkItem final : public QGraphicsTextItem {
+public:
+    using QGraphicsTextItem::QGraphicsTextItem;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        const QRectF box = boundingRect();
+        const qreal text = std::min(box.width(), document()->idealWidth());
+        painter->fillRect(
+            QRectF(box.left() + (box.width() - text) / 2 - 2, box.top(), text + 4, box.height()), Qt::white);
+        QGraphicsTextItem::paint(painter, option, widget);
+    }
+};
+
 } // namespace
 
 WaitBarChart::WaitBarChart(QWidget* parent)
@@ -63,6 +80,7 @@ WaitBarChart::WaitBarChart(QWidget* parent)
     m_x->setLinePenColor(QColor(0xc8, 0xc8, 0xc8));
     m_y->setLabelFormat(QStringLiteral("%.0f"));
     m_y->setTickCount(4);
+    m_y->setTruncateLabels(false);
     m_y->setGridLineColor(QColor(0xe6, 0xe6, 0xe6));
     m_y->setLinePenColor(QColor(0xc8, 0xc8, 0xc8));
     m_y->setLabelsBrush(QColor(0x40, 0x40, 0x40));
@@ -122,7 +140,8 @@ void WaitBarChart::setBars(const QList<Bar>& bars)
     QFont markFont = font();
     markFont.setPointSizeF(font().pointSizeF() * 0.8);
     for (int i = 0; i < bars.size(); ++i) {
-        auto* mark = new QGraphicsTextItem(chart());
+        auto* mark = new MarkItem(chart());
+        mark->setZValue(100);
         mark->setFont(markFont);
         mark->setDefaultTextColor(QColor(0x30, 0x30, 0x30));
         QTextOption centred(Qt::AlignHCenter);

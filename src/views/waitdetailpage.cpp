@@ -20,13 +20,57 @@
 namespace {
 
 constexpr int kChartHeight = 217;
+constexpr int kCellPadding = 14;
+
+// The room a header caption needs beside its text: margins and the sort arrow.
+int headerMargin(const QHeaderView* header)
+{
+    return 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 16;
+}
 
 // The column's width, or wider when its caption would be cut in this font.
 int fittedWidth(const QHeaderView* header, const GridColumn& column)
 {
-    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
-    return std::max(column.width, header->fontMetrics().horizontalAdvance(column.caption) + margin);
+    return std::max(column.width,
+                    header->fontMetrics().horizontalAdvance(column.caption) + headerMargin(header));
 }
+
+// The narrowest a caption gets on two lines, broken at one of its blanks.
+int twoLineWidth(const QFontMetrics& metrics, const QString& caption)
+{
+    int best = metrics.horizontalAdvance(caption);
+    for (qsizetype i = caption.indexOf(u' '); i > 0; i = caption.indexOf(u' ', i + 1))
+        best = std::min(best, std::max(metrics.horizontalAdvance(caption.left(i)),
+                                       metrics.horizontalAdvance(caption.mid(i + 1))));
+    return best;
+}
+
+// A header whose captions wrap onto a second line when their column is narrower than
+// they are, and which is as high as its tallest caption needs.
+class WrappingHeader final : public QHeaderView {
+public:
+    explicit WrappingHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+        setSectionsClickable(true);
+        setHighlightSections(false);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const int width = sectionSize(logicalIndex) - headerMargin(this);
+        if (!model() || width < 20)
+            return size;
+        const QString text = model()->headerData(logicalIndex, orientation()).toString();
+        const QRect box = fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        size.setHeight(std::max(size.height(), box.height() + 2 * margin));
+        return size;
+    }
+};
 
 } // namespace
 
@@ -111,29 +155,37 @@ WaitDetailPage::WaitDetailPage(QWidget* parent)
     detailLayout->addWidget(groupBar);
     detailLayout->addWidget(m_detailGrid, 1);
 
+    // The wait types as a list, the highest recent wait time first; the user may group
+    // them (by category, for one) and sort by any header.
     m_detailModel->setColumns(detailColumns());
-    m_detailModel->setGroupColumn(0);
     m_groupBy->setObjectName(QStringLiteral("cbWaitDetailGroupBy"));
     m_groupBy->addItem(QStringLiteral("(none)"), -1);
     for (int i = 0; i < detailColumns().size(); ++i)
         m_groupBy->addItem(detailColumns()[i].caption, i);
-    m_groupBy->setCurrentIndex(1);
-    connect(m_groupBy, &QComboBox::currentIndexChanged, this,
-            [this] { m_detailModel->setGroupColumn(m_groupBy->currentData().toInt()); });
+    m_groupBy->setCurrentIndex(0);
+    connect(m_groupBy, &QComboBox::currentIndexChanged, this, [this] {
+        m_detailModel->setGroupColumn(m_groupBy->currentData().toInt());
+        fitDetailColumns();
+    });
 
     m_detailGrid->setObjectName(QStringLiteral("cxGridWaitDetail"));
+    m_detailGrid->setHeader(new WrappingHeader(m_detailGrid));
     m_detailGrid->setModel(m_detailModel);
+    m_detailGrid->setSortingEnabled(true);
+    m_detailGrid->sortByColumn(3, Qt::DescendingOrder);
     m_detailGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_detailGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_detailGrid->setAlternatingRowColors(true);
     m_detailGrid->setUniformRowHeights(true);
     m_detailGrid->setAllColumnsShowFocus(true);
     m_detailGrid->header()->setStretchLastSection(false);
-    // The first column also holds the tree's indentation; its text keeps the full width.
-    for (int i = 0; i < detailColumns().size(); ++i)
-        m_detailGrid->setColumnWidth(i, fittedWidth(m_detailGrid->header(), detailColumns()[i]) +
-                                            (i == 0 ? m_detailGrid->indentation() : 0));
     connect(m_detailModel, &QAbstractItemModel::modelReset, this, &WaitDetailPage::expandDetail);
+    // A column the user sized keeps its width; the others follow their contents.
+    connect(m_detailGrid->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_fittingColumns)
+            m_userSizedColumns.insert(column);
+    });
+    fitDetailColumns();
     m_pages->addTab(detailPage, QStringLiteral("Wait Stats Detail"));
     m_pages->setCurrentIndex(0);
 }
@@ -150,6 +202,46 @@ void WaitDetailPage::showSummary(const GridRows& rows)
 void WaitDetailPage::showDetail(const GridRows& rows)
 {
     m_detailModel->setRows(rows);
+    fitDetailColumns();
+}
+
+// Names as wide as the longest one shown; figures as wide as their values or their
+// caption on two lines, whichever is wider, so that all seven columns fit the page.
+void WaitDetailPage::fitDetailColumns()
+{
+    QHeaderView* header = m_detailGrid->header();
+    const QFontMetrics cells(m_detailGrid->font());
+    const QList<GridColumn> columns = detailColumns();
+    QList<int> widest(columns.size(), 0);
+    for (int r = 0; r < m_detailModel->rowCount(); ++r) {
+        const QModelIndex top = m_detailModel->index(r, 0);
+        const int children = m_detailModel->rowCount(top);
+        for (int k = 0; k < std::max(1, children); ++k) {
+            for (int c = 0; c < columns.size(); ++c) {
+                const QModelIndex cell =
+                    children > 0 ? m_detailModel->index(k, c, top) : m_detailModel->index(r, c);
+                widest[c] = std::max(widest[c], cells.horizontalAdvance(cell.data().toString()));
+            }
+        }
+    }
+    m_fittingColumns = true;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (m_userSizedColumns.contains(c))
+            continue;
+        const bool text = columns[c].format.isEmpty();
+        int width = std::max(twoLineWidth(header->fontMetrics(), columns[c].caption) + headerMargin(header),
+                             widest[c] + kCellPadding);
+        // Names have room for a typical one before any arrives.
+        if (text)
+            width = std::max(width, columns[c].width);
+        // The first column also holds the tree's indentation.
+        if (c == 0)
+            width += m_detailGrid->indentation();
+        m_detailGrid->setColumnWidth(c, width);
+    }
+    m_fittingColumns = false;
+    header->headerDataChanged(Qt::Horizontal, 0, int(columns.size()) - 1);
+    m_detailGrid->doItemsLayout();
 }
 
 bool WaitDetailPage::summarySelected() const

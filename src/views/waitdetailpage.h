@@ -2,6 +2,7 @@
 
 #include "views/gridmodel.h"
 
+#include <QSet>
 #include <QWidget>
 
 class BandedGrid;
@@ -13,9 +14,10 @@ class QTreeView;
 class WaitBarChart;
 
 // The "Wait Detail" page: the bar chart of the wait time per category above the
-// tabs with "Wait Stats Summary" (one row per category) and
-// "Wait Stats Detail" (one row per wait type, grouped by category and expanded). It shows
-// the rows of the wait procedures it is given; running them is the sampling step's job.
+// tabs with "Wait Stats Summary" (one row per category) and "Wait Stats Detail" (one row
+// per wait type, the highest recent wait time first, sortable by any column and grouped
+// as the user picks, every group expanded). It shows the rows of the wait procedures it
+// is given; running them is the sampling step's job.
 class WaitDetailPage final : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ public:
 
 private:
     void expandDetail();
+    void fitDetailColumns();
 
     QSplitter* m_split;
     WaitBarChart* m_chart;
@@ -52,4 +55,6 @@ private:
     GroupedGridModel* m_detailModel;
     QTreeView* m_detailGrid;
     QComboBox* m_groupBy;
+    QSet<int> m_userSizedColumns;
+    bool m_fittingColumns = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
+#include <QScrollBar>
 #include <QTest>
 
 class TestGridWidgets final : public QObject {
@@ -33,6 +34,11 @@ private Q_SLOTS:
                               << "";
         QTest::newRow("plain") << QVariant(QStringLiteral("SRV\\A")) << ""
                                << "SRV\\A";
+        // Without a format a number shows without group separators, whatever its type.
+        QTest::newRow("plain float") << QVariant(3683.0) << ""
+                                     << "3683";
+        QTest::newRow("plain integer") << QVariant(97516LL) << ""
+                                       << "97516";
     }
     void formats()
     {
@@ -111,6 +117,64 @@ private Q_SLOTS:
         QVERIFY(grid.isExpanded(glance));
         QVERIFY(!grid.isExpanded(model.index(0, 0, glance)));
         QVERIFY(!grid.isExpanded(model.index(2, 0)));
+    }
+
+    // What every property grid offers: rows without a caption show their field, true and
+    // false read Yes and No, a memo row takes several lines, values may be plain, and each
+    // cell's tooltip is its whole text under its caption.
+    void propertyGridRowKinds()
+    {
+        PropertyGridModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        using Row = PropertyGridModel::Row;
+        Row memo{"Server detail", "Version", "", true, {}};
+        memo.lines = 3;
+        Row plain{"Edition", "Edition", "", true, {}};
+        plain.boldValue = false;
+        Row memory{"Physical Memory (mb)",
+                   "TotalPhysMemMb",
+                   "###,##0.00",
+                   false,
+                   {Row{"Current SQL Memory (mb)", "CurrentMemoryMB", "###,##0.00", true, {}}}};
+        model.setRows({Row{"About SQL Server", "", "", true, {memo, Row{"", "MAXDOP", "", true, {}}}},
+                       Row{"Server CPU and Memory", "", "", false, {memory, plain}},
+                       Row{"Clustered?", "IsClustered", "", true, {}}});
+        model.setRecord({"Version", "MAXDOP", "TotalPhysMemMb", "CurrentMemoryMB", "Edition", "IsClustered"},
+                        {"Microsoft SQL Server 2014 - 12.0.2000.8 (X64)\n\tFeb 20 2014\n\tDeveloper Edition",
+                         8, 16384.0, 2048.5, "Developer Edition (64-bit)", false});
+        const QModelIndex about = model.index(0, 0);
+        const QModelIndex maxdop = model.index(1, 0, about);
+        QCOMPARE(maxdop.data().toString(), QStringLiteral("MAXDOP"));
+        QCOMPARE(model.captionOf(maxdop), QStringLiteral("MAXDOP"));
+        QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("No"));
+        QCOMPARE(model.linesOf(model.index(0, 1, about)), 3);
+        const QModelIndex cpu = model.index(1, 0);
+        QCOMPARE(model.index(0, 1, cpu).data().toString(), QStringLiteral("16,384.00"));
+        QCOMPARE(model.index(0, 1, model.index(0, 0, cpu)).data().toString(), QStringLiteral("2,048.50"));
+        QVERIFY(model.index(0, 1, cpu).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!model.index(1, 1, cpu).data(Qt::FontRole).isValid());
+        QCOMPARE(model.index(0, 0, cpu).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Physical Memory (mb)"));
+        QCOMPARE(model.index(1, 1, cpu).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Edition: Developer Edition (64-bit)"));
+
+        PropertyGrid grid;
+        grid.setGridModel(&model);
+        grid.setHeaderWidth(152);
+        grid.setValueWidth(190);
+        grid.resize(250, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(grid.isExpanded(about));
+        QVERIFY(!grid.isExpanded(cpu));
+        QVERIFY(!grid.isExpanded(model.index(0, 0, cpu)));
+        QVERIFY(grid.isFirstColumnSpanned(0, {}));
+        QVERIFY(!grid.isFirstColumnSpanned(2, {}));
+        // The memo is three lines high; a value column wider than the grid scrolls sideways.
+        QTRY_VERIFY(grid.visualRect(model.index(0, 1, about)).height() >=
+                    3 * grid.fontMetrics().lineSpacing());
+        QVERIFY(grid.columnWidth(1) >= 190);
+        QVERIFY(grid.horizontalScrollBar()->maximum() > 0);
     }
 };
 

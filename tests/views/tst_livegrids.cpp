@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -104,15 +106,94 @@ private Q_SLOTS:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         PropertyGrid& view = *grid.grid();
-        QCOMPARE(view.columnWidth(0), 161);
+        QCOMPARE(view.headerWidth(), 161);
         QVERIFY(view.isExpanded(glance));
         QVERIFY(view.isExpanded(model.index(2, 0)));
         QVERIFY(!view.isExpanded(cpu));
         for (int c = 3; c < sizes.size(); ++c)
             QVERIFY(!view.isExpanded(model.index(c, 0)));
-        // The value column takes the rest of the pane.
-        QCOMPARE(view.columnWidth(0) + view.columnWidth(1), view.viewport()->width());
         QVERIFY(model.index(1, 0).data(Qt::FontRole).value<QFont>().bold());
+        // Categories run across both columns: their captions are never cut at the first.
+        for (int c = 1; c < sizes.size(); ++c)
+            QVERIFY(view.isFirstColumnSpanned(c, {}));
+        // Tooltips carry the captions, not the field names.
+        const QModelIndex life = findRow(model, "Page Life Expectancy (min)");
+        QCOMPARE(life.data(Qt::ToolTipRole).toString(), QStringLiteral("Page Life Expectancy (min)"));
+    }
+
+    // The values keep the room they need, with or without a scrollbar; the captions take
+    // the rest and wrap rather than being cut; a wide pane shows every caption on one line.
+    void currentValuesFitThePane_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("allOpen");
+        QTest::newRow("pane, as it opens") << 250 << 1000 << false;
+        QTest::newRow("pane, scrollbar shown") << 250 << 500 << true;
+        QTest::newRow("wide pane") << 420 << 500 << true;
+    }
+    void currentValuesFitThePane()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, allOpen);
+        CurrentValuesGrid grid;
+        QStringList fields;
+        QVariantList values;
+        for (const SchemaColumn& c : SampleSchema::columns()) {
+            fields << c.columnName();
+            values << (c.kind == FieldKind::DateTime
+                           ? QVariant(QDateTime(QDate(2024, 5, 14), QTime(22, 58, 58)))
+                           : QVariant(1234567LL));
+        }
+        grid.showRecord(fields, values);
+        grid.resize(width, height);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        PropertyGrid& view = *grid.grid();
+        if (allOpen)
+            view.expandAll();
+        QTRY_COMPARE(view.verticalScrollBar()->isVisible(), allOpen);
+        QTRY_COMPARE(view.columnWidth(0) + view.columnWidth(1), view.viewport()->width());
+        QVERIFY(view.columnWidth(1) >= view.valuesWidth());
+        QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+        const QModelIndex time = findRow(*grid.model(), "Collection Time").siblingAtColumn(1);
+        QVERIFY(view.visualRect(time).width() >= view.valuesWidth());
+        if (view.columnWidth(0) >= view.captionsWidth())
+            return;
+        QVERIFY(width < 400);
+        // A caption too long for its column takes a second line instead of an ellipsis.
+        const QModelIndex life = findRow(*grid.model(), "Page compression attempts/Sec");
+        const QModelIndex shortOne = findRow(*grid.model(), "Full Scans/Sec");
+        view.expand(life.parent());
+        QTRY_VERIFY(view.visualRect(life).height() > view.visualRect(shortOne).height());
+    }
+
+    // The caption column widens and narrows when the user drags the line between the
+    // columns; a double-click on it fits the captions again.
+    void captionColumnFollowsTheUser()
+    {
+        CurrentValuesGrid grid;
+        grid.resize(300, 500);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        PropertyGrid& view = *grid.grid();
+        const int fitted = view.columnWidth(0);
+        QCOMPARE(view.userHeaderWidth(), -1);
+        const int y = view.visualRect(grid.model()->index(0, 0)).center().y();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(fitted, y));
+        QMouseEvent move(QEvent::MouseMove, QPointF(fitted + 40, y),
+                         view.viewport()->mapToGlobal(QPointF(fitted + 40, y)), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QCoreApplication::sendEvent(view.viewport(), &move);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(fitted + 40, y));
+        QCOMPARE(view.columnWidth(0), fitted + 40);
+        QCOMPARE(view.userHeaderWidth(), fitted + 40);
+        // Values keep their room: the grid scrolls sideways instead.
+        QVERIFY(view.columnWidth(1) >= view.valuesWidth());
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(fitted + 40, y));
+        QCOMPARE(view.userHeaderWidth(), -1);
+        QCOMPARE(view.columnWidth(0), fitted);
     }
 
     void currentValuesFormats_data()
@@ -121,12 +202,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("batches");
         QTest::addColumn<QString>("cpu");
         QTest::addColumn<QString>("memory");
+        QTest::addColumn<QString>("life");
         QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "1,234,567"
                                << "12.50"
-                               << "1,234.00";
+                               << "1,234.00"
+                               << "3683";
         QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "1.234.567"
                                << "12,50"
-                               << "1.234,00";
+                               << "1.234,00"
+                               << "3683";
     }
     // Each value in its field's display format, with the locale's separators.
     void currentValuesFormats()
@@ -135,16 +219,20 @@ private Q_SLOTS:
         QFETCH(QString, batches);
         QFETCH(QString, cpu);
         QFETCH(QString, memory);
+        QFETCH(QString, life);
         QLocale::setDefault(locale);
         CurrentValuesGrid grid;
         const QAbstractItemModel& model = *grid.model();
         QCOMPARE(findRow(model, "Batch Requests/Sec").siblingAtColumn(1).data().toString(), QString());
         grid.showRecord(
-            {"SQLInstance", "collection_time", "SQLCPUUsage", "BatchRequestsPerSec", "LockMemoryKB"},
-            {"SRV\\A", QDateTime(QDate(2024, 5, 14), QTime(21, 5, 9)), 12.5, 1234567LL, 1234LL});
+            {"SQLInstance", "collection_time", "SQLCPUUsage", "BatchRequestsPerSec", "LockMemoryKB",
+             "PageLifeExpectancy"},
+            {"SRV\\A", QDateTime(QDate(2024, 5, 14), QTime(21, 5, 9)), 12.5, 1234567LL, 1234LL, 3683.0});
         QCOMPARE(findRow(model, "Batch Requests/Sec").siblingAtColumn(1).data().toString(), batches);
         QCOMPARE(findRow(model, "SQL CPU (%)").siblingAtColumn(1).data().toString(), cpu);
         QCOMPARE(findRow(model, "Lock Memory (kb)").siblingAtColumn(1).data().toString(), memory);
+        // A field without a display format has none here either: no group separator.
+        QCOMPARE(findRow(model, "Page Life Expectancy (min)").siblingAtColumn(1).data().toString(), life);
         QVERIFY(
             findRow(model, "Collection Time").siblingAtColumn(1).data().toString().startsWith("09:05:09"));
         QVERIFY(
@@ -197,6 +285,22 @@ private Q_SLOTS:
 
         model.setGroupColumn(-1);
         QCOMPARE(model.rowCount(), 6);
+        // Sorted by a figure, the missing value first going up and last going down.
+        model.sort(3, Qt::AscendingOrder);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("LCK_M_IX"));
+        QCOMPARE(model.index(5, 1).data().toString(), QStringLiteral("LCK_M_X"));
+        model.sort(3, Qt::DescendingOrder);
+        QCOMPARE(captions(model, {}).size(), 6);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("LCK_M_X"));
+        QCOMPARE(model.index(5, 1).data().toString(), QStringLiteral("LCK_M_IX"));
+        // Grouped by the sorted column, the groups follow the sort.
+        model.setGroupColumn(0);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(model.index(0, 0).data(Qt::EditRole).toString(), QStringLiteral("Logging"));
+        model.sort(-1);
+        model.setGroupColumn(-1);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("LCK_M_X"));
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("PAGEIOLATCH_SH"));
         model.setGroupColumn(99);
         QCOMPARE(model.groupColumn(), -1);
         model.setGroupColumn(0);
@@ -255,27 +359,62 @@ private Q_SLOTS:
         QVERIFY(page.barChart()->chart()->title().isEmpty());
         QVERIFY(!page.barChart()->chart()->legend()->isVisible());
 
-        // Detail: grouped by category, every group open.
-        page.showDetail(detailRows());
+        // Detail: a list of the wait types, the highest recent wait time first.
+        GridRows details = detailRows();
+        details.rows.append({"Memory", "RESOURCE_SEMAPHORE_QUERY_COMPILE", 90LL, 88LL, 0.1, 9000000LL, 0LL});
+        page.showDetail(details);
         QTreeView* tree = page.detailGrid();
         const QAbstractItemModel& dm = *tree->model();
-        QCOMPARE(dm.rowCount(), 3);
+        auto column = [&dm](int c, const QModelIndex& parent = {}) {
+            QStringList out;
+            for (int r = 0; r < dm.rowCount(parent); ++r)
+                out << dm.index(r, c, parent).data().toString();
+            return out;
+        };
+        QCOMPARE(page.groupBy()->currentIndex(), 0);
+        QCOMPARE(column(1), QStringList({"LCK_M_X", "LCK_M_S", "LCK_M_U", "PAGEIOLATCH_SH", "WRITELOG",
+                                         "RESOURCE_SEMAPHORE_QUERY_COMPILE"}));
+        QCOMPARE(tree->header()->sortIndicatorSection(), 3);
+        QCOMPARE(tree->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        // A click on a header sorts by it, and the sort lasts across new results.
+        QHeaderView* header = tree->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+        QCOMPARE(column(1), QStringList({"LCK_M_S", "LCK_M_U", "LCK_M_X", "PAGEIOLATCH_SH",
+                                         "RESOURCE_SEMAPHORE_QUERY_COMPILE", "WRITELOG"}));
+        page.showDetail(details);
+        QCOMPARE(column(1).first(), QStringLiteral("LCK_M_S"));
+        tree->sortByColumn(3, Qt::DescendingOrder);
+
+        // Nothing is cut: each column is as wide as its longest text, and all seven fit the
+        // page at the window's default size.
+        QCOMPARE(header->count(), 7);
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            for (const QString& text : column(c))
+                QVERIFY2(tree->fontMetrics().horizontalAdvance(text) + 6 <= tree->columnWidth(c),
+                         qPrintable(text));
+            total += tree->columnWidth(c);
+        }
+        QVERIFY2(total <= 950 - tree->verticalScrollBar()->sizeHint().width() - 4,
+                 qPrintable(QString::number(total)));
+
+        // Grouped by category: every group open, the rows in the same order within it.
+        page.groupBy()->setCurrentIndex(1);
+        QCOMPARE(dm.rowCount(), 4);
         for (int r = 0; r < dm.rowCount(); ++r)
             QVERIFY(tree->isExpanded(dm.index(r, 0)));
-        QCOMPARE(tree->header()->count(), 7);
-        const QList<int> detailWidths{109, 191, 124, 135, 117, 115, 110};
-        for (int c = 0; c < detailWidths.size(); ++c)
-            QVERIFY(tree->columnWidth(c) >= detailWidths[c]);
+        QCOMPARE(column(1, dm.index(1, 0)), QStringList({"LCK_M_X", "LCK_M_S", "LCK_M_U"}));
         // A new result is expanded again, also after the user closed a group.
         tree->collapse(dm.index(1, 0));
-        page.showDetail(detailRows());
+        page.showDetail(details);
         QVERIFY(tree->isExpanded(dm.index(1, 0)));
 
         page.groupBy()->setCurrentIndex(0);
-        QCOMPARE(dm.rowCount(), 5);
+        QCOMPARE(dm.rowCount(), 6);
         page.groupBy()->setCurrentIndex(2);
         QCOMPARE(page.detailModel()->groupColumn(), 1);
-        QCOMPARE(dm.rowCount(), 5);
+        QCOMPARE(dm.rowCount(), 6);
         QVERIFY(tree->isExpanded(dm.index(0, 0)));
 
         tabs->setCurrentIndex(1);
