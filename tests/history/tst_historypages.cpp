@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -137,11 +138,12 @@ private Q_SLOTS:
         QCOMPARE(summary->fieldName(19), QString());
 
         for (HistoryResultPane* pane : {m_pages->daily()->result(), m_pages->summary()->result()}) {
-            QVERIFY(pane->grid()->view()->horizontalHeader()->font().bold());
+            QVERIFY(pane->model()->headerData(2, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
             QCOMPARE(pane->chartTitle(), HistoryResultPane::promptTitle());
             QCOMPARE(pane->chartTitle(), QStringLiteral("(click the data column header to draw the chart)"));
             QChart* chart = pane->chart()->chart();
-            QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::black));
+            // The view paints the chart's background.
+            QCOMPARE(pane->chart()->backgroundBrush().color(), QColor(Qt::black));
             QVERIFY(!chart->legend()->isVisible());
             int areas = 0;
             for (QAbstractSeries* series : chart->series())
@@ -300,8 +302,15 @@ private Q_SLOTS:
 
         daily->setCurrentIndex(1);
         QCOMPARE(daily->currentText(), QStringLiteral("srv\\lower"));
+        // Typed as a user types: the keys go to the box, which has the focus.
+        daily->lineEdit()->clear();
+        QTest::keyClicks(daily, QStringLiteral("abc\\x1"));
+        QCOMPARE(daily->currentText(), QStringLiteral("ABC\\X1"));
         daily->lineEdit()->clear();
         QTest::keyClicks(daily->lineEdit(), QStringLiteral("abc\\x1"));
+        QCOMPARE(daily->currentText(), QStringLiteral("ABC\\X1"));
+        // Commands are not letters: Ctrl+A selects all, it types no "A".
+        QTest::keyClick(daily, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(daily->currentText(), QStringLiteral("ABC\\X1"));
 
         summary->setEditText(QStringLiteral("OTHER"));
@@ -314,6 +323,25 @@ private Q_SLOTS:
         summary->setEditText(QStringLiteral("BACK"));
         QCoreApplication::sendEvent(summary, &leave);
         QCOMPARE(daily->currentText(), QStringLiteral("ABC\\X1"));
+    }
+
+    // A new result starts at the left, where the time and the instance are, whatever the
+    // grid was scrolled to.
+    void newResultScrollsBackToTheStart()
+    {
+        fillDay();
+        HistoryResultPane* pane = m_pages->daily()->result();
+        m_pages->daily()->resize(600, 500);
+        m_pages->daily()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pages->daily()));
+        runDaily();
+        QTableView* view = pane->grid()->view();
+        QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        runDaily();
+        QCOMPARE(view->horizontalScrollBar()->value(), 0);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
     }
 
     void saveButtonsSignalOnlyWithRows_data()

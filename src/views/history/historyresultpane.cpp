@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -81,14 +82,13 @@ HistoryResultPane::HistoryResultPane(const QList<GridColumn>& columns, const QSt
     for (const GridColumn& c : columns)
         widths << c.width;
     m_grid->setColumnWidths(widths);
+    m_model->setBoldHeaders(true);
     QHeaderView* header = m_grid->view()->horizontalHeader();
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
     header->setToolTip(tr("Click a column header to draw that column in the chart"));
     connect(m_grid, &BandedGrid::headerClicked, this, &HistoryResultPane::chooseColumn);
 
     TimeSeriesChart::Look look;
+    look.markNewest = false;
     look.background = Qt::black;
     look.title = Qt::yellow;
     look.labels = Qt::white;
@@ -121,6 +121,9 @@ QString HistoryResultPane::chartTitle() const
 void HistoryResultPane::setResult(const HistoryResult& result)
 {
     m_model->setRows(GridRows{result.columns, result.rows});
+    // A new result starts at its first row and first column, where the time is.
+    m_grid->view()->scrollToTop();
+    m_grid->view()->horizontalScrollBar()->setValue(0);
     readTimes();
     m_chartField = m_initialField;
     const QList<GridColumn>& columns = m_model->columns();

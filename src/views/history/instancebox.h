@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 class QAbstractItemModel;
+class QKeyEvent;
 
 // A drop-down over the monitored instances in which a name may also be typed; typed
 // letters become capitals, names picked from the list stay as stored.
@@ -18,5 +19,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    static QString upperText(const QKeyEvent* key);
 };
