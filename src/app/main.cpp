@@ -54,8 +54,8 @@ bool asksOnlyForText(QCommandLineParser& parser, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The name alone: a display name would be appended to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
     // TOLVANE_VERSION and TOLVANE_APP_ID come from packaging/CMakeLists.txt.
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(TOLVANE_APP_ID));
@@ -79,7 +79,10 @@ int main(int argc, char** argv)
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
-    parser.addOptions({demo, screenshot, page, delay, execute});
+    const QCommandLineOption size(
+        QStringLiteral("size"), QStringLiteral("The window's size, such as 800x600, instead of the default."),
+        QStringLiteral("WxH"));
+    parser.addOptions({demo, screenshot, page, delay, size, execute});
 
     // These two print and quit; a core application answers them without a display.
     if (asksOnlyForText(parser, argc, argv)) {
@@ -102,6 +105,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (parser.isSet(size)) {
+        const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            mainWindow.resize(wh[0].toInt(), wh[1].toInt());
+    }
     if (parser.isSet(execute))
         QObject::connect(wiring.connectSequence(), &ConnectSequence::connected, &mainWindow,
                          [&mainWindow, name = parser.value(page)] {

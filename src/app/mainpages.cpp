@@ -1,9 +1,29 @@
 #include "app/mainpages.h"
 
 #include <QLabel>
+#include <QProxyStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
+
+// Sub-page tabs with less air beside their captions, so that the ten realtime pages fit
+// side by side in a window of the default size.
+class CompactTabStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// The page tabs take the focus, so that the arrow keys move between pages.
+void focusableTabs(QTabWidget* tabs)
+{
+    tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
+}
 
 struct PageSpec {
     const char* name;
@@ -25,6 +45,11 @@ QTabWidget* makeInner(const QString& name, QWidget* host, std::initializer_list<
     auto* tabs = new QTabWidget(host);
     tabs->setObjectName(name);
     tabs->setDocumentMode(true);
+    auto* style = new CompactTabStyle;
+    style->setParent(tabs->tabBar());
+    tabs->tabBar()->setStyle(style);
+    tabs->tabBar()->setElideMode(Qt::ElideNone);
+    focusableTabs(tabs);
     for (const PageSpec& p : pages)
         tabs->addTab(makeHost(QString::fromLatin1(p.name), tabs), QString::fromUtf8(p.caption));
     host->layout()->addWidget(tabs);
@@ -75,6 +100,21 @@ MainPages::MainPages(QWidget* parent)
     addTab(databasePage, QStringLiteral("Database Usage"));
     addTab(historyPage, QStringLiteral("Performance History"));
     addTab(inMemoryPage, QStringLiteral("In-Memory Data"));
+    focusableTabs(this);
+}
+
+QTabWidget* MainPages::frontSubPages() const
+{
+    QWidget* front = currentWidget();
+    if (front == realtimePage)
+        return realtimePages;
+    if (front == sessionPage)
+        return sessionPages;
+    if (front == databasePage)
+        return databasePages;
+    if (front == historyPage)
+        return historyTabs;
+    return nullptr;
 }
 
 namespace {

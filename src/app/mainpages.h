@@ -32,4 +32,6 @@ public:
 
     // Selects the first inner page of the history, database, session and realtime pages.
     void selectFirstSubPages();
+    // The inner pages of the page in front; nullptr when it has none ("In-Memory Data").
+    QTabWidget* frontSubPages() const;
 };

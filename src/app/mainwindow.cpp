@@ -18,12 +18,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,7 +65,85 @@ QIcon serverIcon()
 const QString kCloseTitle = QStringLiteral("Exit the Tiger!");
 const QString kCloseText = QStringLiteral("Stop data collection and exit application?");
 constexpr int kLeftPaneWidth = 254;
+// The client area the window opens with.
+constexpr QSize kClientSize(1216, 784);
+// Below this height the chart pages stop being readable.
+constexpr int kMinimumHeight = 560;
 } // namespace
+
+// A status bar panel: as wide as its default when there is room, narrower down to a floor
+// when the window is small, and wider when its text needs it. A text that still does not
+// fit is cut with an ellipsis; the tooltip always holds the whole of it.
+class StatusPanel final : public QLabel {
+public:
+    StatusPanel(int preferredWidth, QWidget* parent)
+        : QLabel(parent)
+        , m_preferred(preferredWidth)
+    {
+        setFrameShape(QFrame::StyledPanel);
+        setFrameShadow(QFrame::Sunken);
+        setContentsMargins(4, 0, 4, 0);
+    }
+
+    // Below this width the panel cuts its text rather than shrink; -1: never cut.
+    void setFloor(int pixels)
+    {
+        m_floor = pixels;
+        updateGeometry();
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        if (m_tipFollowsText)
+            setToolTip(text);
+        fit();
+        updateGeometry();
+    }
+    const QString& fullText() const { return m_full; }
+    // The width below which the text is cut.
+    int narrowestWidth() const { return m_floor < 0 ? naturalWidth() : m_floor; }
+    void setFixedToolTip(const QString& tip)
+    {
+        m_tipFollowsText = false;
+        setToolTip(tip);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {std::max(m_preferred, naturalWidth()), QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int natural = naturalWidth();
+        return {m_floor < 0 ? natural : std::min(natural, m_floor), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    int naturalWidth() const
+    {
+        const QMargins m = contentsMargins();
+        return fontMetrics().horizontalAdvance(m_full) + m.left() + m.right() + 2 * frameWidth() + 2;
+    }
+    void fit()
+    {
+        const QString shown =
+            fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width()));
+        if (shown != text())
+            QLabel::setText(shown);
+    }
+
+    int m_preferred;
+    int m_floor = -1;
+    bool m_tipFollowsText = true;
+    QString m_full;
+};
 
 MainWindow::MainWindow(Settings* settings, QWidget* parent)
     : QMainWindow(parent)
@@ -96,6 +177,7 @@ MainWindow::MainWindow(Settings* settings, QWidget* parent)
     }
     m_leftPages->addTab(m_currentPane, QStringLiteral("Current"));
     m_leftPages->addTab(m_serverPane, QStringLiteral("Server"));
+    m_leftPages->tabBar()->setFocusPolicy(Qt::StrongFocus);
     m_pages = new MainPages(m_mainSplitter);
     m_mainSplitter->addWidget(m_leftPages);
     m_mainSplitter->addWidget(m_pages);
@@ -106,18 +188,15 @@ MainWindow::MainWindow(Settings* settings, QWidget* parent)
     buildStatusBar();
     setErrorStatusSink([this](const QString& text) { setPanelText(2, text); });
 
-    resize(1216, 784 + 104 + 24);
+    setMinimumSize(minimumWindowWidth(), kMinimumHeight);
+    resize(kClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
     // Tooltips carry the hints; the window sees every key before the focused control.
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
     qApp->installEventFilter(this);
-
-    m_confirm = [this](const QString& title, const QString& text, QMessageBox::Icon icon) {
-        QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, this);
-        return QMessageBox::StandardButton(box.exec());
-    };
+    buildShortcuts();
 
     m_splash = new SplashWindow(this);
 }
@@ -174,6 +253,11 @@ void MainWindow::buildRibbon()
         exitGroup->addLargeButton(QStringLiteral("dxBarLargeButton3"), QStringLiteral("Close Monitoring"),
                                   s->standardIcon(QStyle::SP_DialogCloseButton));
 
+    // The small buttons give up their captions in this order when the window is narrow:
+    // the pause column, the connection column, then the wait-chart column.
+    m_ribbon->setCompactOrder({activity->buttonColumns().value(2), connection->buttonColumns().value(0),
+                               activity->buttonColumns().value(1)});
+
     connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
     connect(m_settingsButton, &QToolButton::clicked, this, &MainWindow::openSettingDialog);
     connect(m_connectButton, &QToolButton::clicked, this, &MainWindow::connectDialogRequested);
@@ -201,8 +285,9 @@ void MainWindow::bindSettings()
 
 void MainWindow::askToClearSamples()
 {
+    // Emptying the tables cannot be undone: Enter answers No.
     const QString text = QStringLiteral("You are about to clear all in-memory data!\n\nAre you sure? ");
-    if (confirm(QStringLiteral("Tolvane"), text, QMessageBox::Warning) == QMessageBox::Yes)
+    if (confirm(QStringLiteral("Tolvane"), text, QMessageBox::Warning, QMessageBox::No) == QMessageBox::Yes)
         Q_EMIT clearSamplesRequested();
 }
 
@@ -218,6 +303,13 @@ void MainWindow::showLatestSample(const QString& instance, const QDateTime& coll
 void MainWindow::showNotConnected()
 {
     setPanelText(0, QStringLiteral("Not Connected"));
+}
+
+void MainWindow::showConnectionGone()
+{
+    showNotConnected();
+    setPanelText(1, QString());
+    setWindowTitle(QStringLiteral("Tolvane"));
 }
 
 void MainWindow::showServerDetails(const QString& serverName, const QString& serverVersion)
@@ -237,6 +329,15 @@ void MainWindow::setCollectionPaused(bool paused)
 {
     m_pauseButton->setEnabled(!paused);
     m_restartButton->setEnabled(paused);
+    m_pausedLabel->setVisible(paused);
+}
+
+void MainWindow::cycleSubPages(int step)
+{
+    QTabWidget* tabs = m_pages->frontSubPages();
+    if (!tabs || tabs->count() == 0)
+        return;
+    tabs->setCurrentIndex((tabs->currentIndex() + step + tabs->count()) % tabs->count());
 }
 
 void MainWindow::showCurrentPane()
@@ -260,18 +361,22 @@ void MainWindow::buildStatusBar()
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(this);
+        m_panels[i] = new StatusPanel(widths[i], this);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_panels[i]->setMinimumWidth(widths[i]);
-        m_panels[i]->setFrameShape(QFrame::StyledPanel);
-        m_panels[i]->setFrameShadow(QFrame::Sunken);
-        m_panels[i]->setContentsMargins(4, 0, 4, 0);
         if (i == 0 || i == 3) {
             QFont bold = m_panels[i]->font();
             bold.setBold(true);
             m_panels[i]->setFont(bold);
         }
     }
+    // How narrow the panels may get before their texts are cut: a server name, a version
+    // and a sample's time stay whole in all but unusual cases; the contact line always.
+    const QFontMetrics metrics(m_panels[2]->font());
+    m_panels[0]->setFloor(130);
+    m_panels[1]->setFloor(metrics.horizontalAdvance(QStringLiteral("Microsoft SQL Server 00.00.0000")) + 14);
+    m_panels[2]->setFloor(metrics.horizontalAdvance(QStringLiteral("30 September 2000  10:00:00 PM")) + 12);
+    m_panels[3]->setFloor(-1);
+
     // Panel 0 carries a server icon before its text.
     auto* first = new QWidget(this);
     auto* firstLayout = new QHBoxLayout(first);
@@ -281,17 +386,40 @@ void MainWindow::buildStatusBar()
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16, 16));
     firstLayout->addWidget(icon);
     firstLayout->addWidget(m_panels[0], 1);
-    first->setFixedWidth(widths[0] + 20);
     bar->addWidget(first);
-    m_panels[1]->setFixedWidth(widths[1]);
     bar->addWidget(m_panels[1]);
     bar->addWidget(m_panels[2], 1);
-    m_panels[3]->setFixedWidth(widths[3]);
-    m_panels[3]->setText(QStringLiteral("Tolvane: a SQL Server monitor for DBAs"));
+
+    m_pausedLabel = new QLabel(QStringLiteral("Paused"), this);
+    m_pausedLabel->setObjectName(QStringLiteral("StatusPaused"));
+    m_pausedLabel->setToolTip(
+        QStringLiteral("Data collection is paused: \"Restart data collection\" resumes it"));
+    m_pausedLabel->setFrameShape(QFrame::StyledPanel);
+    m_pausedLabel->setFrameShadow(QFrame::Sunken);
+    m_pausedLabel->setContentsMargins(4, 0, 4, 0);
+    QFont bold = m_pausedLabel->font();
+    bold.setBold(true);
+    m_pausedLabel->setFont(bold);
+    m_pausedLabel->hide();
+    bar->addPermanentWidget(m_pausedLabel);
+
+    m_panels[3]->setFullText(QStringLiteral("Tolvane: SQL Server monitor"));
     m_panels[3]->setCursor(Qt::PointingHandCursor);
-    m_panels[3]->setToolTip(QStringLiteral("About Tolvane"));
+    m_panels[3]->setFixedToolTip(QStringLiteral("About Tolvane"));
     m_panels[3]->installEventFilter(this);
     bar->addPermanentWidget(m_panels[3]);
+}
+
+// Every status panel at its floor, and the ribbon with its captions given up as far as
+// they go.
+int MainWindow::minimumWindowWidth() const
+{
+    // The server icon before panel 0, the items' spacing, the bar's margins and the grip;
+    // "Paused" takes its room from the panels that cut their texts.
+    int status = 18 + 4 * 6 + 24;
+    for (const StatusPanel* panel : m_panels)
+        status += panel->narrowestWidth();
+    return std::max(status, m_ribbon->minimumSizeHint().width());
 }
 
 void MainWindow::setSettingDialog(SettingsDialog* dialog)
@@ -306,12 +434,12 @@ void MainWindow::setSettingDialog(SettingsDialog* dialog)
 void MainWindow::setPanelText(int panel, const QString& text)
 {
     if (panel >= 0 && panel < 4)
-        m_panels[panel]->setText(text);
+        m_panels[panel]->setFullText(text);
 }
 
 QString MainWindow::panelText(int panel) const
 {
-    return panel >= 0 && panel < 4 ? m_panels[panel]->text() : QString();
+    return panel >= 0 && panel < 4 ? m_panels[panel]->fullText() : QString();
 }
 
 void MainWindow::showHint(const QString& hint)
@@ -321,9 +449,15 @@ void MainWindow::showHint(const QString& hint)
 }
 
 QMessageBox::StandardButton MainWindow::confirm(const QString& title, const QString& text,
-                                                QMessageBox::Icon icon) const
+                                                QMessageBox::Icon icon,
+                                                QMessageBox::StandardButton defaultButton) const
 {
-    return m_confirm(title, text, icon);
+    if (m_confirm)
+        return m_confirm(title, text, icon);
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, const_cast<MainWindow*>(this));
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(QMessageBox::No);
+    return QMessageBox::StandardButton(box.exec());
 }
 
 void MainWindow::loadSettings()
@@ -342,9 +476,15 @@ void MainWindow::openSettingDialog()
 {
     if (!m_setting)
         return;
+    // The control that had the focus gets it back when the dialog closes.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     if (m_setting->isMinimized())
         m_setting->showNormal();
     m_setting->exec();
+    if (focus && focus->window() == this) {
+        activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -390,45 +530,37 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         m_splash->showForAWhile();
         return true;
     }
-    // Keyboard preview: keys meant for any control of this window pass here first.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        watched->isWidgetType()) {
+    // Keyboard preview for the one key-up shortcut; enabling twice (as a key that nobody
+    // takes travels up the parent chain) changes nothing.
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
         auto* key = static_cast<QKeyEvent*>(event);
-        QWidget* w = static_cast<QWidget*>(watched);
-        // An unhandled key travels up the parent chain and passes the filter again.
-        const bool seen = key == m_lastKey && key->timestamp() == m_lastKeyTime &&
-                          key->type() == m_lastKeyType && m_lastKeyTarget && m_lastKeyTarget != w &&
-                          w->isAncestorOf(m_lastKeyTarget);
-        m_lastKey = key;
-        m_lastKeyTime = key->timestamp();
-        m_lastKeyType = key->type();
-        m_lastKeyTarget = w;
-        if (!seen && w->window() == this && !key->isAutoRepeat()) {
-            if (event->type() == QEvent::KeyPress)
-                handleKeyDown(static_cast<QKeyEvent*>(event));
-            else
-                handleKeyUp(static_cast<QKeyEvent*>(event));
-        }
+        if (!key->isAutoRepeat())
+            handleKeyUp(key);
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::handleKeyDown(QKeyEvent* key)
+// The key-down shortcuts act when the window is the active one, before the focused
+// control sees the key, and once per key press: a key that opens a dialog cannot reach
+// the window again when the dialog closes.
+void MainWindow::buildShortcuts()
 {
-    switch (key->key()) {
-    case Qt::Key_F9:
+    auto add = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(QKeySequence(Qt::Key_F9), [this] {
         if (m_connectButton->isEnabled())
             Q_EMIT connectDialogRequested();
-        break;
-    case Qt::Key_F5:
-        Q_EMIT blockingRunRequested();
-        break;
-    case Qt::Key_F6:
-        Q_EMIT blockingSaveRequested();
-        break;
-    default:
-        break;
-    }
+    });
+    add(QKeySequence(Qt::Key_F5), [this] { Q_EMIT blockingRunRequested(); });
+    add(QKeySequence(Qt::Key_F6), [this] { Q_EMIT blockingSaveRequested(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { cycleSubPages(1); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { cycleSubPages(-1); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { cycleSubPages(-1); });
 }
 
 void MainWindow::handleKeyUp(QKeyEvent* key)

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPointer>
 
 #include <functional>
 
@@ -21,6 +20,7 @@ class Ribbon;
 class Settings;
 class SettingsDialog;
 class SplashWindow;
+class StatusPanel;
 
 // The main window: ribbon, left pane, main pages, status bar and the close question.
 // Its widgets are its own: the ribbon's editors follow the settings object, its buttons
@@ -43,12 +43,14 @@ public:
     void saveSettings();
     void showHint(const QString& hint);
 
-    // The close and clear questions; replaceable so that tests can answer them.
+    // The close and clear questions; replaceable so that tests can answer them. The box
+    // asked otherwise has Yes and No, the given one the default.
     using Confirm = std::function<QMessageBox::StandardButton(const QString& title, const QString& text,
                                                               QMessageBox::Icon icon)>;
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
     QMessageBox::StandardButton confirm(const QString& title, const QString& text,
-                                        QMessageBox::Icon icon = QMessageBox::NoIcon) const;
+                                        QMessageBox::Icon icon = QMessageBox::NoIcon,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::Yes) const;
 
     MainPages* pages() const { return m_pages; }
     // The left pane's tabs: "Current" and "Server", hosts for their grids.
@@ -62,9 +64,15 @@ public:
 public Q_SLOTS:
     void showLatestSample(const QString& instance, const QDateTime& collectionTime);
     void showNotConnected();
+    // The connection is gone (a connect failed after the old one was closed): the panels
+    // and the caption no longer name a server.
+    void showConnectionGone();
     void showServerDetails(const QString& serverName, const QString& serverVersion);
     void showProgress(const QString& text);
+    // The pause buttons, and "Paused" in the status bar while paused.
     void setCollectionPaused(bool paused);
+    // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous sub-page of the page in front.
+    void cycleSubPages(int step);
 
 Q_SIGNALS:
     // Emitted once, when the window is first shown: the start-up sequence runs on it.
@@ -92,9 +100,10 @@ private:
     void bindSettings();
     void buildStatusBar();
     void openSettingDialog();
+    void buildShortcuts();
     void askToClearSamples();
-    void handleKeyDown(QKeyEvent* key);
     void handleKeyUp(QKeyEvent* key);
+    int minimumWindowWidth() const;
 
     Settings* m_settings;
     Ribbon* m_ribbon;
@@ -117,13 +126,10 @@ private:
     QWidget* m_serverPane = nullptr;
     MainPages* m_pages = nullptr;
     SplashWindow* m_splash = nullptr;
-    QLabel* m_panels[4];
+    StatusPanel* m_panels[4];
+    QLabel* m_pausedLabel = nullptr;
     IniFile m_ini; // Tolvane.ini
     SettingsDialog* m_setting = nullptr;
     Confirm m_confirm;
     bool m_shown = false;
-    const QKeyEvent* m_lastKey = nullptr;
-    quint64 m_lastKeyTime = 0;
-    int m_lastKeyType = 0;
-    QPointer<QWidget> m_lastKeyTarget;
 };

@@ -7,8 +7,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSpinBox>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +22,66 @@ void setHint(QWidget* w, const QString& hint)
 {
     w->setToolTip(hint);
     w->setStatusTip(hint);
+}
+
+// A large button's caption on two lines under its icon, broken at the blank nearest the
+// middle, as ribbons show them; text() keeps the caption as given.
+class LargeButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    // QToolButton measures text() on one line: the hint gives back the width the second
+    // line saves and adds its height.
+    QSize sizeHint() const override
+    {
+        QSize hint = QToolButton::sizeHint();
+        const QFontMetrics fm = fontMetrics();
+        const int oneLine = std::max(iconSize().width(), fm.size(Qt::TextShowMnemonic, text()).width());
+        const int twoLines =
+            std::max(iconSize().width(), fm.size(Qt::TextShowMnemonic, wrapped(text())).width());
+        hint.rwidth() -= oneLine - twoLines;
+        if (wrapped(text()) != text())
+            hint.rheight() += fm.lineSpacing();
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void initStyleOption(QStyleOptionToolButton* option) const override
+    {
+        QToolButton::initStyleOption(option);
+        option->text = wrapped(option->text);
+    }
+
+private:
+    static QString wrapped(const QString& text)
+    {
+        qsizetype best = -1;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i] == u' ' &&
+                (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)))
+                best = i;
+        return best > 0 ? text.left(best) + u'\n' + text.mid(best + 1) : text;
+    }
+};
+
+// Drops every cached size of a layout and of the layouts inside it, so that a size hint
+// asked for right after a button changed its style is up to date.
+void invalidateTree(QLayout* layout)
+{
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->layout()) {
+            invalidateTree(item->layout());
+        } else if (QWidget* w = item->widget(); w && w->layout()) {
+            invalidateTree(w->layout());
+            w->updateGeometry();
+        }
+        item->invalidate();
+    }
+    layout->invalidate();
 }
 
 } // namespace
@@ -53,7 +117,7 @@ QToolButton* RibbonGroup::addLargeButton(const QString& name, const QString& cap
 {
     if (startsSubgroup && m_columns->count() > 0)
         addSeparator();
-    auto* b = new QToolButton(this);
+    auto* b = new LargeButton(this);
     b->setObjectName(name);
     b->setText(caption);
     b->setIcon(icon);
@@ -78,6 +142,7 @@ QBoxLayout* RibbonGroup::smallSlot(bool startsSubgroup)
         m_currentColumn->setSpacing(1);
         m_columns->addLayout(m_currentColumn);
         m_itemsInColumn = 0;
+        m_buttonColumns.append(QList<QToolButton*>());
     }
     ++m_itemsInColumn;
     return m_currentColumn;
@@ -97,6 +162,7 @@ QToolButton* RibbonGroup::addButton(const QString& name, const QString& caption,
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setHint(b, caption);
     smallSlot(startsSubgroup)->addWidget(b);
+    m_buttonColumns.last().append(b);
     return b;
 }
 
@@ -157,6 +223,56 @@ RibbonGroup* Ribbon::addGroup(const QString& caption)
     }
     m_groups->insertWidget(m_groups->count() - 1, group);
     return group;
+}
+
+void Ribbon::setCompactOrder(const QList<QList<QToolButton*>>& columns)
+{
+    compact(0);
+    m_compactOrder = columns;
+    updateGeometry();
+}
+
+void Ribbon::compact(int columns)
+{
+    columns = std::clamp(columns, 0, int(m_compactOrder.size()));
+    if (columns == m_compacted)
+        return;
+    for (int i = 0; i < m_compactOrder.size(); ++i)
+        for (QToolButton* b : m_compactOrder[i])
+            b->setToolButtonStyle(i < columns ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    m_compacted = columns;
+    invalidateTree(m_groups);
+}
+
+// The layout's width with so many columns compacted; the buttons are put back as they were.
+int Ribbon::widthWith(int columns) const
+{
+    auto* self = const_cast<Ribbon*>(this);
+    const int was = m_compacted;
+    self->compact(columns);
+    const int width = m_groups->sizeHint().width();
+    self->compact(was);
+    return width;
+}
+
+int Ribbon::fullWidth() const
+{
+    return widthWith(0);
+}
+
+QSize Ribbon::minimumSizeHint() const
+{
+    return {widthWith(int(m_compactOrder.size())), height()};
+}
+
+void Ribbon::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // As few icon-only columns as the width allows.
+    int columns = 0;
+    while (columns < m_compactOrder.size() && widthWith(columns) > width())
+        ++columns;
+    compact(columns);
 }
 
 void Ribbon::paintEvent(QPaintEvent*)

@@ -27,6 +27,10 @@ public:
                       int value);
     QCheckBox* addCheck(const QString& name, const QString& caption, const QIcon& icon, bool startsSubgroup);
 
+    // The small buttons of each column, left to right: what a narrow window shows as
+    // icons only.
+    const QList<QList<QToolButton*>>& buttonColumns() const { return m_buttonColumns; }
+
 private:
     QBoxLayout* smallSlot(bool startsSubgroup);
     void addSeparator();
@@ -34,9 +38,12 @@ private:
     QHBoxLayout* m_columns;
     QBoxLayout* m_currentColumn = nullptr;
     int m_itemsInColumn = 0;
+    QList<QList<QToolButton*>> m_buttonColumns;
 };
 
-// The ribbon: a single tab whose header is hidden, holding groups side by side.
+// The ribbon: a single tab whose header is hidden, holding groups side by side. When
+// the window is too narrow for every caption, columns of small buttons show their icons
+// only (their captions stay in the tooltips), in the order given by setCompactOrder.
 class Ribbon final : public QWidget {
     Q_OBJECT
 public:
@@ -44,10 +51,24 @@ public:
     Q_DISABLE_COPY_MOVE(Ribbon)
 
     RibbonGroup* addGroup(const QString& caption);
+    // The button columns that give up their captions first, first to last.
+    void setCompactOrder(const QList<QList<QToolButton*>>& columns);
+    // How many of them show icons only now.
+    int compactColumns() const { return m_compacted; }
+
+    // The width with every caption shown, and with all compactable columns as icons.
+    int fullWidth() const;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void compact(int columns);
+    int widthWith(int columns) const;
+
     QHBoxLayout* m_groups;
+    QList<QList<QToolButton*>> m_compactOrder;
+    int m_compacted = 0;
 };

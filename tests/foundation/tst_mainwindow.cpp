@@ -9,12 +9,16 @@
 #include "settings/settings.h"
 #include "settings/tolvaneerror.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +117,205 @@ private Q_SLOTS:
         QCOMPARE(child<QTabWidget>(w, "pgLeft")->tabText(1), QStringLiteral("Server"));
     }
 
+    // The window opens with the client area of the original and the caption alone; the
+    // caption names the server while one is connected.
+    void clientSizeAndCaption()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(1216, 784));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tolvane"));
+        w.showServerDetails(QStringLiteral("SRV\\A"), QStringLiteral("Microsoft SQL Server 12.00.5000"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("SRV\\A"));
+        w.showLatestSample(QStringLiteral("SIMULATED\\TOLVANE"), QDateTime::currentDateTime());
+        QCOMPARE(w.windowTitle(), QStringLiteral("SIMULATED\\TOLVANE"));
+        QCOMPARE(w.panelText(1), QStringLiteral("Microsoft SQL Server 12.00.5000"));
+        // A connect that failed after the old connection was closed names no server.
+        w.showConnectionGone();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tolvane"));
+        QCOMPARE(w.panelText(0), QStringLiteral("Not Connected"));
+        QCOMPARE(w.panelText(1), QString());
+    }
+
+    // Down to its minimum size every caption of the ribbon and every status text is whole:
+    // columns of small buttons give up their captions for icons (the captions stay in the
+    // tooltips) and the status panels narrow to what their texts need.
+    void smallWindowStaysReadable_data()
+    {
+        QTest::addColumn<QSize>("asked");
+        QTest::newRow("default") << QSize(1216, 784);
+        QTest::newRow("800 x 600") << QSize(800, 600);
+        QTest::newRow("400 x 300") << QSize(400, 300);
+    }
+    void smallWindowStaysReadable()
+    {
+        QFETCH(QSize, asked);
+        Settings settings;
+        MainWindow w(&settings);
+        QVERIFY(w.minimumWidth() <= 800 && w.minimumHeight() <= 600);
+        w.resize(asked);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), asked.expandedTo(w.minimumSize()));
+        w.showServerDetails(QStringLiteral("SIMULATED\\TOLVANE"),
+                            QStringLiteral("Microsoft SQL Server 12.00.5000"));
+        w.setPanelText(2, QStringLiteral("13 December 2026  06:07:18 AM"));
+        QWidget* ribbon = w.menuWidget();
+        QTRY_VERIFY(ribbon->width() == w.width());
+
+        QList<QRect> taken;
+        for (auto* b : ribbon->findChildren<QToolButton*>()) {
+            QVERIFY(QRect(QPoint(0, 0), ribbon->size())
+                        .contains(QRect(b->mapTo(ribbon, QPoint(0, 0)), b->size())));
+            if (b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                QCOMPARE(b->toolTip(), b->text());
+            else
+                QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+            taken << QRect(b->mapTo(ribbon, QPoint(0, 0)), b->size());
+        }
+        for (auto* l : ribbon->findChildren<QLabel*>())
+            if (!l->text().isEmpty())
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+        for (auto* c : ribbon->findChildren<QCheckBox*>())
+            QVERIFY(c->width() >= c->sizeHint().width());
+        for (qsizetype i = 0; i < taken.size(); ++i)
+            for (qsizetype j = i + 1; j < taken.size(); ++j)
+                QVERIFY(!taken[i].intersects(taken[j]));
+
+        for (int i = 0; i < 4; ++i) {
+            auto* panel = w.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+            QVERIFY(panel);
+            QTRY_COMPARE(panel->text(), w.panelText(i));
+            QVERIFY(panel->mapTo(&w, QPoint(panel->width(), 0)).x() <= w.width());
+        }
+    }
+
+    // A text too long for its panel is cut on screen, and the tooltip holds all of it.
+    void wholeMessageInTheTooltip()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString message = QStringLiteral(
+            "ERROR: Nothing answered at 127.0.0.1, port 1433: no SQL Server listens there, the name "
+            "or the port is wrong, or a firewall is in the way. The driver said: [FreeTDS][SQL "
+            "Server]Unable to connect to data source");
+        w.setPanelText(2, message);
+        auto* panel = w.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+        QCOMPARE(w.panelText(2), message);
+        QCOMPARE(panel->toolTip(), message);
+        QTRY_VERIFY(panel->text().endsWith(QChar(0x2026)));
+    }
+
+    void pausedShowsInTheStatusBar()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* paused = w.findChild<QLabel*>(QStringLiteral("StatusPaused"));
+        QVERIFY(paused);
+        QVERIFY(!paused->isVisible());
+        w.setCollectionPaused(true);
+        QVERIFY(paused->isVisible());
+        QCOMPARE(paused->text(), QStringLiteral("Paused"));
+        QVERIFY(!child<QToolButton>(w, "btnPause")->isEnabled());
+        QVERIFY(child<QToolButton>(w, "btnStart")->isEnabled());
+        w.setCollectionPaused(false);
+        QVERIFY(!paused->isVisible());
+    }
+
+    // Clearing the tables cannot be undone: the question's default answer is No.
+    void clearQuestionDefaultsToNo()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy cleared(&w, &MainWindow::clearSamplesRequested);
+        bool noIsDefault = false;
+        QString text;
+        QTimer::singleShot(0, &w, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            noIsDefault = box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        child<QToolButton>(w, "btnClear")->click();
+        QCOMPARE(text, QStringLiteral("You are about to clear all in-memory data!\n\nAre you sure? "));
+        QVERIFY(noIsDefault);
+        QCOMPARE(cleared.count(), 0);
+
+        QTimer::singleShot(0, &w, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        child<QToolButton>(w, "btnClear")->click();
+        QCOMPARE(cleared.count(), 1);
+    }
+
+    // The page tabs take the focus and the arrow keys move between pages; Ctrl+Tab and
+    // Ctrl+Shift+Tab cycle the sub-pages of the page in front.
+    void keyboardMovesBetweenPages()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTabWidget* realtime = w.pages()->realtimePages;
+        for (QTabBar* bar : w.findChildren<QTabBar*>())
+            QVERIFY(bar->focusPolicy() & Qt::TabFocus);
+        realtime->tabBar()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), realtime->tabBar());
+        QTest::keyClick(realtime->tabBar(), Qt::Key_Right);
+        QCOMPARE(realtime->currentIndex(), 1);
+
+        QTest::keyClick(realtime->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(realtime->currentIndex(), 2);
+        QTest::keyClick(realtime->tabBar(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(realtime->currentIndex(), 1);
+        realtime->setCurrentIndex(realtime->count() - 1);
+        QTest::keyClick(realtime->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(realtime->currentIndex(), 0);
+
+        // The sub-pages of the page in front, whichever it is.
+        w.pages()->setCurrentWidget(w.pages()->historyPage);
+        w.pages()->tabBar()->setFocus();
+        QTest::keyClick(w.pages()->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.pages()->historyTabs->currentIndex(), 1);
+        QCOMPARE(realtime->currentIndex(), 0);
+        w.pages()->setCurrentWidget(w.pages()->inMemoryPage);
+        QTest::keyClick(w.pages()->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.pages()->currentWidget(), w.pages()->inMemoryPage);
+    }
+
+    // After the settings dialog closes, the focus is where it was.
+    void settingsDialogGivesTheFocusBack()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        SettingsDialog dialog(&w);
+        w.setSettingDialog(&dialog);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QSpinBox* duration = child<QSpinBox>(w, "nDuration");
+        duration->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), duration);
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            QCOMPARE(QApplication::activeModalWidget(), &dialog);
+            dialog.btnClose->click();
+        });
+        child<QToolButton>(w, "dxBarButton3")->click();
+        QVERIFY(!dialog.isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), duration);
+    }
+
     void ctrlPEnablesConnect()
     {
         Settings settings;
@@ -132,6 +335,7 @@ private Q_SLOTS:
         MainWindow w(&settings);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QSignalSpy spy(&w, &MainWindow::connectDialogRequested);
         QTest::keyPress(child<QSpinBox>(w, "nRefreshInterval"), Qt::Key_F9);
         QCOMPARE(spy.count(), 1);
