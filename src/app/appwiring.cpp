@@ -87,9 +87,13 @@ AppWiring::AppWiring()
     connect(m_cycle, &SamplingCycle::connectionLost, m_reconnector, &Reconnector::connectionLost);
     connect(m_reconnector, &Reconnector::statusChanged, main, &MainWindow::showProgress);
     connect(m_connect, &ConnectSequence::serverDetailsChanged, main, &MainWindow::showServerDetails);
+    connect(m_connect, &ConnectSequence::failed, main, [this] {
+        if (!m_dm->monitorConnection.isOpen())
+            m_main->showConnectionGone();
+    });
     buildLivePages();
     buildActivityPages();
-    buildDatabasePages();
+    //buildDatabasePages();
 }
 
 void AppWiring::buildActivityPages()
@@ -229,6 +233,7 @@ ConnectionDialog* AppWiring::createConnectionDialog()
     auto* dialog = new ConnectionDialog(m_main.get());
     connect(dialog, &ConnectionDialog::tryConnectRequested, m_connect, &ConnectSequence::tryConnect);
     connect(dialog, &ConnectionDialog::profileChosen, m_connect, &ConnectSequence::connectWithFile);
+    connect(m_connect, &ConnectSequence::failed, dialog, &ConnectionDialog::showFailure);
     connect(m_connect, &ConnectSequence::bannerReceived, dialog, [dialog](const QString& banner) {
         dialog->showBanner(banner);
         dialog->suggestFileName();

@@ -87,6 +87,8 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     edPassword = new QLineEdit(fieldsBox);
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
+    // Each typed character shows as "*", whatever the style's own mask.
+    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     edUserName->setEnabled(false);
     edPassword->setEnabled(false);
     edServer = new QLineEdit(QStringLiteral("127.0.0.1"), fieldsBox);
@@ -140,6 +142,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
 
     layout->addWidget(new QLabel(QStringLiteral("SQL Server Message if a connection is successful"), this));
     mServerMessage = new QPlainTextEdit(this);
+    mServerMessage->setObjectName(QStringLiteral("mServerMessage"));
     mServerMessage->setReadOnly(true);
     mServerMessage->setFixedHeight(90);
     layout->addWidget(mServerMessage);
@@ -219,7 +222,19 @@ ConnectionProfile ConnectionDialog::fields() const
 
 void ConnectionDialog::showBanner(const QString& banner)
 {
+    mServerMessage->setStyleSheet(QString());
     mServerMessage->setPlainText(banner);
+}
+
+void ConnectionDialog::showFailure(const QString& message)
+{
+    mServerMessage->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #b00020; }"));
+    mServerMessage->setPlainText(message);
+}
+
+bool ConnectionDialog::showsFailure() const
+{
+    return !mServerMessage->styleSheet().isEmpty();
 }
 
 void ConnectionDialog::suggestFileName()
@@ -239,6 +254,7 @@ void ConnectionDialog::accessMethodChanged()
 
 void ConnectionDialog::onTryConnect()
 {
+    mServerMessage->setStyleSheet(QString());
     mServerMessage->clear();
     Q_EMIT tryConnectRequested(fields());
 }

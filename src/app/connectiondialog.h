@@ -28,6 +28,10 @@ public:
     ConnectionProfile fields() const;
     // Shows the server's banner in the memo.
     void showBanner(const QString& banner);
+    // Shows why a connect failed, whole and in red, in the memo.
+    void showFailure(const QString& message);
+    // The memo holds a failure rather than a banner.
+    bool showsFailure() const;
     // Puts ServerToFileName of the server text into the file-name field.
     void suggestFileName();
     // The folder whose profiles the list shows.

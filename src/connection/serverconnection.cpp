@@ -130,7 +130,7 @@ void ServerConnection::apply(const ConnectionSettings& settings)
     if (!opened) {
         const QSqlError error = db.lastError();
         const QString why = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        throw TolvaneError(withoutSecrets(why, m_settings));
+        throw TolvaneError(withoutSecrets(describeLoginFailure(why, wanted.server, wanted.port), m_settings));
     }
 }
 
@@ -213,4 +213,30 @@ QList<ResultTable> ServerConnection::callProcedure(const QString& procedure,
                              ? QStringLiteral("{call %1}").arg(procedure)
                              : QStringLiteral("{call %1(%2)}").arg(procedure, markers.join(u','));
     return run([&](odbc::Statement& s) { s.execute(call, parameters); });
+}
+
+QString describeLoginFailure(const QString& driverText, const QString& server, const QString& port)
+{
+    const QString where = QStringLiteral("%1, port %2").arg(server, port);
+    QString cause;
+    // The driver's words for the three ways a login fails; its first line ("Unable to
+    // connect to data source") is the same for all of them.
+    if (driverText.contains(QLatin1String("Login failed"), Qt::CaseInsensitive))
+        cause = QStringLiteral("The server at %1 refused the login: check the user name and password, and "
+                               "that the server accepts this kind of login.")
+                    .arg(where);
+    else if (driverText.contains(QLatin1String("Timeout expired"), Qt::CaseInsensitive) ||
+             driverText.contains(QLatin1String("timed out"), Qt::CaseInsensitive))
+        cause = QStringLiteral("The server at %1 did not answer the login within %2 seconds: it may be busy, "
+                               "or something between here and there holds the connection.")
+                    .arg(where)
+                    .arg(LoginTimeoutSeconds);
+    else if (driverText.contains(QLatin1String("unavailable or does not exist"), Qt::CaseInsensitive) ||
+             driverText.contains(QLatin1String("Connection refused"), Qt::CaseInsensitive))
+        cause = QStringLiteral("Nothing answered at %1: no SQL Server listens there, the name or the port "
+                               "is wrong, or a firewall is in the way.")
+                    .arg(where);
+    if (cause.isEmpty())
+        return driverText;
+    return cause + QStringLiteral(" The driver said: ") + driverText;
 }

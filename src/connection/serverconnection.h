@@ -64,6 +64,10 @@ private:
     odbc::CancelToken m_cancel;
 };
 
+// A failed login in words a user can act on (nothing listening, login refused, no
+// answer in time), followed by the driver's own text; other texts are returned unchanged.
+QString describeLoginFailure(const QString& driverText, const QString& server, const QString& port);
+
 // The T-SQL declaration of sp_executesql's parameters for these values, for example
 // "@n int, @s nvarchar(max)".
 QString parameterDeclaration(const QList<QueryParameter>& parameters);

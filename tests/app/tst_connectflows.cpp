@@ -92,7 +92,9 @@ private Q_SLOTS:
         waitForConnect();
 
         QVERIFY(!m_app->dm()->monitorConnection.isOpen());
-        QCOMPARE(m_dialog->mServerMessage->toPlainText(), QString());
+        // The memo shows why, in red, in place of a banner.
+        QVERIFY(m_dialog->showsFailure());
+        QVERIFY(m_dialog->mServerMessage->toPlainText().startsWith("Nothing answered at 127.0.0.1"));
         QFile log(m_dir->filePath("Tolvane.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();

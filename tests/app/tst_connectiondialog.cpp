@@ -1,5 +1,10 @@
+#include "app/appwiring.h"
 #include "app/connectiondialog.h"
+#include "app/connectsequence.h"
+#include "app/mainwindow.h"
 #include "connection/profile.h"
+#include "connection/serverconnection.h"
+#include "simserver/simserver.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -8,10 +13,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestConnectionDialog final : public QObject {
     Q_OBJECT
@@ -51,6 +60,8 @@ private Q_SLOTS:
         QCOMPARE(d->edPort->text(), QStringLiteral("1433"));
         QVERIFY(!d->edUserName->isEnabled() && !d->edPassword->isEnabled());
         QCOMPARE(d->edPassword->echoMode(), QLineEdit::Password);
+        d->edPassword->setText(QStringLiteral("s3cr;t"));
+        QCOMPARE(d->edPassword->displayText(), QStringLiteral("******"));
         QVERIFY(d->btnTryConnect->isDefault());
 
         d->rbServer->setChecked(true);
@@ -192,6 +203,128 @@ private Q_SLOTS:
         QCOMPARE(seen.userName, QStringLiteral("sa"));
         QCOMPARE(d.mServerMessage->toPlainText(), QStringLiteral("Microsoft SQL Server 2014"));
         QCOMPARE(d.edFileName->text(), QStringLiteral("A - B\\C"));
+    }
+
+    // Opened with F9, the dialog closes for good with "&Close window", also after keys
+    // were typed in it: the key that opened it does not reach the window a second time.
+    void f9TypeCloseLeavesTheDialogClosed()
+    {
+        AppWiring app;
+        MainWindow* main = app.mainWindow();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QSignalSpy opened(main, &MainWindow::connectDialogRequested);
+        // The user: once the dialog is up and active, types into it and closes it with its
+        // "&Close window" mnemonic.
+        QList<QPointer<ConnectionDialog>> shown;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, this, [&shown] {
+            auto* dialog = qobject_cast<ConnectionDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isActiveWindow() || shown.contains(dialog))
+                return;
+            shown.append(dialog);
+            dialog->edServer->setFocus();
+            QTest::keyClicks(dialog->edServer, QStringLiteral("sql01"));
+            QTest::keyClick(dialog, Qt::Key_C, Qt::AltModifier);
+        });
+        user.start();
+        QTest::keyPress(main, Qt::Key_F9);
+        QTest::keyRelease(main, Qt::Key_F9);
+        QTest::qWait(200);
+        user.stop();
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!shown.first());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The driver's words for a failed login become a sentence a user can act on, one for
+    // each cause, followed by the driver's own text.
+    void loginFailuresReadDifferently_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("nothing listening") << "[FreeTDS][SQL Server]Unable to connect to data source "
+                                              "[FreeTDS][SQL Server]Unable to connect: "
+                                              "Adaptive Server is unavailable or does not exist"
+                                           << "Nothing answered at db01, port 1433: no SQL Server listens "
+                                              "there, the name or the port is wrong, "
+                                              "or a firewall is in the way.";
+        QTest::newRow("login refused") << "[FreeTDS][SQL Server]Unable to connect to data source "
+                                          "[FreeTDS][SQL Server]Login failed for user "
+                                          "'monitor'."
+                                       << "The server at db01, port 1433 refused the login: check the user "
+                                          "name and password, and that the "
+                                          "server accepts this kind of login.";
+        QTest::newRow("no answer")
+            << "[FreeTDS][SQL Server]Timeout expired [FreeTDS][SQL Server]Unable to connect to data source"
+            << "The server at db01, port 1433 did not answer the login within 15 seconds: it may be busy, or "
+               "something between here and there holds the connection.";
+        QTest::newRow("anything else") << "[FreeTDS][SQL Server]Some other trouble"
+                                       << "";
+    }
+    void loginFailuresReadDifferently()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, sentence);
+        const QString text = describeLoginFailure(driver, QStringLiteral("db01"), QStringLiteral("1433"));
+        if (sentence.isEmpty())
+            QCOMPARE(text, driver);
+        else
+            QCOMPARE(text, sentence + QStringLiteral(" The driver said: ") + driver);
+    }
+
+    // A failed "&Try Connect" against the simulated server: the dialog's memo shows the whole
+    // message in red, the status bar's tooltip too, and the panels no longer name the old
+    // server.
+    void failedTryConnectIsShownWhole_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("nothing listening") << false << "Nothing answered at 127.0.0.1, port ";
+        QTest::newRow("login refused") << true << "The server at 127.0.0.1, port ";
+    }
+    void failedTryConnectIsShownWhole()
+    {
+        QFETCH(bool, listening);
+        QFETCH(QString, start);
+        SimServer server;
+        server.requireLogin(QStringLiteral("monitor"), QStringLiteral("right"));
+        quint16 port = 0;
+        if (listening) {
+            QVERIFY(server.start());
+            port = server.port();
+        } else {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        AppWiring app;
+        MainWindow* main = app.mainWindow();
+        main->showServerDetails(QStringLiteral("OLD\\SERVER"),
+                                QStringLiteral("Microsoft SQL Server 12.00.5000"));
+        ConnectionDialog* dialog = app.showConnectionDialog();
+        dialog->rbServer->setChecked(true);
+        dialog->edUserName->setText(QStringLiteral("monitor"));
+        dialog->edPassword->setText(QStringLiteral("wrong"));
+        dialog->edPort->setText(QString::number(port));
+        QSignalSpy failed(app.connectSequence(), &ConnectSequence::failed);
+        dialog->btnTryConnect->click();
+        QVERIFY(failed.wait(30000));
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.startsWith(start + QString::number(port)), qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("[FreeTDS]")));
+        QVERIFY(!message.contains(QStringLiteral("wrong")));
+        QCOMPARE(dialog->mServerMessage->toPlainText(), message);
+        QVERIFY(dialog->showsFailure());
+        QCOMPARE(main->panelText(2), QStringLiteral("ERROR: ") + message);
+        QCOMPARE(main->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->toolTip(),
+                 QStringLiteral("ERROR: ") + message);
+        QCOMPARE(main->panelText(0), QStringLiteral("Not Connected"));
+        QCOMPARE(main->panelText(1), QString());
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tolvane"));
+        dialog->close();
     }
 
 private:
