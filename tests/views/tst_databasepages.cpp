@@ -13,6 +13,7 @@
 #include "views/database/topstatementspage.h"
 #include "views/propertygridmodel.h"
 #include "views/sessions/planview.h"
+#include "views/sessions/showplan.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -324,7 +325,8 @@ private Q_SLOTS:
                                                      {{"SalesDemo", "SELECT * FROM Orders", smallPlan()},
                                                       {"Inventory", "UPDATE Items", ""}}});
         QCOMPARE(page->statementText(), QStringLiteral("SELECT * FROM Orders"));
-        QCOMPARE(page->planText(), smallPlan());
+        QCOMPARE(page->planText(), ShowPlan::indented(smallPlan()));
+        QVERIFY(page->planText().contains(QStringLiteral("<RelOp")));
         QCOMPARE(page->planView()->tree()->topLevelItemCount(), 1);
         QCOMPARE(page->memoTabs()->currentIndex(), 0);
         QTableView* view = pages.grid(AnalysisPage::TopStatements)->view();

@@ -76,7 +76,7 @@ void DetailSplitter::setDetailOpen(bool open)
     const QList<int> now = sizes();
     const int total = now.value(0) + now.value(1);
     if (open) {
-        const int width = m_openWidth > 0 ? m_openWidth : qMax(280, widget(1)->sizeHint().width());
+        const int width = m_openWidth > 0 ? m_openWidth : qMax(360, widget(1)->sizeHint().width());
         const int detail = total > 0 ? qMin(width, total * 2 / 3) : width;
         setSizes({qMax(total - detail, 1), detail});
     } else {

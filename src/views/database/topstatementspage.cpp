@@ -4,6 +4,7 @@
 #include "views/gridmodel.h"
 #include "views/pagetoolbar.h"
 #include "views/sessions/planview.h"
+#include "views/sessions/showplan.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +138,6 @@ void TopStatementsPage::showRow(int row)
     const GridRows& rows = m_model->rows();
     m_statement->setPlainText(fieldText(rows, row, "statement_text"));
     const QString plan = fieldText(rows, row, "query_plan");
-    m_planXml->setPlainText(plan);
+    m_planXml->setPlainText(ShowPlan::indented(plan));
     m_plan->showPlan(plan);
 }
