@@ -317,6 +317,19 @@ private Q_SLOTS:
         QVERIFY(!page->splitter()->isDetailOpen());
     }
 
+    void typingSearchesTheTableNames()
+    {
+        DatabasePages pages;
+        pages.showRows(AnalysisPage::IndexUsage, indexRows());
+        QTableView* view = pages.grid(AnalysisPage::IndexUsage)->view();
+        QCOMPARE(view->currentIndex().row(), 0);
+        QCOMPARE(view->currentIndex().column(), 0); // "Score"
+        QTest::keyClicks(view, QStringLiteral("Au"));
+        QCOMPARE(view->currentIndex().row(), 1);
+        QCOMPARE(view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString(),
+                 QStringLiteral("Table"));
+    }
+
     void statementMemosFollowTheFocusedRow()
     {
         DatabasePages pages;

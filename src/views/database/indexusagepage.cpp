@@ -1,12 +1,15 @@
 #include "views/database/indexusagepage.h"
 
 #include "views/bandedgrid.h"
+#include "views/database/databasecolumns.h"
 #include "views/database/detailsplitter.h"
 #include "views/gridmodel.h"
 #include "views/propertygrid.h"
 #include "views/propertygridmodel.h"
 #include "views/sessions/sessioncolumns.h"
 
+#include <QKeyEvent>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +70,7 @@ QList<Row> detailRows()
 IndexUsagePage::IndexUsagePage(BandedGrid* grid, GridModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_grid(grid)
     , m_splitter(new DetailSplitter)
     , m_pane(new PropertyGrid)
     , m_detail(new PropertyGridModel(this))
@@ -84,8 +88,28 @@ IndexUsagePage::IndexUsagePage(BandedGrid* grid, GridModel* model, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
+    grid->view()->installEventFilter(this);
     connect(grid, &BandedGrid::currentRowChanged, this, &IndexUsagePage::showRow);
     connect(model, &QAbstractItemModel::modelReset, this, [this] { showRow(-1); });
+}
+
+bool IndexUsagePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Typing searches the table names, whichever cell has the focus.
+    if (watched == m_grid->view() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QTableView* view = m_grid->view();
+            const int table = DatabaseColumns::columnOf(DatabaseColumns::layout(AnalysisPage::IndexUsage),
+                                                        QStringLiteral("object_name"));
+            const QModelIndex current = view->currentIndex();
+            if (table >= 0 && view->model()->rowCount() > 0 && current.column() != table)
+                view->setCurrentIndex(view->model()->index(qMax(current.row(), 0), table));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void IndexUsagePage::showRow(int row)

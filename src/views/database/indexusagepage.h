@@ -19,10 +19,14 @@ public:
     DetailSplitter* splitter() const { return m_splitter; }
     PropertyGridModel* detail() const { return m_detail; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showRow(int row);
 
     GridModel* m_model;
+    BandedGrid* m_grid;
     DetailSplitter* m_splitter;
     PropertyGrid* m_pane;
     PropertyGridModel* m_detail;
