@@ -93,7 +93,7 @@ AppWiring::AppWiring()
     });
     buildLivePages();
     buildActivityPages();
-    //buildDatabasePages();
+    buildDatabasePages();
 }
 
 void AppWiring::buildActivityPages()
