@@ -48,6 +48,7 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     , m_planXml(memo(QStringLiteral("MemoQueryPlan")))
     , m_plan(new PlanView)
 {
+    m_plan->setEmptyText(QStringLiteral("No plan: tick \"Include Plan?\" and run the query to see one."));
     setObjectName(QStringLiteral("ActiveSessionsPage"));
     QToolBar* bar = PageToolbar::create(this);
     QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("RzToolButton1"),

@@ -15,6 +15,7 @@ enum Column { OperatorColumn, CostColumn, RowsColumn, ObjectColumn, WarningsColu
 PlanView::PlanView(QWidget* parent)
     : QWidget(parent)
     , m_note(new QLabel(this))
+    , m_emptyText(QStringLiteral("No plan for this row."))
     , m_tree(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("PlanSummary"));
@@ -36,6 +37,13 @@ PlanView::PlanView(QWidget* parent)
     showPlan(QString());
 }
 
+void PlanView::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    if (m_tree->topLevelItemCount() == 0 && !m_note->text().startsWith(QLatin1String("The plan")))
+        m_note->setText(text);
+}
+
 QString PlanView::noteText() const
 {
     return m_note->text();
@@ -45,7 +53,7 @@ void PlanView::showPlan(const QString& xml)
 {
     m_tree->clear();
     if (xml.trimmed().isEmpty()) {
-        m_note->setText(QStringLiteral("No plan: tick \"Include Plan?\" and run the query to see one."));
+        m_note->setText(m_emptyText);
         return;
     }
     const PlanSummary plan = ShowPlan::summarize(xml);

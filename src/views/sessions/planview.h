@@ -16,11 +16,14 @@ public:
 
     // Shows the plan of this showplan XML; an empty text clears the view.
     void showPlan(const QString& xml);
+    // What the view says when there is no plan to show.
+    void setEmptyText(const QString& text);
 
     QTreeWidget* tree() const { return m_tree; }
     QString noteText() const;
 
 private:
     QLabel* m_note;
+    QString m_emptyText;
     QTreeWidget* m_tree;
 };
