@@ -133,14 +133,18 @@ TimeAxis TimeAxis::fit(qint64 from, qint64 to, int pixels, const Measure& width)
     if (to < from)
         std::swap(from, to);
     const qint64 span = std::max<qint64>(1, to - from);
+    const qint64 mostTicks = std::max(2, pixels / 8);
     for (qint64 step : kTimeSteps) {
+        // Years in seconds would be millions of ticks: count before making any.
+        if (span / step > mostTicks + 1)
+            continue;
         TimeAxis axis;
         axis.step = step;
         axis.format = formatFor(step, span);
         axis.ticks = ticksFor(from, to, step);
         // A step that leaves hundreds of ticks cannot fit; spare the formatting. A step with
         // no tick inside the range gives no label at all: a longer one may land on one.
-        if (axis.ticks.size() > std::max(2, pixels / 8) || axis.ticks.isEmpty())
+        if (axis.ticks.size() > mostTicks || axis.ticks.isEmpty())
             continue;
         for (qint64 t : axis.ticks)
             axis.labels.append(QDateTime::fromMSecsSinceEpoch(t).toString(axis.format));

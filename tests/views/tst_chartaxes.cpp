@@ -107,6 +107,16 @@ private Q_SLOTS:
         QTest::newRow("room for one")
             << at(1, 14, 0) << at(1, 14, 10) << 30 << 15 * minute << QStringList{"14:00"};
     }
+    void yearsOfTimeGiveAFewTicks()
+    {
+        // Placeholder rows stamped by an old server clock beside rows of today: the
+        // steps are counted before any tick is made.
+        const qint64 from = QDateTime(QDate(2014, 3, 7), QTime(21, 5)).toMSecsSinceEpoch();
+        const qint64 to = QDateTime(QDate(2026, 12, 13), QTime(10, 0)).toMSecsSinceEpoch();
+        const TimeAxis axis = TimeAxis::fit(from, to, 73, fixedWidth);
+        QVERIFY(axis.ticks.size() <= 2);
+        QCOMPARE(axis.ticks.size(), axis.labels.size());
+    }
     void timeTicks()
     {
         QFETCH(qint64, from);
