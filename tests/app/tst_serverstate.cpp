@@ -13,6 +13,7 @@
 #include "views/waitdetailpage.h"
 #include "workerwait.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -49,7 +50,10 @@ private Q_SLOTS:
         for (int r = 0; r < summary.rowCount(); ++r)
             QVERIFY(summary.value(r, 0).toString() != QLatin1String("Uncategorised"));
 
-        // The detail groups by category; the unlisted wait types are one group, expanded.
+        // Grouped by category, the unlisted wait types are one group, expanded.
+        auto* groupBy = page.findChild<QComboBox*>(QStringLiteral("cbWaitDetailGroupBy"));
+        QVERIFY(groupBy);
+        groupBy->setCurrentIndex(groupBy->findText(QStringLiteral("Wait Category")));
         GroupedGridModel& detail = *page.detailModel();
         QModelIndex group;
         QStringList categories;
