@@ -42,7 +42,7 @@ struct TimeAxis {
     QString format;      // the labels' QDateTime format
 
     // Space kept between two labels, in pixels.
-    static constexpr int Gap = 8;
+    static constexpr int Gap = 20;
 
     // The smallest round step whose labels fit side by side on `pixels` for the range
     // [from, to] (ms since the epoch, local time). A range too narrow for two labels gets

@@ -9,6 +9,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsTextItem>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QTextDocument>
 #include <QTextOption>
@@ -156,23 +157,51 @@ void WaitBarChart::setBars(const QList<Bar>& bars)
     placeMarks();
 }
 
+QList<QRectF> WaitBarChart::markRects() const
+{
+    QList<QRectF> out;
+    for (const QGraphicsTextItem* mark : m_marks)
+        out.append(mark->sceneBoundingRect());
+    return out;
+}
+
 void WaitBarChart::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
     placeMarks();
 }
 
+// Each mark over its bar, within the bar's slot: across, wrapping between words, when
+// every word fits a slot; otherwise turned upright, one line for the label and one for the
+// value, so that no word is cut however narrow the slots are.
 void WaitBarChart::placeMarks()
 {
     const QRectF plot = chart()->plotArea();
     if (m_marks.isEmpty() || plot.width() <= 0)
         return;
     const double slot = plot.width() / double(m_marks.size());
+    const QFontMetricsF metrics(m_marks.first()->font());
+    double widestWord = 0;
+    for (int i = 0; i < m_marks.size(); ++i)
+        for (const QString& word : markText(i).split(QRegularExpression(QStringLiteral("\\s+"))))
+            widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+    m_upright = widestWord > slot - 2;
     for (int i = 0; i < m_marks.size(); ++i) {
         QGraphicsTextItem* mark = m_marks[i];
-        mark->setTextWidth(std::max(20.0, slot - 2));
         const QPointF top = chart()->mapToPosition(QPointF(i, std::max(0.0, m_bars[i].value)), m_series);
+        const double centre = plot.left() + slot * (i + 0.5);
+        if (!m_upright) {
+            mark->setRotation(0);
+            mark->setTextWidth(std::max(20.0, slot - 2));
+            const QRectF box = mark->boundingRect();
+            mark->setPos(centre - box.width() / 2, std::max(plot.top(), top.y() - box.height() - 1));
+            continue;
+        }
+        // Turned a quarter anticlockwise about its top left corner, the text runs upwards
+        // from its position: its height lies across the slot, its width up the chart.
+        mark->setTextWidth(-1);
+        mark->setRotation(-90);
         const QRectF box = mark->boundingRect();
-        mark->setPos(plot.left() + slot * i + 1, std::max(plot.top(), top.y() - box.height() - 1));
+        mark->setPos(centre - box.height() / 2, std::max(plot.top() + box.width(), top.y() - 2));
     }
 }

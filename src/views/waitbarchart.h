@@ -29,6 +29,10 @@ public:
     QString markText(int bar) const;
     // The colour a bar is drawn in.
     static QColor barColour(int bar);
+    // The marks stand upright: the slots are too narrow for their words across.
+    bool marksUpright() const { return m_upright; }
+    // Where each mark is drawn, in the chart's coordinates.
+    QList<QRectF> markRects() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -41,4 +45,5 @@ private:
     QValueAxis* m_y;
     QList<Bar> m_bars;
     QList<QGraphicsTextItem*> m_marks;
+    bool m_upright = false;
 };

@@ -22,10 +22,12 @@ namespace {
 constexpr int kChartHeight = 217;
 constexpr int kCellPadding = 14;
 
-// The room a header caption needs beside its text: margins and the sort arrow.
+// The room a header caption needs beside its text: its margins and the sort arrow, which
+// the style sizes by half the header's height (two lines of text).
 int headerMargin(const QHeaderView* header)
 {
-    return 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 16;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return 5 * margin + header->fontMetrics().lineSpacing() + 6;
 }
 
 // The column's width, or wider when its caption would be cut in this font.

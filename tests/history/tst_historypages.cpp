@@ -10,6 +10,7 @@
 #include "views/timeserieschart.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QChart>
 #include <QComboBox>
 #include <QDateEdit>
@@ -100,6 +101,45 @@ private Q_SLOTS:
             QVERIFY(!average->isEditable());
             QCOMPARE(average->currentText(), QStringLiteral("%H - by Hour"));
         }
+    }
+
+    // In a narrow window the toolbar takes two rows rather than hide its last items behind
+    // an overflow button; a wide one has them all on one row.
+    void toolbarWrapsWhenNarrow_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("twoRows");
+        QTest::newRow("Daily, wide") << false << 1000 << false;
+        QTest::newRow("Daily, narrow") << false << 540 << true;
+        QTest::newRow("Summary, wide") << true << 1000 << false;
+        QTest::newRow("Summary, narrow") << true << 540 << true;
+    }
+    void toolbarWrapsWhenNarrow()
+    {
+        QFETCH(bool, summary);
+        QFETCH(int, width);
+        QFETCH(bool, twoRows);
+        QWidget* page = summary ? static_cast<QWidget*>(m_pages->summary()) : m_pages->daily();
+        page->resize(width, 500);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QList<QToolBar*> bars = page->findChildren<QToolBar*>();
+        QCOMPARE(bars.size(), 2);
+        QTRY_COMPARE(bars[1]->isVisible(), twoRows);
+        int items = 0;
+        for (QToolBar* bar : bars) {
+            for (QAction* action : bar->actions()) {
+                QWidget* w = bar->widgetForAction(action);
+                QVERIFY(w);
+                QTRY_VERIFY2(w->isVisible(), qPrintable(w->objectName()));
+                QVERIFY2(w->mapTo(page, QPoint(w->width(), 0)).x() <= page->width(),
+                         qPrintable(w->objectName()));
+                ++items;
+            }
+        }
+        QCOMPARE(items, summary ? 10 : 8);
+        QCOMPARE(page->findChild<InstanceBox*>()->width(), 179);
     }
 
     void datesDefaultToTodayAndTomorrow()

@@ -423,6 +423,46 @@ private Q_SLOTS:
         QCOMPARE(page.barChart()->bars().size(), 0);
     }
 
+    // Each bar's mark stays over its own bar and inside the chart: across while the words
+    // fit the bars' slots, upright when the chart is too narrow for them.
+    void barMarksStayOverTheirBars_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("upright");
+        QTest::newRow("wide") << 1300 << false;
+        QTest::newRow("narrow, as in an 800 x 600 window") << 540 << true;
+    }
+    void barMarksStayOverTheirBars()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, upright);
+        WaitBarChart chart;
+        chart.resize(width, 217);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QList<WaitBarChart::Bar> bars;
+        const char* categories[] = {"Backup",           "Buffer I/O", "Buffer Latch", "Compilation",
+                                    "Full Text Search", "Idle",       "Latch",        "Lock",
+                                    "Logging",          "Memory",     "Network I/O",  "Other",
+                                    "Parallelism",      "SQLCLR",     "Transaction",  "User Waits"};
+        int i = 0;
+        for (const char* c : categories)
+            bars.append({QString::fromLatin1(c), double((i++ * 37) % 120)});
+        chart.setBars(bars);
+        QTRY_VERIFY(chart.chart()->plotArea().width() > 0);
+        QCOMPARE(chart.marksUpright(), upright);
+        const QRectF plot = chart.chart()->plotArea();
+        const double slot = plot.width() / double(bars.size());
+        const QList<QRectF> marks = chart.markRects();
+        QCOMPARE(marks.size(), bars.size());
+        for (int b = 0; b < marks.size(); ++b) {
+            QVERIFY(QRectF(0, 0, chart.width(), chart.height()).contains(marks[b]));
+            QVERIFY2(marks[b].left() >= plot.left() + slot * b - 1 &&
+                         marks[b].right() <= plot.left() + slot * (b + 1) + 1,
+                     qPrintable(bars[b].label));
+        }
+    }
+
     void inMemoryPage()
     {
         MemTable table(QStringLiteral("GraphMemTbl"), SampleSchema::columns());

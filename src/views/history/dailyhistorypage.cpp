@@ -42,7 +42,8 @@ DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* inst
     m_pane->setObjectName(QStringLiteral("DBGridDaily"));
     m_pane->chart()->setObjectName(QStringLiteral("DBChartDaily"));
 
-    HistoryToolbar::layOutPage(this, bar, m_pane);
+    // A narrow window puts "Until date: " and what follows on a second row.
+    HistoryToolbar::layOutPage(this, bar, m_pane, 5);
     resetDates(QDate::currentDate());
 
     connect(m_execute, &QToolButton::clicked, this, &DailyHistoryPage::runQuery);

@@ -20,8 +20,10 @@ QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, 
 void addLabel(QToolBar* bar, const QString& text);
 QDateEdit* addDate(QToolBar* bar, const QString& name);
 
-// Puts the toolbar above the result pane, filling the page.
-void layOutPage(QWidget* page, QToolBar* bar, QWidget* pane);
+// Puts the toolbar above the result pane, filling the page. When the page is too narrow
+// for the whole toolbar, its items from wrapFrom (an index among its actions) on move to
+// a second row below it, and back when there is room again; -1 never wraps.
+void layOutPage(QWidget* page, QToolBar* bar, QWidget* pane, int wrapFrom = -1);
 // Runs the action when the button is clicked and the pane has rows to save.
 void onSaveWithRows(QToolButton* button, HistoryResultPane* pane, const std::function<void()>& action);
 

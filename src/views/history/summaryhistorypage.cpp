@@ -53,7 +53,8 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
     m_pane->setObjectName(QStringLiteral("DBGridAVGPerf"));
     m_pane->chart()->setObjectName(QStringLiteral("DBChartAverage"));
 
-    HistoryToolbar::layOutPage(this, bar, m_pane);
+    // A narrow window puts "Until date: " and what follows on a second row.
+    HistoryToolbar::layOutPage(this, bar, m_pane, 5);
     resetDates(QDate::currentDate());
 
     connect(execute, &QToolButton::clicked, this, &SummaryHistoryPage::runQuery);
