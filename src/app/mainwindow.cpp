@@ -410,8 +410,8 @@ void MainWindow::buildStatusBar()
     bar->addPermanentWidget(m_panels[3]);
 }
 
-// Every status panel at its floor, and the ribbon with its captions given up as far as
-// they go.
+// Every status panel at its floor, the main page tabs whole, and the ribbon with its
+// captions given up as far as they go.
 int MainWindow::minimumWindowWidth() const
 {
     // The server icon before panel 0, the items' spacing, the bar's margins and the grip;
@@ -419,7 +419,10 @@ int MainWindow::minimumWindowWidth() const
     int status = 18 + 4 * 6 + 24;
     for (const StatusPanel* panel : m_panels)
         status += panel->narrowestWidth();
-    return std::max(status, m_ribbon->minimumSizeHint().width());
+    // The five main page tabs side by side beside the left pane at its default width.
+    const int pages =
+        kLeftPaneWidth + m_mainSplitter->handleWidth() + m_pages->tabBar()->sizeHint().width() + 8;
+    return std::max({status, pages, m_ribbon->minimumSizeHint().width()});
 }
 
 void MainWindow::setSettingDialog(SettingsDialog* dialog)

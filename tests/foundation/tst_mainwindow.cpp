@@ -184,6 +184,9 @@ private Q_SLOTS:
             for (qsizetype j = i + 1; j < taken.size(); ++j)
                 QVERIFY(!taken[i].intersects(taken[j]));
 
+        // The main page tabs all show whole, without scroll buttons.
+        QTabBar* mainTabs = w.pages()->tabBar();
+        QTRY_VERIFY(mainTabs->tabRect(mainTabs->count() - 1).right() <= mainTabs->width());
         for (int i = 0; i < 4; ++i) {
             auto* panel = w.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
             QVERIFY(panel);
