@@ -1,6 +1,7 @@
 #include "app/ribbon.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -229,7 +230,29 @@ void Ribbon::setCompactOrder(const QList<QList<QToolButton*>>& columns)
 {
     compact(0);
     m_compactOrder = columns;
+    measure();
     updateGeometry();
+}
+
+void Ribbon::measure()
+{
+    const int was = m_compacted;
+    m_widths.clear();
+    for (int columns = 0; columns <= m_compactOrder.size(); ++columns) {
+        compact(columns);
+        m_widths.append(m_groups->sizeHint().width());
+    }
+    compact(was);
+}
+
+void Ribbon::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Captions take other room in another font or style.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measure();
+        updateGeometry();
+    }
 }
 
 void Ribbon::compact(int columns)
@@ -244,15 +267,11 @@ void Ribbon::compact(int columns)
     invalidateTree(m_groups);
 }
 
-// The layout's width with so many columns compacted; the buttons are put back as they were.
 int Ribbon::widthWith(int columns) const
 {
-    auto* self = const_cast<Ribbon*>(this);
-    const int was = m_compacted;
-    self->compact(columns);
-    const int width = m_groups->sizeHint().width();
-    self->compact(was);
-    return width;
+    if (m_widths.isEmpty())
+        return m_groups->sizeHint().width();
+    return m_widths.value(std::clamp(columns, 0, int(m_widths.size()) - 1));
 }
 
 int Ribbon::fullWidth() const

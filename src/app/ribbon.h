@@ -63,12 +63,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void compact(int columns);
+    // The layout's width with so many columns as icons, measured once: measuring switches
+    // the buttons, which asks for a new layout, so it must not happen inside a size hint.
     int widthWith(int columns) const;
+    void measure();
 
     QHBoxLayout* m_groups;
     QList<QList<QToolButton*>> m_compactOrder;
     int m_compacted = 0;
+    QList<int> m_widths; // by number of icon-only columns; empty until measured
 };
