@@ -30,14 +30,21 @@ Row memory(const char* name, const char* caption, const QList<Row>& children = {
     return field(name, caption, children, open, "###,##0.00");
 }
 
+// The version banner runs to three lines.
+Row banner()
+{
+    Row row = field("Version", "Server detail");
+    row.lines = 3;
+    return row;
+}
+
 } // namespace
 
 QList<PropertyGridModel::Row> ServerInfoGrid::rows()
 {
     return {
-        category("About SQL Server",
-                 {field("Version", "Server detail"), field("sqlserver_start_time", "SQL Service  started at"),
-                  field("IsSingleUser", "Single User?")}),
+        category("About SQL Server", {banner(), field("sqlserver_start_time", "SQL Service  started at"),
+                                      field("IsSingleUser", "Single User?")}),
         category("Server CPU and Memory",
                  {field("PhysicalCPUs", "Physical Processors (#)"), field("LogicalCPUs", "Logical CPU (#)"),
                   memory("TotalPhysMemMb", "Physical Memory (mb)",
