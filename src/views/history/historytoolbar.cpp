@@ -1,6 +1,7 @@
 #include "views/history/historytoolbar.h"
 
 #include "views/history/historyresultpane.h"
+#include "views/pagetoolbar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,25 +102,12 @@ void onSaveWithRows(QToolButton* button, HistoryResultPane* pane, const std::fun
 
 QToolBar* create(QWidget* parent)
 {
-    auto* bar = new QToolBar(parent);
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize(QSize(16, 16));
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    return bar;
+    return PageToolbar::create(parent);
 }
 
 QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon)
 {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setIcon(icon);
-    b->setToolTip(hint);
-    b->setStatusTip(hint);
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->addWidget(b);
-    return b;
+    return PageToolbar::addButton(bar, name, hint, icon);
 }
 
 void addLabel(QToolBar* bar, const QString& text)
@@ -142,7 +130,7 @@ QDateEdit* addDate(QToolBar* bar, const QString& name)
 
 QIcon saveGridIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton);
+    return PageToolbar::saveGridIcon();
 }
 
 // A small area chart, drawn: the standard icon sets have no chart picture.
@@ -164,7 +152,7 @@ QIcon saveChartIcon()
 
 QIcon executeIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+    return PageToolbar::executeIcon();
 }
 
 } // namespace HistoryToolbar
