@@ -41,13 +41,7 @@ ActivityController::ActivityController(DataModule* dm, Exporter* exporter, Activ
 
 ExportState ActivityController::stateFor(bool connectionOpen, bool hasRows) const
 {
-    ExportState state;
-    const MemTable* samples = m_dm->samples;
-    if (samples->rowCount() > 0)
-        state.instanceName = samples->value(samples->rowCount() - 1, SampleSchema::SQLInstance).toString();
-    state.connectionOpen = connectionOpen;
-    state.hasRows = hasRows;
-    return state;
+    return liveExportState(*m_dm->samples, connectionOpen, hasRows);
 }
 
 void ActivityController::runActiveSessions()

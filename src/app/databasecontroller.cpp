@@ -249,13 +249,7 @@ void DatabaseController::setDatabases(const QStringList& names)
 
 ExportState DatabaseController::stateFor(bool connectionOpen, bool hasRows) const
 {
-    ExportState state;
-    const MemTable* samples = m_dm->samples;
-    if (samples->rowCount() > 0)
-        state.instanceName = samples->value(samples->rowCount() - 1, SampleSchema::SQLInstance).toString();
-    state.connectionOpen = connectionOpen;
-    state.hasRows = hasRows;
-    return state;
+    return liveExportState(*m_dm->samples, connectionOpen, hasRows);
 }
 
 void DatabaseController::saveGrid()

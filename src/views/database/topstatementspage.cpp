@@ -5,6 +5,7 @@
 #include "views/pagetoolbar.h"
 #include "views/sessions/planview.h"
 #include "views/sessions/showplan.h"
+#include "views/textmemo.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,26 +43,6 @@ private:
     int m_largeStep;
 };
 
-QPlainTextEdit* memo(const QString& name)
-{
-    auto* m = new QPlainTextEdit;
-    m->setObjectName(name);
-    m->setReadOnly(true);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    m->setFont(mono);
-    return m;
-}
-
-QString fieldText(const GridRows& rows, int row, const char* field)
-{
-    const int column = fieldIndex(rows.fields, QString::fromLatin1(field));
-    if (row < 0 || row >= rows.rows.size() || column < 0)
-        return {};
-    return rows.rows[row].value(column).toString();
-}
-
 } // namespace
 
 TopStatementsPage::TopStatementsPage(BandedGrid* grid, GridModel* model, QWidget* parent)
@@ -69,8 +50,8 @@ TopStatementsPage::TopStatementsPage(BandedGrid* grid, GridModel* model, QWidget
     , m_model(model)
     , m_count(new LargeStepSpinBox(100))
     , m_tabs(new QTabWidget)
-    , m_statement(memo(QStringLiteral("MemostmtPlan")))
-    , m_planXml(memo(QStringLiteral("dbMemoQueryPressurePlan")))
+    , m_statement(readOnlyMemo(QStringLiteral("MemostmtPlan")))
+    , m_planXml(readOnlyMemo(QStringLiteral("dbMemoQueryPressurePlan")))
     , m_plan(new PlanView)
 {
     setObjectName(QStringLiteral("TopStatementsPage"));

@@ -5,6 +5,7 @@
 #include "views/sessions/planview.h"
 #include "views/sessions/sessioncolumns.h"
 #include "views/sessions/showplan.h"
+#include "views/textmemo.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -14,38 +15,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-QPlainTextEdit* memo(const QString& name)
-{
-    auto* m = new QPlainTextEdit;
-    m->setObjectName(name);
-    m->setReadOnly(true);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    m->setFont(mono);
-    return m;
-}
-
-QString fieldText(const GridRows& rows, int row, const char* field)
-{
-    const int column = fieldIndex(rows.fields, QString::fromLatin1(field));
-    if (row < 0 || row >= rows.rows.size() || column < 0)
-        return {};
-    return rows.rows[row].value(column).toString();
-}
-
-} // namespace
-
 ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     : QWidget(parent)
     , m_model(new GridModel(this))
     , m_grid(new BandedGrid)
     , m_memoTabs(new QTabWidget)
-    , m_batch(memo(QStringLiteral("MemoBatchText")))
-    , m_statement(memo(QStringLiteral("MemoRunningStatement")))
-    , m_planXml(memo(QStringLiteral("MemoQueryPlan")))
+    , m_batch(readOnlyMemo(QStringLiteral("MemoBatchText")))
+    , m_statement(readOnlyMemo(QStringLiteral("MemoRunningStatement")))
+    , m_planXml(readOnlyMemo(QStringLiteral("MemoQueryPlan")))
     , m_plan(new PlanView)
 {
     m_plan->setEmptyText(QStringLiteral("No plan: tick \"Include Plan?\" and run the query to see one."));
