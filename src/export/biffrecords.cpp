@@ -251,32 +251,32 @@ void writeMergedCells(BiffStream& s, const QList<CellRange>& ranges)
     }
 }
 
-void writeNumber(BiffStream& s, int row, int column, quint16 xf, double value)
+// Every cell record starts with its row, column and format.
+static void beginCell(BiffStream& s, quint16 type, int row, int column, quint16 xf)
 {
-    s.begin(Type::Number);
+    s.begin(type);
     s.u16(quint16(row));
     s.u16(quint16(column));
     s.u16(xf);
+}
+
+void writeNumber(BiffStream& s, int row, int column, quint16 xf, double value)
+{
+    beginCell(s, Type::Number, row, column, xf);
     s.f64(value);
     s.end();
 }
 
 void writeLabel(BiffStream& s, int row, int column, quint16 xf, quint32 stringIndex)
 {
-    s.begin(Type::LabelSst);
-    s.u16(quint16(row));
-    s.u16(quint16(column));
-    s.u16(xf);
+    beginCell(s, Type::LabelSst, row, column, xf);
     s.u32(stringIndex);
     s.end();
 }
 
 void writeBool(BiffStream& s, int row, int column, quint16 xf, bool value)
 {
-    s.begin(Type::BoolErr);
-    s.u16(quint16(row));
-    s.u16(quint16(column));
-    s.u16(xf);
+    beginCell(s, Type::BoolErr, row, column, xf);
     s.u8(value ? 1 : 0);
     s.u8(0); // a Boolean, not an error
     s.end();
