@@ -270,15 +270,21 @@ void TimeSeriesChart::fitTimeAxis()
 {
     m_time = TimeAxis::fit(m_xMin, m_xMax, int(m_plot.width()),
                            [this](const QString& s) { return labelWidth(s); });
-    if (m_x->min() != double(m_xMin) || m_x->max() != double(m_xMax))
-        m_x->setRange(double(m_xMin), double(m_xMax));
     // Grid lines on the labelled times; a range without a tick gets none inside it.
     const double anchor = m_time.ticks.isEmpty() ? double(m_xMax) : double(m_time.ticks.first());
     const double interval =
         double(std::max<qint64>(1, m_time.ticks.isEmpty() ? m_xMax - m_xMin + 1 : m_time.step));
+    // The axis makes a grid line for every step of its range as soon as either changes: a
+    // month's range at the old one-minute step would be forty thousand lines. So a longer
+    // step goes in before a wider range, and a shorter one after a narrower range.
+    const bool longerStep = interval > m_x->tickInterval();
+    if (longerStep)
+        m_x->setTickInterval(interval);
+    if (m_x->min() != double(m_xMin) || m_x->max() != double(m_xMax))
+        m_x->setRange(double(m_xMin), double(m_xMax));
     if (m_x->tickAnchor() != anchor)
         m_x->setTickAnchor(anchor);
-    if (m_x->tickInterval() != interval)
+    if (!longerStep && m_x->tickInterval() != interval)
         m_x->setTickInterval(interval);
 }
 

@@ -20,11 +20,13 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QValueAxis>
 
 class TestHistoryPages final : public QObject {
     Q_OBJECT
@@ -278,9 +280,13 @@ private Q_SLOTS:
         const int before = pane->chart()->pointCount();
         QVERIFY(before > 0);
         QHeaderView* header = pane->grid()->view()->horizontalHeader();
+        QSignalSpy drawn(pane, &HistoryResultPane::chartDrawn);
+        const QString drawnBefore = pane->chartField();
         Q_EMIT header->sectionClicked(column);
         QCOMPARE(pane->chartTitle(), title);
         QCOMPARE(pane->chartField(), field);
+        // A column that is not drawn leaves the chart as it was.
+        QTRY_COMPARE(drawn.count(), field == drawnBefore ? 0 : 1);
         if (field.isEmpty())
             QCOMPARE(pane->chart()->pointCount(), 0);
         else
@@ -327,6 +333,71 @@ private Q_SLOTS:
         QCOMPARE(errors.count(), 1);
         QCOMPARE(m_pages->daily()->result()->model()->rowCount(), 0);
         QCOMPARE(m_pages->daily()->result()->chart()->pointCount(), 0);
+    }
+
+    // Months of history: the time axis never makes more than a few dozen grid lines on
+    // the way (a month at the last chart's one-minute step froze the window for seconds),
+    // and the chart gets a couple of points per pixel, whatever the row count.
+    void longRangesDrawFewTicksAndFewPoints_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("stepSeconds");
+        QTest::newRow("daily, a row a day over six months") << false << 183 << 86400;
+        QTest::newRow("daily, a row a minute over 30 days") << false << 30 << 60;
+        QTest::newRow("summary by day over six months") << true << 183 << 3600;
+    }
+    void longRangesDrawFewTicksAndFewPoints()
+    {
+        QFETCH(bool, summary);
+        QFETCH(int, days);
+        QFETCH(int, stepSeconds);
+        const QDate first(2014, 1, 1);
+        {
+            QSqlQuery begin(m_history->store->database());
+            QVERIFY(begin.exec(QStringLiteral("BEGIN")));
+            const QDateTime start = first.startOfDay();
+            for (qint64 t = 0; t < qint64(days) * 86400; t += stepSeconds)
+                m_history->store->writeSample(
+                    sampleRow(QStringLiteral("SRV\\A"), start.addSecs(t), double(t % 97)));
+            QSqlQuery commit(m_history->store->database());
+            QVERIFY(commit.exec(QStringLiteral("COMMIT")));
+        }
+        // A short range first: the axis then holds a step of minutes.
+        const QList<QDate> ranges{first, first.addDays(days)};
+        HistoryResultPane* pane = summary ? m_pages->summary()->result() : m_pages->daily()->result();
+        auto* axis = qobject_cast<QValueAxis*>(pane->chart()->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        double mostTicks = 0;
+        auto count = [&] {
+            if (axis->tickInterval() > 0)
+                mostTicks = std::max(mostTicks, (axis->max() - axis->min()) / axis->tickInterval());
+        };
+        connect(axis, &QValueAxis::rangeChanged, this, count);
+        connect(axis, &QValueAxis::tickIntervalChanged, this, count);
+        for (const QDate& until : ranges) {
+            const QDate end = until == first ? first.addDays(1) : until;
+            auto run = [&](auto* page) {
+                QSignalSpy done(page, &std::remove_pointer_t<decltype(page)>::queryFinished);
+                page->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+                page->fromDate()->setDate(first);
+                page->untilDate()->setDate(end);
+                page->runQuery();
+                return done.wait(30000);
+            };
+            if (summary)
+                m_pages->summary()->grouping()->setCurrentText(QStringLiteral("%d - by Day"));
+            QVERIFY(summary ? run(m_pages->summary()) : run(m_pages->daily()));
+        }
+        QVERIFY2(mostTicks <= 100, qPrintable(QString::number(mostTicks)));
+        TimeSeriesChart* chart = pane->chart();
+        QVERIFY(chart->pointCount() > 1);
+        QVERIFY2(chart->pointCount() <= 2 * chart->width() + 2,
+                 qPrintable(QString::number(chart->pointCount())));
+        // The axis spans the whole result: its first sample to its last.
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(chart->rangeStart()).date(), first);
+        if (!summary)
+            QCOMPARE(QDateTime::fromMSecsSinceEpoch(chart->rangeEnd()).date(), first.addDays(days - 1));
     }
 
     void instanceBoxes()

@@ -11,6 +11,8 @@
 
 #include <QTableView>
 
+#include <utility>
+
 DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
@@ -50,6 +52,10 @@ DailyHistoryPage::DailyHistoryPage(HistoryStore* store, QAbstractItemModel* inst
     HistoryToolbar::onSaveWithRows(saveGrid, m_pane, [this] { Q_EMIT saveGridRequested(); });
     HistoryToolbar::onSaveWithRows(saveChart, m_pane, [this] { Q_EMIT saveChartRequested(); });
     connect(m_worker, &HistoryQueryWorker::finished, this, &DailyHistoryPage::showResult);
+    connect(m_pane, &HistoryResultPane::chartDrawn, this, [this] {
+        if (std::exchange(m_awaitingChart, false))
+            Q_EMIT queryFinished();
+    });
     connect(m_worker, &HistoryQueryWorker::failed, this, [this](const QString& message) {
         Q_EMIT errorOccurred(message);
         Q_EMIT queryFinished();
@@ -66,13 +72,13 @@ void DailyHistoryPage::resetDates(const QDate& today)
 
 bool DailyHistoryPage::isQueryRunning() const
 {
-    return m_worker->isRunning();
+    return m_worker->isRunning() || m_awaitingChart;
 }
 
 void DailyHistoryPage::runQuery()
 {
     const QString instance = m_instance->currentText();
-    if (instance.isEmpty() || !m_store->isOpen() || m_worker->isRunning())
+    if (instance.isEmpty() || !m_store->isOpen() || isQueryRunning())
         return;
     m_pane->clear();
     m_worker->start(m_store->path(), instance, m_from->date(), m_until->date());
@@ -80,8 +86,9 @@ void DailyHistoryPage::runQuery()
 
 void DailyHistoryPage::showResult(const HistoryResult& result)
 {
+    // The query is finished when its chart is drawn too.
+    m_awaitingChart = true;
     m_pane->setResult(result);
-    Q_EMIT queryFinished();
 }
 
 QString DailyHistoryPage::currentInstance() const

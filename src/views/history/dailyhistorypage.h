@@ -54,4 +54,6 @@ private:
     QDateEdit* m_until;
     QToolButton* m_execute;
     HistoryResultPane* m_pane;
+    // The result is in the grid; its chart is still being drawn.
+    bool m_awaitingChart = false;
 };

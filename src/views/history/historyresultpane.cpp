@@ -1,6 +1,7 @@
 #include "views/history/historyresultpane.h"
 
 #include "sampling/decimation.h"
+#include "settings/jobrunner.h"
 #include "views/bandedgrid.h"
 #include "views/timeserieschart.h"
 
@@ -63,6 +64,54 @@ private:
     qint64 m_base = 0;
 };
 
+std::vector<qint64> readTimes(const QList<QVariantList>& rows, int column)
+{
+    std::vector<qint64> times;
+    times.reserve(size_t(rows.size()));
+    TimeReader reader;
+    for (const QVariantList& row : rows)
+        times.push_back(column >= 0 && column < row.size() ? reader.read(row[column]) : kNoTime);
+    return times;
+}
+
+struct DrawnColumn {
+    QList<QPointF> points;
+    qint64 from = 0;
+    qint64 to = 0;
+    std::shared_ptr<const std::vector<qint64>> times;
+};
+
+// One column as a chart of that many pixels shows it. Runs on the job thread over rows
+// the GUI thread no longer changes (the result's list is shared, never written).
+DrawnColumn drawColumn(const QList<QVariantList>& rows, std::shared_ptr<const std::vector<qint64>> times,
+                       int timeColumn, int column, int pixelWidth)
+{
+    DrawnColumn out;
+    if (!times)
+        times = std::make_shared<const std::vector<qint64>>(readTimes(rows, timeColumn));
+    out.times = times;
+    std::vector<qint64> at;
+    std::vector<double> values;
+    at.reserve(times->size());
+    values.reserve(times->size());
+    for (size_t i = 0; i < times->size(); ++i) {
+        if ((*times)[i] == kNoTime)
+            continue;
+        const QVariant& v = rows[qsizetype(i)].value(column);
+        bool ok = false;
+        const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
+        at.push_back((*times)[i]);
+        values.push_back(ok ? d : std::numeric_limits<double>::quiet_NaN());
+    }
+    if (at.empty())
+        return out;
+    const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
+    out.from = *lo;
+    out.to = *hi;
+    out.points = decimate(at, values, double(*lo), double(*hi), pixelWidth);
+    return out;
+}
+
 } // namespace
 
 HistoryResultPane::HistoryResultPane(const QList<GridColumn>& columns, const QString& initialField,
@@ -75,6 +124,7 @@ HistoryResultPane::HistoryResultPane(const QList<GridColumn>& columns, const QSt
     , m_initialField(initialField)
     , m_notCharted(notCharted)
     , m_chartField(initialField)
+    , m_drawer(new JobRunner(QStringLiteral("HistoryChart"), this))
 {
     m_model->setColumns(columns);
     m_grid->setModel(m_model);
@@ -124,7 +174,8 @@ void HistoryResultPane::setResult(const HistoryResult& result)
     // A new result starts at its first row and first column, where the time is.
     m_grid->view()->scrollToTop();
     m_grid->view()->horizontalScrollBar()->setValue(0);
-    readTimes();
+    m_times.reset();
+    ++m_resultGeneration;
     m_chartField = m_initialField;
     const QList<GridColumn>& columns = m_model->columns();
     for (const GridColumn& c : columns)
@@ -136,7 +187,8 @@ void HistoryResultPane::setResult(const HistoryResult& result)
 void HistoryResultPane::clear()
 {
     m_model->clear();
-    m_times.clear();
+    m_times.reset();
+    ++m_resultGeneration;
     draw();
 }
 
@@ -158,42 +210,38 @@ int HistoryResultPane::fieldIndex(const QString& name) const
     return ::fieldIndex(m_model->rows().fields, name);
 }
 
-void HistoryResultPane::readTimes()
-{
-    m_times.clear();
-    const int column = fieldIndex(QStringLiteral("collection_time"));
-    const QList<QVariantList>& rows = m_model->rows().rows;
-    m_times.reserve(size_t(rows.size()));
-    TimeReader reader;
-    for (const QVariantList& row : rows)
-        m_times.push_back(column >= 0 && column < row.size() ? reader.read(row[column]) : kNoTime);
-}
-
 void HistoryResultPane::draw()
 {
+    const quint64 generation = ++m_drawGeneration;
     const int column = fieldIndex(m_chartField);
-    const QList<QVariantList>& rows = m_model->rows().rows;
-    if (column < 0 || rows.isEmpty()) {
+    const GridRows& rows = m_model->rows();
+    if (column < 0 || rows.rows.isEmpty()) {
         m_chart->setPoints({});
+        Q_EMIT chartDrawn();
         return;
     }
-    std::vector<qint64> times;
-    std::vector<double> values;
-    times.reserve(m_times.size());
-    values.reserve(m_times.size());
-    for (size_t i = 0; i < m_times.size(); ++i) {
-        if (m_times[i] == kNoTime)
-            continue;
-        const QVariant& v = rows[qsizetype(i)].value(column);
-        bool ok = false;
-        const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
-        times.push_back(m_times[i]);
-        values.push_back(ok ? d : std::numeric_limits<double>::quiet_NaN());
-    }
-    if (times.empty()) {
-        m_chart->setPoints({});
+    // The job in hand delivers first; its answer then starts the newest request.
+    if (m_drawer->isRunning())
         return;
-    }
-    const auto [lo, hi] = std::minmax_element(times.begin(), times.end());
-    m_chart->setPoints(decimate(times, values, double(*lo), double(*hi), m_chart->plotWidth()), *lo, *hi);
+    const int timeColumn = fieldIndex(QStringLiteral("collection_time"));
+    const int width = m_chart->plotWidth();
+    const quint64 resultGeneration = m_resultGeneration;
+    m_drawer->start(
+        this,
+        [list = rows.rows, times = m_times, timeColumn, column, width] {
+            return drawColumn(list, times, timeColumn, column, width);
+        },
+        [this, generation, resultGeneration](DrawnColumn drawn) {
+            if (resultGeneration == m_resultGeneration)
+                m_times = drawn.times;
+            if (generation != m_drawGeneration) {
+                draw();
+                return;
+            }
+            if (drawn.points.isEmpty())
+                m_chart->setPoints({});
+            else
+                m_chart->setPoints(drawn.points, drawn.from, drawn.to);
+            Q_EMIT chartDrawn();
+        });
 }

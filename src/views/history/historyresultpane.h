@@ -6,15 +6,21 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class BandedGrid;
+class JobRunner;
 class QSplitter;
 class TimeSeriesChart;
 
 // The lower part of a history page: a chart of one column over time above the grid of
 // the whole result. A click on a column header draws that column, except for the
 // columns that are not values (instance name, time).
+//
+// A result may hold months of samples: reading its times and reducing a column to a
+// couple of points per pixel run on a job thread, so the window answers whatever the
+// range; chartDrawn() tells when the chart shows the column asked for last.
 class HistoryResultPane final : public QWidget {
     Q_OBJECT
 public:
@@ -41,9 +47,11 @@ public:
 
     static QString promptTitle();
 
+Q_SIGNALS:
+    void chartDrawn();
+
 private:
     void draw();
-    void readTimes();
     int fieldIndex(const QString& name) const;
 
     GridModel* m_model;
@@ -53,5 +61,9 @@ private:
     QString m_initialField;
     QStringList m_notCharted;
     QString m_chartField;
-    std::vector<qint64> m_times; // ms since the epoch per row; a row without a time is skipped
+    JobRunner* m_drawer;
+    // ms since the epoch per row of the current result, read by the first drawing job.
+    std::shared_ptr<const std::vector<qint64>> m_times;
+    quint64 m_resultGeneration = 0;
+    quint64 m_drawGeneration = 0;
 };

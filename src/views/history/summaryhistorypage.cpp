@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 
+#include <utility>
+
 SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* instances, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
@@ -59,8 +61,13 @@ SummaryHistoryPage::SummaryHistoryPage(HistoryStore* store, QAbstractItemModel* 
 
     connect(execute, &QToolButton::clicked, this, &SummaryHistoryPage::runQuery);
     connect(m_worker, &HistoryQueryWorker::finished, this, [this](const HistoryResult& result) {
+        // The query is finished when its chart is drawn too.
+        m_awaitingChart = true;
         m_pane->setResult(result);
-        Q_EMIT queryFinished();
+    });
+    connect(m_pane, &HistoryResultPane::chartDrawn, this, [this] {
+        if (std::exchange(m_awaitingChart, false))
+            Q_EMIT queryFinished();
     });
     connect(m_worker, &HistoryQueryWorker::failed, this, [this](const QString& message) {
         Q_EMIT errorOccurred(message);
@@ -78,14 +85,14 @@ void SummaryHistoryPage::resetDates(const QDate& today)
 
 bool SummaryHistoryPage::isQueryRunning() const
 {
-    return m_worker->isRunning();
+    return m_worker->isRunning() || m_awaitingChart;
 }
 
 void SummaryHistoryPage::runQuery()
 {
     const AverageGrouping grouping = HistoryQueries::grouping(m_average->currentText());
     const QString instance = m_instance->currentText();
-    if (instance.isEmpty() || !m_store->isOpen() || m_worker->isRunning())
+    if (instance.isEmpty() || !m_store->isOpen() || isQueryRunning())
         return;
     m_pane->clear();
     m_worker->startAverage(m_store->path(), instance, m_from->date(), m_until->date(), grouping);

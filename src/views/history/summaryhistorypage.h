@@ -49,4 +49,6 @@ private:
     QComboBox* m_average;
     HistoryResultPane* m_pane;
     HistoryQueryWorker* m_worker;
+    // The result is in the grid; its chart is still being drawn.
+    bool m_awaitingChart = false;
 };
