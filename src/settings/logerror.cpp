@@ -4,12 +4,27 @@
 #include "settings/errorlog.h"
 #include "settings/tolvaneerror.h"
 
+#include <cstdio>
+
 namespace {
 std::function<void(const QString&)>& statusSink()
 {
     static std::function<void(const QString&)> sink;
     return sink;
 }
+
+// The log's line, or stderr's when the log cannot take it: a message is never lost
+// silently.
+void writeLine(const QString& message, ErrorLog::Level level)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (ErrorLog::append(DataFolder::file(QStringLiteral("Tolvane.log")), message, now, level))
+        return;
+    const QByteArray line = (ErrorLog::formatLine(now, message, level) + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 void setErrorStatusSink(std::function<void(const QString&)> sink)
@@ -20,11 +35,19 @@ void setErrorStatusSink(std::function<void(const QString&)> sink)
 void LogError(const QString& message) noexcept
 {
     try {
-        ErrorLog::append(DataFolder::file(QStringLiteral("Tolvane.log")), message);
+        writeLine(message, ErrorLog::Level::Error);
         if (statusSink())
             statusSink()(QStringLiteral("ERROR: ") + message);
     } catch (...) {
         // The error reporter must never be the cause of another error.
+    }
+}
+
+void LogInfo(const QString& message) noexcept
+{
+    try {
+        writeLine(message, ErrorLog::Level::Info);
+    } catch (...) {
     }
 }
 

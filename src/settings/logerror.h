@@ -5,8 +5,12 @@
 #include <functional>
 
 // The application-wide error reporter: appends a line to Tolvane.log in the data
-// folder and shows "ERROR: " + message in status panel 2. Never throws.
+// folder and shows "ERROR: " + message in status panel 2. A line the log cannot take
+// (a full disk, a read-only folder) goes to stderr instead. Never throws.
 void LogError(const QString& message) noexcept;
+
+// A notice for the log only ("[INFO]"): the end of an incident, a recovery.
+void LogInfo(const QString& message) noexcept;
 
 // Runs a step that may fail and reports its failure through LogError: every slot and
 // reply handler that can fail runs its work through this, so no exception crosses Qt's

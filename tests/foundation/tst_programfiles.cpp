@@ -1,6 +1,7 @@
 #include "settings/datafolder.h"
 #include "settings/errorlog.h"
 #include "settings/inifile.h"
+#include "settings/logerror.h"
 #include "settings/programsettings.h"
 #include "settings/tolvaneerror.h"
 
@@ -8,6 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 QByteArray readAll(const QString& path)
@@ -137,6 +143,48 @@ private Q_SLOTS:
         QCOMPARE(ErrorLog::formatLine(when, "boom"), QStringLiteral("2014/March/07  09:05 PM [ERROR]: boom"));
         const QDateTime morning(QDate(2014, 11, 21), QTime(0, 7));
         QCOMPARE(ErrorLog::formatLine(morning, "x"), QStringLiteral("2014/November/21  12:07 AM [ERROR]: x"));
+        QCOMPARE(ErrorLog::formatLine(morning, "back", ErrorLog::Level::Info),
+                 QStringLiteral("2014/November/21  12:07 AM [INFO]: back"));
+    }
+
+    void logMovesAsideAtItsLimitKeepingThreeOlderFiles()
+    {
+        const QString path = m_dir.filePath("rotating.log");
+        const QDateTime when(QDate(2014, 3, 7), QTime(21, 5));
+        // Every line is longer than the limit: each append starts a new file.
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(
+                ErrorLog::append(path, QStringLiteral("line %1").arg(i), when, ErrorLog::Level::Error, 40));
+        QVERIFY(readAll(path).endsWith("line 5\r\n"));
+        QVERIFY(readAll(path + ".1").endsWith("line 4\r\n"));
+        QVERIFY(readAll(path + ".2").endsWith("line 3\r\n"));
+        QVERIFY(readAll(path + ".3").endsWith("line 2\r\n"));
+        QVERIFY(!QFile::exists(path + ".4"));
+        // Below the limit, lines are appended to the one file.
+        QVERIFY(ErrorLog::append(path, "a", when, ErrorLog::Level::Error, 1000));
+        QCOMPARE(readAll(path).count("\r\n"), 2);
+    }
+
+    void errorsGoToStderrWhenTheLogCannotTakeThem()
+    {
+        QTemporaryDir home;
+        qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
+        // A folder where the log file should be: the log cannot be written.
+        QVERIFY(QDir().mkpath(home.filePath("Tolvane.log")));
+        const QString captured = home.filePath("stderr.txt");
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        LogError(QStringLiteral("database or disk is full"));
+        LogInfo(QStringLiteral("writes go on"));
+        ::dup2(saved, 2);
+        ::close(file);
+        ::close(saved);
+        qputenv("TOLVANE_HOME", m_dir.path().toLocal8Bit());
+        const QByteArray text = readAll(captured);
+        QVERIFY2(text.contains("[ERROR]: database or disk is full\n"), text.constData());
+        QVERIFY2(text.contains("[INFO]: writes go on\n"), text.constData());
     }
 
     void logKeepsEveryLine()
