@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -7,11 +8,27 @@
 
 // Appends samples to Tolvane.db on a thread of its own, with its own connection, so a
 // slow disk or a lock never holds up the window. Samples are written in the order they
-// were appended. A failing write is reported once when writing starts to fail, and once
-// more when it works again, not at every sample.
+// were appended.
+//
+// A sample the file cannot take (a full disk, a locked or unreadable file) is held in
+// memory, up to the hold capacity, and written in order, late, once the file takes
+// samples again; past the capacity the oldest held sample is lost. Writing that starts
+// to fail is reported once, and its end once, with what was held.
 class HistoryWriter final : public QObject {
     Q_OBJECT
 public:
+    // The program holds at least this many, or the display duration's worth.
+    static constexpr int MinimumHeld = 10000;
+
+    // How a failure ended: when it started and ended, and what became of the samples
+    // that came in meanwhile.
+    struct Recovery {
+        QDateTime failingSince;
+        QDateTime recoveredAt;
+        int writtenLate = 0;
+        int lost = 0;
+    };
+
     explicit HistoryWriter(QObject* parent = nullptr);
     // Writes what is queued, then closes the connection and ends the thread.
     ~HistoryWriter() override;
@@ -23,23 +40,47 @@ public:
     // for none. Tests use it to stand in for a full disk ("PRAGMA max_page_count=1": the
     // file cannot grow). Takes effect from the next write.
     void setConnectionPragma(const QString& pragma);
+    // The most samples held while the file cannot take them (at least one).
+    void setHoldCapacity(int samples);
     // Queues one sample: 71 values in the sample schema's order.
     void append(const QVariantList& row);
     // Samples queued and not yet written (or failed).
     int pendingCount() const { return m_pending; }
+    // Samples that could not be written yet and are kept in memory.
+    int heldCount() const { return m_held; }
+    bool isFailing() const { return m_failing; }
 
 Q_SIGNALS:
     // The first failing write after a good one (or after the start).
     void writeFailed(const QString& message);
-    // The first good write after a failing one.
-    void writeRecovered();
+    // While writing fails: the samples held and the last failure; 0 and an empty text
+    // once every held sample is written.
+    void heldChanged(int held, const QString& message, const QDateTime& failingSince);
+    // Every held sample is written again, or lost.
+    void writeRecovered(const HistoryWriter::Recovery& recovery);
+    // A sample that no file could take (a wrong value count, a value of the wrong kind)
+    // was dropped.
+    void sampleRejected(const QString& message);
+
+public:
+    // What one write did, reported from the writer's thread.
+    struct Outcome {
+        QString error;    // the file did not take the held samples
+        QString rejected; // a sample was dropped for its own values
+        int held = 0;
+        int writtenLate = 0;
+        int lost = 0;
+    };
 
 private:
     class Runner;
-    void done(const QString& error);
+    void done(const Outcome& outcome);
 
     QThread m_thread;
     Runner* m_runner;
     int m_pending = 0;
+    int m_held = 0;
+    int m_capacity = MinimumHeld;
     bool m_failing = false;
+    Recovery m_incident;
 };
