@@ -3,6 +3,7 @@
 #include "settings/tolvaneerror.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 #include <sql.h>
 #include <sqlext.h>
@@ -91,8 +92,14 @@ QString diagnosticText(short handleType, Handle handle)
         }
         if (!SQL_SUCCEEDED(r))
             break;
-        const QString text = fromWide(wideData(message), length).trimmed();
+        QString text = fromWide(wideData(message), length).trimmed();
         const QString sqlState = fromWide(state, 5);
+        // A statement's error from the server carries its number, which says what kind
+        // of error it is (1205, a deadlock victim) in any language.
+        if (handleType == SQL_HANDLE_STMT && native > 0 && !text.isEmpty()) {
+            static const QRegularExpression vendorTags(QStringLiteral("^(\\[[^\\]]*\\])+"));
+            text = QStringLiteral("error %1 (%2)").arg(native).arg(text.remove(vendorTags));
+        }
         QStringList& list = sqlState.startsWith(QLatin1String("01")) ? warnings : errors;
         if (!text.isEmpty() && !list.contains(text))
             list.append(text);
