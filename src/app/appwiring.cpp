@@ -14,6 +14,7 @@
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
 #include "export/exporter.h"
+#include "history/historywriter.h"
 #include "sampling/memtable.h"
 #include "settings/logerror.h"
 #include "settings/settings.h"
@@ -78,13 +79,16 @@ AppWiring::AppWiring()
 
     connect(m_cycle, &SamplingCycle::sampleTaken, main, &MainWindow::showLatestSample);
     connect(m_cycle, &SamplingCycle::notConnected, main, &MainWindow::showNotConnected);
-    connect(m_cycle, &SamplingCycle::skippedWhileBusy, main,
-            [main] { main->showProgress(QStringLiteral("Sampling waits while an analysis query runs")); });
+    connect(m_cycle, &SamplingCycle::sampleLate, main, &MainWindow::showSampleLate);
+    m_cycle->setConnectingCheck([this] { return m_connect->isRunning() || m_reconnector->isWaiting(); });
+    connect(m_dm->historyWriter, &HistoryWriter::heldChanged, main, &MainWindow::showHistoryWarning);
     connect(m_cycle, &SamplingCycle::pausedChanged, main, &MainWindow::setCollectionPaused);
     connect(m_cycle, &SamplingCycle::serverDetailsDue, m_connect, &ConnectSequence::refreshServerDetails);
 
     connect(m_connect, &ConnectSequence::progress, main, &MainWindow::showProgress);
     connect(m_cycle, &SamplingCycle::connectionLost, m_reconnector, &Reconnector::connectionLost);
+    connect(m_connect, &ConnectSequence::startupConnectFailed, m_reconnector,
+            &Reconnector::firstConnectFailed);
     connect(m_reconnector, &Reconnector::statusChanged, main, &MainWindow::showProgress);
     connect(m_connect, &ConnectSequence::serverDetailsChanged, main, &MainWindow::showServerDetails);
     connect(m_connect, &ConnectSequence::failed, main, [this] {

@@ -173,7 +173,17 @@ void ConnectSequence::startupConnect(const QString& profilePath)
     Q_EMIT userTookOver();
     ++m_sequence;
     runSteps({openWithProfile(profilePath), checkPermission(), serverDetails(), install(), primeAndFill(),
-              enablePause()});
+              enablePause()},
+             [this](const QString& error) {
+                 if (error.isEmpty())
+                     return;
+                 LogError(error);
+                 Q_EMIT failed(error);
+                 // A profile that names a server which does not answer yet is tried again.
+                 const ConnectionWorker& monitor = m_dm->monitorConnection;
+                 if (!monitor.isOpen() && !monitor.settings().server.isEmpty())
+                     Q_EMIT startupConnectFailed(error);
+             });
 }
 
 void ConnectSequence::connectWith(const ConnectionProfile& profile)

@@ -66,6 +66,8 @@ Q_SIGNALS:
     void failed(const QString& message);
     // The user closed the connections ("Disconnect") or started a new connect.
     void userTookOver();
+    // The start-up connect failed without an open connection (logged already).
+    void startupConnectFailed(const QString& message);
 
 private:
     using Done = std::function<void(const QString& error)>;

@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "sql/sqlresource.h"
 
+#include <QLocale>
 #include <QSqlDatabase>
 
 DataModule::DataModule(QObject* parent)
@@ -39,8 +40,17 @@ DataModule::DataModule(QObject* parent)
     connect(historyStore, &HistoryStore::closed, this, [this] { historyWriter->setPath(QString()); });
     connect(historyWriter, &HistoryWriter::writeFailed, this,
             [](const QString& message) { LogError(message); });
-    connect(historyWriter, &HistoryWriter::writeRecovered, this,
-            [] { LogError(QStringLiteral("Samples are written to the history again.")); });
+    connect(historyWriter, &HistoryWriter::writeRecovered, this, [](const HistoryWriter::Recovery& r) {
+        const QString pattern = QStringLiteral("hh:mm:ss AP");
+        LogInfo(QStringLiteral("Samples are written to the history again: writing failed from %1 to %2; %3 "
+                               "written late, %4 lost.")
+                    .arg(QLocale().toString(r.failingSince.time(), pattern),
+                         QLocale().toString(r.recoveredAt.time(), pattern))
+                    .arg(r.writtenLate)
+                    .arg(r.lost));
+    });
+    connect(historyWriter, &HistoryWriter::sampleRejected, this,
+            [](const QString& message) { LogError(message); });
 }
 
 DataModule::~DataModule() = default;

@@ -300,6 +300,39 @@ void MainWindow::showLatestSample(const QString& instance, const QDateTime& coll
     setWindowTitle(instance);
 }
 
+void MainWindow::showSampleLate(const QDateTime& lastSample, const QString& why)
+{
+    if (!lastSample.isValid()) {
+        showProgress(why);
+        return;
+    }
+    QString text = QStringLiteral("No sample since %1")
+                       .arg(QLocale().toString(lastSample.time(), QStringLiteral("hh:mm:ss AP")));
+    if (!why.isEmpty())
+        text += QStringLiteral(" (%1)").arg(why);
+    setPanelText(2, text);
+}
+
+void MainWindow::showHistoryWarning(int held, const QString& reason, const QDateTime& since)
+{
+    if (held <= 0) {
+        m_historyWarning->hide();
+        m_historyWarning->clear();
+        return;
+    }
+    m_historyWarning->setText(QStringLiteral("History not written since %1: %2 held")
+                                  .arg(QLocale().toString(since.time(), QStringLiteral("hh:mm:ss AP")),
+                                       held == 1
+                                           ? QStringLiteral("1 sample")
+                                           : QStringLiteral("%1 samples").arg(QLocale().toString(held))));
+    if (!reason.isEmpty())
+        m_historyWarning->setToolTip(
+            QStringLiteral(
+                "%1\nThe samples are kept in memory and written once the history takes them again.")
+                .arg(reason));
+    m_historyWarning->show();
+}
+
 void MainWindow::showNotConnected()
 {
     setPanelText(0, QStringLiteral("Not Connected"));
@@ -402,6 +435,15 @@ void MainWindow::buildStatusBar()
     m_pausedLabel->setFont(bold);
     m_pausedLabel->hide();
     bar->addPermanentWidget(m_pausedLabel);
+
+    m_historyWarning = new QLabel(this);
+    m_historyWarning->setObjectName(QStringLiteral("StatusHistoryWarning"));
+    m_historyWarning->setFrameShape(QFrame::StyledPanel);
+    m_historyWarning->setFrameShadow(QFrame::Sunken);
+    m_historyWarning->setContentsMargins(4, 0, 4, 0);
+    m_historyWarning->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold"));
+    m_historyWarning->hide();
+    bar->addPermanentWidget(m_historyWarning);
 
     m_panels[3]->setFullText(QStringLiteral("Tolvane: SQL Server monitor"));
     m_panels[3]->setCursor(Qt::PointingHandCursor);

@@ -71,6 +71,12 @@ public Q_SLOTS:
     void showProgress(const QString& text);
     // The pause buttons, and "Paused" in the status bar while paused.
     void setCollectionPaused(bool paused);
+    // A warning that stays in the status bar while samples cannot be written to the
+    // history: since when, how many are held, and why (in its tooltip). 0 held clears it.
+    void showHistoryWarning(int held, const QString& reason, const QDateTime& since);
+    // Samples are late: the time panel says since when, instead of a time that looks
+    // current, and why when known.
+    void showSampleLate(const QDateTime& lastSample, const QString& why);
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous sub-page of the page in front.
     void cycleSubPages(int step);
 
@@ -128,6 +134,7 @@ private:
     SplashWindow* m_splash = nullptr;
     StatusPanel* m_panels[4];
     QLabel* m_pausedLabel = nullptr;
+    QLabel* m_historyWarning = nullptr;
     IniFile m_ini; // Tolvane.ini
     SettingsDialog* m_setting = nullptr;
     Confirm m_confirm;

@@ -4,6 +4,7 @@
 #include "settings/logerror.h"
 #include "settings/settings.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,10 +26,20 @@ bool Reconnector::isWaiting() const
 
 void Reconnector::connectionLost()
 {
+    begin(QString());
+}
+
+void Reconnector::firstConnectFailed(const QString& error)
+{
+    begin(error);
+}
+
+void Reconnector::begin(const QString& loggedError)
+{
     if (!m_settings->autoReconnect() || isWaiting())
         return;
     m_delay = FirstDelaySeconds;
-    m_lastError.clear();
+    m_lastError = loggedError;
     schedule();
 }
 
@@ -42,14 +53,30 @@ void Reconnector::stop()
 void Reconnector::schedule()
 {
     m_remaining = m_delay;
-    Q_EMIT statusChanged(QStringLiteral("Reconnecting in %1 s").arg(m_remaining));
+    showCountdown();
     m_countdown->start(m_secondMs);
+}
+
+// The countdown says why the last try failed: its first sentence, which names the cause
+// ("The server at ... refused the login"); the log has the whole text.
+void Reconnector::showCountdown()
+{
+    QString text = QStringLiteral("Reconnecting in %1 s").arg(m_remaining);
+    QString cause = m_lastError.section(QLatin1Char('\n'), 0, 0);
+    const qsizetype end = cause.indexOf(QRegularExpression(QStringLiteral("[:.](\\s|$)")));
+    if (end > 0)
+        cause.truncate(end);
+    if (cause.size() > 100)
+        cause = cause.left(99) + QChar(0x2026);
+    if (!cause.isEmpty())
+        text += QStringLiteral(" (%1)").arg(cause);
+    Q_EMIT statusChanged(text);
 }
 
 void Reconnector::tick()
 {
     if (--m_remaining > 0) {
-        Q_EMIT statusChanged(QStringLiteral("Reconnecting in %1 s").arg(m_remaining));
+        showCountdown();
         return;
     }
     m_countdown->stop();

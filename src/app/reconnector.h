@@ -9,8 +9,10 @@ class Settings;
 
 // After a lost connection the program connects again by itself: first after a few
 // seconds, then waiting twice as long after every failed try, up to a minute, with a
-// countdown in the status bar. A failure that repeats the last one is not logged again.
-// The user's "Disconnect" or a new connect stops it; the settings can switch it off.
+// countdown and the last failure's cause in the status bar. A failure that repeats the
+// last one is not logged again. A start-up connect that failed is retried the same way:
+// a machine that boots before its server starts monitoring once the server is up. The
+// user's "Disconnect" or a new connect stops it; the settings can switch it off.
 class Reconnector final : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
 public Q_SLOTS:
     // The monitoring connection was lost.
     void connectionLost();
+    // The start-up connect could not open the connection; the error is logged already.
+    void firstConnectFailed(const QString& error);
     // The user took the connection in hand: no more tries.
     void stop();
 
@@ -37,7 +41,9 @@ Q_SIGNALS:
     void reconnected();
 
 private:
+    void begin(const QString& loggedError);
     void schedule();
+    void showCountdown();
     void tick();
     void attempt();
 

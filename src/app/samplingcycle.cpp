@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "settings/tolvaneerror.h"
 
+#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -44,8 +45,10 @@ void SamplingCycle::applyRefreshInterval()
 void SamplingCycle::runTick()
 {
     // The previous sample is still out: this tick is skipped, the next comes a period later.
-    if (m_sampling)
+    if (m_sampling) {
+        tickMissed();
         return;
+    }
     const QString start = m_settings->collectionStart();
     const QString end = m_settings->collectionEnd();
     CollectionWindow::Decision decision = CollectionWindow::Decision::Skip;
@@ -67,7 +70,11 @@ void SamplingCycle::runTick()
     runGuarded([this] {
         // A long analysis holds the monitoring connection: this tick waits for none.
         if (m_dm->monitorConnection.isBusy() && !m_sampling) {
-            Q_EMIT skippedWhileBusy();
+            const bool connecting = m_connecting && m_connecting();
+            const QString why = connecting ? QStringLiteral("Sampling waits while the program connects")
+                                           : QStringLiteral("Sampling waits while an analysis query runs");
+            Q_EMIT skippedWhileBusy(why);
+            tickMissed(why);
             return;
         }
         takeSample([this] {
@@ -91,7 +98,7 @@ void SamplingCycle::takeSample(std::function<void()> then)
     m_dm->runSnapshotBatch(this, [this, then](const QString& error) {
         if (!error.isEmpty()) {
             m_sampling = false;
-            LogError(error);
+            sampleFailed(QStringLiteral("snapshot"), error);
             if (!m_dm->monitorConnection.isOpen()) {
                 Q_EMIT notConnected();
                 Q_EMIT connectionLost();
@@ -120,7 +127,8 @@ void SamplingCycle::storeSample(const QVariantList& row, const std::function<voi
             const ResultTable& table = reply.lastTable();
             if (!reply.ok() || table.rows.isEmpty()) {
                 m_sampling = false;
-                LogError(reply.ok() ? QStringLiteral("zyn_avg_waiting_task returned no row.") : reply.error);
+                sampleFailed(QStringLiteral("zyn_avg_waiting_task"),
+                             reply.ok() ? QStringLiteral("no row returned") : reply.error);
                 return;
             }
             m_dm->waitSamples->trimAndAppend(table.rows.first(), duration, interval);
@@ -132,16 +140,54 @@ void SamplingCycle::finishSample(const QVariantList& row, const std::function<vo
 {
     // Whatever fails below, the next tick may sample again.
     m_sampling = false;
+    // Samples the history cannot take yet are held: at least the display duration's worth.
+    const int shown = (m_settings->displayDuration() * 60 + m_settings->refreshInterval() - 1) /
+                      std::max(1, m_settings->refreshInterval());
+    m_dm->historyWriter->setHoldCapacity(std::max(HistoryWriter::MinimumHeld, shown));
     m_dm->historyWriter->append(row);
+    incidentOver();
     MemTable* t = m_dm->samples;
     if (t->rowCount() > 0) {
         const int last = t->rowCount() - 1;
-        Q_EMIT sampleTaken(t->value(last, SampleSchema::SQLInstance).toString(),
-                           t->value(last, SampleSchema::CollectionTime).toDateTime());
+        m_lastSample = t->value(last, SampleSchema::CollectionTime).toDateTime();
+        Q_EMIT sampleTaken(t->value(last, SampleSchema::SQLInstance).toString(), m_lastSample);
     }
     Q_EMIT rowCountChanged(t->rowCount());
     Q_EMIT waitDetailDue();
     then();
+}
+
+void SamplingCycle::sampleFailed(const QString& what, const QString& error)
+{
+    // The first failure is logged and shown as it is; the ones after it only count.
+    if (!m_incident) {
+        m_incident = Incident{QDateTime::currentDateTime(), what};
+        ++m_missed;
+        LogError(QStringLiteral("%1: %2").arg(what, error));
+        return;
+    }
+    tickMissed(QStringLiteral("%1 fails, see Tolvane.log").arg(what));
+}
+
+void SamplingCycle::tickMissed(const QString& why)
+{
+    ++m_missed;
+    Q_EMIT sampleLate(m_lastSample, why);
+}
+
+void SamplingCycle::incidentOver()
+{
+    const int missed = std::exchange(m_missed, 0);
+    if (!m_incident)
+        return;
+    const Incident incident = *std::exchange(m_incident, std::nullopt);
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 seconds = incident.since.secsTo(now);
+    LogInfo(QStringLiteral("%1: samples again after %2 s (since %3); %4 missed")
+                .arg(incident.what)
+                .arg(seconds)
+                .arg(QLocale().toString(incident.since.time(), QStringLiteral("hh:mm:ss AP")))
+                .arg(missed == 1 ? QStringLiteral("1 sample") : QStringLiteral("%1 samples").arg(missed)));
 }
 
 void SamplingCycle::fillPlaceholders(std::function<void(const QString& error)> done)

@@ -27,6 +27,9 @@ public:
 
     // The time of day the collection window is checked against (tests fix it).
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Whether the program is connecting (or waiting to reconnect): a busy monitoring
+    // connection then means the connect's own steps, not an analysis query.
+    void setConnectingCheck(std::function<bool()> connecting) { m_connecting = std::move(connecting); }
 
     QTimer* timer() const { return m_timer; }
     // A sample is on its way to the server and back.
@@ -61,8 +64,12 @@ Q_SIGNALS:
     // A sample arrived: the newest row's instance and collection time.
     void sampleTaken(const QString& instance, const QDateTime& collectionTime);
     void notConnected();
-    // A tick found the monitoring connection busy with other work and took no sample.
-    void skippedWhileBusy();
+    // A tick found the monitoring connection busy with other work and took no sample;
+    // why says with what.
+    void skippedWhileBusy(const QString& why);
+    // A tick passed without a sample: the last one came at that time (the server's
+    // clock); why, when known, says what holds them up.
+    void sampleLate(const QDateTime& lastSample, const QString& why);
     // A sample failed and took the monitoring connection with it.
     void connectionLost();
     void rowCountChanged(int rows);
@@ -80,12 +87,26 @@ Q_SIGNALS:
 private:
     void storeSample(const QVariantList& row, const std::function<void()>& then);
     void finishSample(const QVariantList& row, const std::function<void()>& then);
+    // An incident starts with the first failing sample, which is logged, and ends with
+    // the next good one, which logs its length and the samples missed.
+    void sampleFailed(const QString& what, const QString& error);
+    void tickMissed(const QString& why = {});
+    void incidentOver();
+
+    struct Incident {
+        QDateTime since;
+        QString what;
+    };
 
     DataModule* m_dm;
     Settings* m_settings;
     QTimer* m_timer;
     Clock m_clock;
     bool m_sampling = false;
+    std::function<bool()> m_connecting;
+    std::optional<Incident> m_incident;
+    int m_missed = 0; // ticks without a sample since the last one
+    QDateTime m_lastSample;
     // The collection window's start and end texts last logged as unreadable.
     std::optional<std::pair<QString, QString>> m_unreadableWindow;
 };

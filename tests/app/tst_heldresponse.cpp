@@ -80,7 +80,8 @@ private Q_SLOTS:
 
         const QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
-        QVERIFY2(log.contains("timeout of 2 s"), log.constData());
+        QVERIFY2(log.contains("[ERROR]: snapshot: The statement ran past its timeout of 2 s"),
+                 log.constData());
         QVERIFY(m_sim->app().mainWindow()->panelText(2).startsWith("ERROR: "));
 
         // The next tick samples as usual on the same connection.
@@ -90,7 +91,10 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([this] { return !m_sim->app().cycle()->isSampling(); }));
         QCOMPARE(m_sim->app().dm()->samples->rowCount(), rows + 1);
         QVERIFY(m_sim->app().dm()->monitorConnection.isOpen());
-        QCOMPARE(m_sim->log().count("\r\n"), 1);
+        // The incident's end, with the samples it cost.
+        QCOMPARE(m_sim->log().count("\r\n"), 2);
+        QVERIFY2(m_sim->log().contains("[INFO]: snapshot: samples again after "), m_sim->log().constData());
+        QVERIFY2(m_sim->log().trimmed().endsWith("1 sample missed"), m_sim->log().constData());
     }
 
     void disconnectDuringAHeldSample()

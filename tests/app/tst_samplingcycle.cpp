@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlError>
@@ -172,8 +173,10 @@ private Q_SLOTS:
     }
 
     // The disk holding the history is full: the file may not grow. Samples still reach the
-    // in-memory table; the log says once that writing failed and once that it works again.
-    void fullHistoryDiskIsLoggedOnceEachWay()
+    // in-memory table and are held for the history; the log says once that writing failed,
+    // the status bar says how many are held for as long as it lasts, and once there is room
+    // they are written in order and the log says so with the count.
+    void fullHistoryDiskHoldsSamplesUntilThereIsRoom()
     {
         DataModule& dm = *m_app->dm();
         QVERIFY(fillHistoryPages(dm));
@@ -185,16 +188,22 @@ private Q_SLOTS:
         QCOMPARE(historyRows(dm), stored);
         QByteArray log = logText(*m_dir);
         QCOMPARE(log.count("\r\n"), 1);
-        QVERIFY2(log.contains("Tolvane.db: database or disk is full"), log.constData());
+        QVERIFY2(log.contains("[ERROR]: Tolvane.db: database or disk is full"), log.constData());
+        auto* warning = m_app->mainWindow()->findChild<QLabel*>(QStringLiteral("StatusHistoryWarning"));
+        QVERIFY(warning && warning->isVisibleTo(m_app->mainWindow()));
+        QVERIFY2(warning->text().endsWith(": 3 samples held"), qPrintable(warning->text()));
+        QVERIFY(warning->toolTip().contains("database or disk is full"));
 
         dm.historyWriter->setConnectionPragma(QString());
         tick();
         tick();
         QCOMPARE(dm.samples->rowCount(), 14);
-        QCOMPARE(historyRows(dm), stored + 2);
+        QCOMPARE(historyRows(dm), stored + 5);
+        QVERIFY(!warning->isVisibleTo(m_app->mainWindow()));
         log = logText(*m_dir);
         QCOMPARE(log.count("\r\n"), 2);
-        QVERIFY2(log.trimmed().endsWith("Samples are written to the history again."), log.constData());
+        QVERIFY2(log.contains("[INFO]: Samples are written to the history again"), log.constData());
+        QVERIFY2(log.trimmed().endsWith("3 written late, 0 lost."), log.constData());
     }
 
     void tickWhileASampleIsOutIsSkipped()

@@ -109,6 +109,36 @@ private Q_SLOTS:
         QCOMPARE(dm().samples->rowCount(), rows + 1);
     }
 
+    // A held server: the first timeout is logged, the ticks after it only counted; the
+    // status bar says since when no sample came and the end of it is logged once, with
+    // the samples missed.
+    void heldServerIsOneIncidentWithOneLineEachWay()
+    {
+        command("hold 30");
+        for (int i = 0; i < 3; ++i) {
+            m_app->cycle()->runTick();
+            QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }, 9000));
+        }
+        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        QVERIFY2(logText(*m_dir).contains("[ERROR]: snapshot: "), logText(*m_dir).constData());
+        QVERIFY2(m_app->mainWindow()->panelText(2).startsWith("No sample since "),
+                 qPrintable(m_app->mainWindow()->panelText(2)));
+        command("hold 0");
+        // The held answers may still be on their way: the server's own hold ends with them.
+        QVERIFY(WorkerWait::until(
+            [this] {
+                sample();
+                return logText(*m_dir).count("\r\n") == 2;
+            },
+            20000));
+        const QByteArray log = logText(*m_dir);
+        QVERIFY2(log.contains("[INFO]: snapshot: samples again after "), log.constData());
+        // The three held ticks at least; one more when a held answer was still in the way.
+        const QRegularExpressionMatch missed = QRegularExpression(QStringLiteral("; (\\d+) samples missed$"))
+                                                   .match(QString::fromLocal8Bit(log.trimmed()));
+        QVERIFY2(missed.hasMatch() && missed.captured(1).toInt() >= 3, log.constData());
+    }
+
     void droppedConnectionIsSaidAndComesBack()
     {
         const int rows = dm().samples->rowCount();
@@ -135,7 +165,10 @@ private Q_SLOTS:
         QCOMPARE(dm().samples->rowCount(), rows);
         sample();
         QCOMPARE(dm().samples->rowCount(), rows + 1);
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        // The loss, and the first sample after it.
+        QCOMPARE(logText(*m_dir).count("\r\n"), 2);
+        QVERIFY2(logText(*m_dir).contains("[INFO]: snapshot: samples again after"),
+                 logText(*m_dir).constData());
     }
 
     void disconnectByTheUserStaysDisconnected()
@@ -156,6 +189,12 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         m_app->cycle()->runTick();
+        // The countdown says why the last try failed.
+        QVERIFY(WorkerWait::until([this] { return m_app->reconnector()->attempts() >= 1; }));
+        QVERIFY(WorkerWait::until(
+            [this] { return m_app->mainWindow()->panelText(2).contains("refused the login"); }, 10000));
+        QVERIFY2(m_app->mainWindow()->panelText(2).startsWith("Reconnecting in "),
+                 qPrintable(m_app->mainWindow()->panelText(2)));
         // Waits of 5, 10 and 20 "seconds" of 50 ms come before the third try: it backs off.
         QVERIFY(WorkerWait::until([this] { return m_app->reconnector()->attempts() >= 3; }, 20000));
         // Timers may fire a little early; a storm would be far quicker.
@@ -167,6 +206,30 @@ private Q_SLOTS:
 
         command("refuse off");
         QVERIFY(WorkerWait::until([this] { return dm().monitorConnection.isOpen(); }, 10000));
+    }
+
+    // A program started while its server refuses logins (a machine that boots before its
+    // server) keeps trying with the reconnect's backoff and monitors once it may.
+    void failedFirstConnectIsRetried()
+    {
+        m_app.reset();
+        command("refuse on");
+        m_app = std::make_unique<AppWiring>();
+        m_app->cycle()->setClock([] { return QTime(12, 0); });
+        m_app->reconnector()->setSecondMs(50);
+        m_app->startup()->run();
+        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        QVERIFY(!dm().monitorConnection.isOpen());
+        QVERIFY(m_app->reconnector()->isWaiting());
+        QVERIFY(WorkerWait::until([this] { return m_app->reconnector()->attempts() >= 2; }, 20000));
+        command("refuse off");
+        QVERIFY(WorkerWait::until(
+            [this] { return dm().monitorConnection.isOpen() && !m_app->reconnector()->isWaiting(); }, 20000));
+        const int rows = dm().samples->rowCount();
+        sample();
+        QCOMPARE(dm().samples->rowCount(), rows + 1);
+        // The refusal is logged once, however often it was tried.
+        QCOMPARE(logText(*m_dir).count("Login failed"), 1);
     }
 
 private:
