@@ -4,6 +4,7 @@
 #include "simserver/scriptedresponder.h"
 #include "simserver/simtypes.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -14,7 +15,7 @@ class QTcpServer;
 class SimContext;
 class SimSession;
 
-// A stand-in for SQL Server speaking TDS 7.4 on 127.0.0.1, for tests and for trying the
+// A stand-in for SQL Server speaking TDS 7.2-7.4 on 127.0.0.1, for tests and for trying the
 // program without a server. It listens and answers on a thread of its own, so a client
 // on the caller's thread can block on it.
 //
@@ -65,6 +66,11 @@ public:
     bool waitForOpenSessions(int count, int timeoutMs = 5000) const;
     // Closes every client connection, as a server that went away.
     void dropSessions();
+    // Restarts the instance: every connection drops, tempdb loses what was created in it,
+    // counters and waits start again, and logins are refused for a while.
+    void restart(int refuseLoginsMs = 3000);
+    // When the instance last started.
+    QDateTime startTime() const;
 
 private:
     std::shared_ptr<SimContext> m_context;
