@@ -203,7 +203,10 @@ SimResponse WorkloadModel::version() const
 SimResponse WorkloadModel::serverDate(const QDateTime& now) const
 {
     SimResultSet set;
-    set.columns = {SimColumn::dateTime(QStringLiteral("ServerDate")),
+    // GETDATE() is never NULL: SQL Server describes the column NOT NULL, as a fixed datetime.
+    SimColumn serverDate = SimColumn::dateTime(QStringLiteral("ServerDate"));
+    serverDate.nullable = false;
+    set.columns = {serverDate,
                    SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
                    SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
     set.rows = {{now, InstanceName, QString::number(m_activity.majorVersion())}};
