@@ -170,6 +170,28 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([this] { return dm().monitorConnection.isOpen(); }, 10000));
     }
 
+    // An error after part of an answer (here after the snapshot's row, as a deadlock
+    // victim): the sample is not taken, the error is said, the rows already there stay,
+    // and the next answer is the next sample's own.
+    void errorAfterPartOfAnAnswerKeepsWhatItHad()
+    {
+        const int rows = dm().samples->rowCount();
+        const QVariant last = dm().samples->value(rows - 1, 1);
+        command("fail-after 1 1 1205 Transaction was deadlocked on lock resources with another process");
+        m_app->cycle()->runTick();
+        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
+        QVERIFY2(logText(*m_dir).contains("deadlocked"), logText(*m_dir).constData());
+        QCOMPARE(dm().samples->rowCount(), rows);
+        QCOMPARE(dm().samples->value(rows - 1, 1), last);
+        QVERIFY(dm().monitorConnection.isOpen());
+
+        sample();
+        QCOMPARE(dm().samples->rowCount(), rows + 1);
+        const int batches = dm().samples->columnIndex(u"BatchRequestsPerSec");
+        QVERIFY(dm().samples->value(rows, batches).toLongLong() > 0);
+        QVERIFY(dm().samples->value(rows, 1).toDateTime() > last.toDateTime());
+    }
+
     // A monthly patch: the instance restarts, every connection drops, tempdb empties, the
     // counters start again and logins are refused while it comes up.
     void restartIsRiddenOutWithoutGapsOrSpikes()
