@@ -159,9 +159,8 @@ SimResponse SimContext::respond(const SimRequest& request, bool sessionStatement
     return withFaults(answer(request, sessionStatementsOnly));
 }
 
-SimResponse SimContext::respondWithError(const SimRequest& request, const SimMessage& error)
+SimResponse SimContext::respondWithError(const SimMessage& error)
 {
-    Q_UNUSED(request);
     SimResponse response;
     response.error = error;
     return withFaults(response);

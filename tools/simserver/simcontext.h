@@ -58,7 +58,7 @@ public:
     // model answers only the texts it knows.
     SimResponse respond(const SimRequest& request, bool sessionStatementsOnly = false);
     // The faults only, for a request the session itself refused.
-    SimResponse respondWithError(const SimRequest& request, const SimMessage& error);
+    SimResponse respondWithError(const SimMessage& error);
 
     ScriptedResponder& script() { return m_script; }
 

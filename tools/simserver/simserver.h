@@ -19,9 +19,13 @@ class SimSession;
 // program without a server. It listens and answers on a thread of its own, so a client
 // on the caller's thread can block on it.
 //
-// Answers come from the scripted rules (script()), then from an optional responder
-// (setResponder(), for example a model of a working server), and otherwise are an empty
-// success. Everything received is recorded: logins(), requests().
+// Each session keeps the state SQL Server keeps (database, SET options, temporary
+// tables) and the instance keeps the procedures created on it, so that a request SQL
+// Server would refuse is refused with its error before anything answers it. Answers come
+// from the scripted rules (script()), then from an optional responder (setResponder(), for
+// example a model of a working server); what neither answers is an empty success, or
+// error 102 when a responder models the server and the text is more than session
+// statements. Everything received is recorded: logins(), requests().
 class SimServer final {
 public:
     SimServer();

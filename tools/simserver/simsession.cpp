@@ -323,7 +323,7 @@ SimResponse SimSession::ask(SimRequest request, const BatchScan& scan,
     request.sessionId = m_sessionId;
     m_context->recordRequest(request);
     if (refused)
-        return m_context->respondWithError(request, *refused);
+        return m_context->respondWithError(*refused);
     return m_context->respond(request, scan.onlySessionStatements);
 }
 
