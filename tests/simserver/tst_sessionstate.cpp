@@ -1,5 +1,5 @@
 #include "odbcclient.h"
-#include "simmodel/knowntexts.h"
+#include "simmodel/modelserver.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
 #include "sql/sqlresource.h"
@@ -38,6 +38,7 @@ private slots:
     void modelAnswersOnlyTheTextsItKnows();
     void blockingRunThenFragmentationRunOnOneConnection();
     void restartEmptiesTempdbAndRefusesLoginsForAWhile();
+    void modelOfA2005ServerAnswersAsOne();
 
 private:
     QSqlDatabase open(const QString& name, const QString& database = QStringLiteral("master"));
@@ -414,6 +415,26 @@ void TestSessionState::restartEmptiesTempdbAndRefusesLoginsForAWhile()
     // tempdb starts empty: the procedure must be created again.
     const QSqlQuery gone = run(QStringLiteral("EXEC dbo.zyn_probe"), later);
     QVERIFY2(failedWith(gone, 2812), qPrintable(errorOf(gone)));
+}
+
+void TestSessionState::modelOfA2005ServerAnswersAsOne()
+{
+    // "tolvane-simserver --model --version 2005": the login answer and the queries agree.
+    const std::optional<ModelRelease> release = modelRelease(QStringLiteral("2005"));
+    QVERIFY(release);
+    QVERIFY(!modelRelease(QStringLiteral("2003")));
+    serveWorkloadModel(*m_server, *release);
+    m_db = open(QStringLiteral("a"));
+    QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
+    const auto hdbc = static_cast<SQLHDBC>(m_db.driver()->handle().value<void*>());
+    SQLCHAR version[64] = {};
+    SQLSMALLINT length = 0;
+    QVERIFY(SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_VER, version, sizeof version, &length)));
+    QVERIFY2(QByteArray(reinterpret_cast<const char*>(version)).startsWith("09.00"),
+             reinterpret_cast<const char*>(version));
+    QSqlQuery date = run(SqlResource::text(QStringLiteral("ServerDateQry")));
+    QVERIFY2(date.next(), qPrintable(errorOf(date)));
+    QCOMPARE(date.value(2).toString(), QStringLiteral("9"));
 }
 
 QTEST_GUILESS_MAIN(TestSessionState)
