@@ -3,8 +3,12 @@
 -- database: its size and how much of it sits in the buffer pool, how it is read, and how
 -- it waits on row and page locks, latches and I/O latches, escalates locks, splits
 -- pages and compresses. The buffer pool is scanned once for the whole server and
--- filtered to this database.
+-- filtered to this database. The database id goes to the table-valued function through a
+-- variable: a function call as its argument is a syntax error at compatibility level 80.
 SET NOCOUNT ON;
+
+DECLARE @database_id INT;
+SET @database_id = DB_ID();
 
 SELECT s.[schema_id],
        s.name                                                   AS [schema_name],
@@ -99,7 +103,7 @@ LEFT OUTER JOIN sys.dm_db_index_usage_stats AS us
     ON us.[object_id] = i.[object_id]
    AND us.index_id = i.index_id
    AND us.database_id = DB_ID()
-LEFT OUTER JOIN sys.dm_db_index_operational_stats(DB_ID(), NULL, NULL, NULL) AS os
+LEFT OUTER JOIN sys.dm_db_index_operational_stats(@database_id, NULL, NULL, NULL) AS os
     ON os.[object_id] = ps.[object_id]
    AND os.index_id = ps.index_id
    AND os.partition_number = ps.partition_number

@@ -3,8 +3,15 @@
 -- cheapest scan mode (LIMITED), with the action it calls for: up to 5 % leave it, up to
 -- 30 % reorganise, above that rebuild. Catalog rows locked by other sessions are skipped
 -- (READPAST) rather than waited for. Rows without a fragment count (large-object and
--- row-overflow data) are left out.
+-- row-overflow data) are left out. READPAST is refused at the isolation levels the
+-- connection's other queries may have left it in, so the level is set here. The database
+-- id goes to the table-valued function through a variable: a function call as its argument
+-- is a syntax error at compatibility level 80.
 SET NOCOUNT ON;
+SET TRANSACTION ISOLATION LEVEL READ COMMITTED;
+
+DECLARE @database_id INT;
+SET @database_id = DB_ID();
 
 SELECT s.name                                                   AS SchemaName,
        o.name                                                   AS TableName,
@@ -44,7 +51,7 @@ INNER JOIN sys.objects AS o WITH (READPAST)
     ON o.[object_id] = i.[object_id]
 INNER JOIN sys.schemas AS s WITH (READPAST)
     ON s.[schema_id] = o.[schema_id]
-INNER JOIN sys.dm_db_index_physical_stats(DB_ID(), NULL, NULL, NULL, 'LIMITED') AS ips
+INNER JOIN sys.dm_db_index_physical_stats(@database_id, NULL, NULL, NULL, 'LIMITED') AS ips
     ON ips.[object_id] = p.[object_id]
    AND ips.index_id = p.index_id
    AND ips.partition_number = p.partition_number

@@ -349,7 +349,8 @@ BEGIN
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'User Waits',       N'WAITFOR',                               1);
 
         -- Wait types of SQL Server 2012 and later. Background waits that only sleep are
-        -- ignored with the idle ones, and CXCONSUMER as its sibling CXPACKET is.
+        -- ignored with the idle ones, and CXCONSUMER and the CXSYNC waits as their sibling
+        -- CXPACKET is.
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'QDS_PERSIST_TASK_MAIN_LOOP_SLEEP',      1);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'QDS_ASYNC_QUEUE',                       1);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'QDS_CLEANUP_STALE_QUERIES_TASK_MAIN_LOOP_SLEEP', 1);
@@ -377,7 +378,29 @@ BEGIN
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'MEMORY_ALLOCATION_EXT',                 1);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'RESERVED_MEMORY_ALLOCATION_EXT',        1);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',             N'RESOURCE_GOVERNOR_IDLE',                1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'SQLTRACE_INCREMENTAL_FLUSH_SLEEP',      1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'BROKER_TO_FLUSH',                       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'FT_IFTS_SCHEDULER_IDLE_WAIT',           1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'FT_IFTSHC_MUTEX',                       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'DISPATCHER_QUEUE_SEMAPHORE',            1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'PVS_PREALLOCATE',                       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'PWAIT_EXTENSIBILITY_CLEANUP_TASK',      1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'XE_FILE_TARGET_TVF',                    1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'HADR_NOTIFICATION_DEQUEUE',             1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'WAIT_XTP_CKPT_CLOSE',                   1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'WAIT_XTP_RECOVERY',                     1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'SLEEP_MASTERDBREADY',                   1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'SLEEP_MASTERMDREADY',                   1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'SLEEP_MASTERUPGRADED',                  1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'UCS_SESSION_REGISTRATION',              1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'VDI_CLIENT_OTHER',                      1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'PREEMPTIVE_HADR_LEASE_MECHANISM',       1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'PREEMPTIVE_SP_SERVER_DIAGNOSTICS',      1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'PREEMPTIVE_XE_DISPATCHER',              1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Idle',          N'PARALLEL_REDO_TRAN_TURN',               1);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Parallelism',      N'CXCONSUMER',                            1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Parallelism',   N'CXSYNC_PORT',                           1);
+        INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Parallelism',   N'CXSYNC_CONSUMER',                       1);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Buffer I/O',       N'WRITE_COMPLETION',                      0);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Buffer I/O',       N'PREEMPTIVE_OS_WRITEFILEGATHER',         0);
         INSERT INTO #xo_wait_types (category_name, wait_type, [ignore]) VALUES (N'Compilation',      N'WAIT_ON_SYNC_STATISTICS_REFRESH',       0);
@@ -460,7 +483,7 @@ BEGIN
         interval_sec                       NUMERIC(20, 4),
         category_name                      NVARCHAR(40),
         wait_type                          NVARCHAR(60),
-        interval_waiting_tasks_count       INT,
+        interval_waiting_tasks_count       BIGINT,
         interval_resource_wait_time        BIGINT,
         interval_resource_signal_time      BIGINT,
         interval_wait_time_per_sec         BIGINT,
@@ -506,10 +529,11 @@ BEGIN
     SET @current_time = GETUTCDATE();
     SET @current_snapshot_id = @previous_snapshot_id + 1;
 
-    -- A previous snapshot that is not earlier than now (the clock was set back, by a time
-    -- sync for one) would give a negative interval, and POWER below fails on it: the
-    -- snapshot is dropped and this run stores the first snapshot of a new series.
-    IF @previous_time >= @current_time
+    -- A previous snapshot later than now (the clock was set back, by a time sync for one)
+    -- would give a negative interval, and POWER below fails on it: the snapshot is dropped
+    -- and this run stores the first snapshot of a new series. Two runs within one tick of
+    -- the clock are an interval of 0, which the division below takes as 0.0001 s.
+    IF @previous_time > @current_time
     BEGIN
         DELETE FROM #xo_wait_stats_snapshots;
         SET @previous_time = NULL;
@@ -1092,7 +1116,7 @@ BEGIN
                  WHEN '3' THEN g.total_logical_writes
                  WHEN '4' THEN g.total_worker_time
                  WHEN '5' THEN g.total_logical_reads
-                 WHEN '6' THEN g.execution_count
+                 WHEN '6' THEN g.sum_executions
                  WHEN '7' THEN g.CallsPerSecond
              END DESC;
 END;

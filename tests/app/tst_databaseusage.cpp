@@ -2,6 +2,7 @@
 // reaches the server, which connection each page's query runs on and with what, failures
 // that leave one page empty, the pages' values as the estate model answers them, Cancel,
 // and the sampling tick while an analysis holds a connection.
+#include "app/activitycontroller.h"
 #include "app/appwiring.h"
 #include "app/connectsequence.h"
 #include "app/databasecontroller.h"
@@ -199,6 +200,20 @@ private Q_SLOTS:
         QCOMPARE(pages()->rows(AnalysisPage::Tables).rows.size(), 0);
         QCOMPARE(logText(*m_dir).count("\r\n"), 1);
         QVERIFY(logText(*m_dir).contains("Database 'NoSuchDatabase' does not exist"));
+    }
+
+    // The blocking list runs on the analysis connection at every tick with "Auto collect?"
+    // and leaves it at READ UNCOMMITTED; the fragmentation analysis that follows there must
+    // still be allowed its READPAST reads.
+    void fragmentationRunsAfterABlockingRun()
+    {
+        m_app->activity()->runBlocking();
+        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
+        QVERIFY(hasMarker("BlockingQry"));
+        toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
+        execute(AnalysisPage::Fragmentation);
+        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+        QVERIFY(!pages()->rows(AnalysisPage::Fragmentation).rows.isEmpty());
     }
 
     void fragmentationActionFollowsItsThresholds_data()

@@ -8,6 +8,7 @@
 #include "app/reconnector.h"
 #include "app/samplingcycle.h"
 #include "app/startupsequence.h"
+#include "connection/connectionworker.h"
 #include "history/historywriter.h"
 #include "sampling/memtable.h"
 #include "settings/settings.h"
@@ -230,6 +231,74 @@ private Q_SLOTS:
         QCOMPARE(dm().samples->rowCount(), rows + 1);
         // The refusal is logged once, however often it was tried.
         QCOMPARE(logText(*m_dir).count("Login failed"), 1);
+    }
+
+    // An error after part of an answer (here after the snapshot's row, as a deadlock
+    // victim): the sample is not taken, the error is said, the rows already there stay,
+    // and the next answer is the next sample's own.
+    void errorAfterPartOfAnAnswerKeepsWhatItHad()
+    {
+        const int rows = dm().samples->rowCount();
+        const QVariant last = dm().samples->value(rows - 1, 1);
+        command("fail-after 1 1 1205 Transaction was deadlocked on lock resources with another process");
+        m_app->cycle()->runTick();
+        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
+        QVERIFY2(logText(*m_dir).contains("deadlocked"), logText(*m_dir).constData());
+        QCOMPARE(dm().samples->rowCount(), rows);
+        QCOMPARE(dm().samples->value(rows - 1, 1), last);
+        QVERIFY(dm().monitorConnection.isOpen());
+
+        sample();
+        QCOMPARE(dm().samples->rowCount(), rows + 1);
+        const int batches = dm().samples->columnIndex(u"BatchRequestsPerSec");
+        QVERIFY(dm().samples->value(rows, batches).toLongLong() > 0);
+        QVERIFY(dm().samples->value(rows, 1).toDateTime() > last.toDateTime());
+    }
+
+    // A monthly patch: the instance restarts, every connection drops, tempdb empties, the
+    // counters start again and logins are refused while it comes up.
+    void restartIsRiddenOutWithoutGapsOrSpikes()
+    {
+        sample();
+        const int rows = dm().samples->rowCount();
+        command("restart 1");
+        m_app->cycle()->runTick();
+        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
+        QVERIFY(WorkerWait::until(
+            [this] {
+                return dm().monitorConnection.isOpen() && !m_app->reconnector()->isWaiting() &&
+                       !m_app->connectSequence()->isRunning();
+            },
+            20000));
+
+        // The procedures were installed again: the wait procedures answer on this session.
+        bool answered = false;
+        QString error;
+        dm().monitorConnection.post(ServerRequest::procedure(QStringLiteral("zyn_get_waitstats")), this,
+                                    [&](const ServerReply& reply) {
+                                        answered = true;
+                                        error = reply.error;
+                                    });
+        QVERIFY(WorkerWait::until([&] { return answered; }));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        sample();
+        sample();
+        QCOMPARE(dm().samples->rowCount(), rows + 2);
+        // Every rate after the restart is measured against a snapshot of the new session:
+        // none is negative, and none is the empty first snapshot taken for a sample.
+        const int batches = dm().samples->columnIndex(u"BatchRequestsPerSec");
+        QVERIFY(batches >= 0);
+        for (int row = rows; row < dm().samples->rowCount(); ++row) {
+            QVERIFY2(dm().samples->value(row, batches).toLongLong() > 0, qPrintable(QString::number(row)));
+            for (int column = 0; column < dm().samples->columnCount(); ++column) {
+                const QVariant v = dm().samples->value(row, column);
+                if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double ||
+                    v.typeId() == QMetaType::Int)
+                    QVERIFY2(v.toDouble() >= 0, qPrintable(QString::number(column)));
+            }
+        }
+        QVERIFY2(!logText(*m_dir).contains("Could not find stored procedure"), logText(*m_dir).constData());
     }
 
 private:

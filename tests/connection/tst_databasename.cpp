@@ -3,6 +3,7 @@
 #include "settings/tolvaneerror.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
+#include "sql/sqlresource.h"
 #include "simsettings.h"
 
 #include <QTest>
@@ -99,7 +100,7 @@ void TestDatabaseName::serverSeesOneName()
     }
     // The session stays usable either way.
     QVERIFY(connection.isOpen());
-    QCOMPARE(connection.execute(QStringLiteral("-- tolvane:dbQry\nSELECT 1")).size(), 1);
+    QCOMPARE(connection.execute(SqlResource::text(QStringLiteral("dbQry"))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseName)

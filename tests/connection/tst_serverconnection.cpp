@@ -35,6 +35,8 @@ private slots:
     void badProcedureNameIsRefused();
     void serverErrorIsThrown();
     void droppedConnectionIsClosed();
+    void errorAfterSomeResultSetsFailsOnlyThatRequest();
+    void fatalErrorClosesTheConnection();
     void notConnectedIsAnError();
 
 private:
@@ -331,6 +333,57 @@ void TestServerConnection::droppedConnectionIsClosed()
     }
     QVERIFY(!m_connection->isOpen());
     QVERIFY_THROWS_EXCEPTION(TolvaneError, m_connection->execute(QStringLiteral("SELECT 1")));
+}
+
+void TestServerConnection::errorAfterSomeResultSetsFailsOnlyThatRequest()
+{
+    const auto set = [](const char* column, int value) {
+        return SimResultSet{{SimColumn::integer(QString::fromLatin1(column))}, {{value}}};
+    };
+    m_server->script().onMarker(QStringLiteral("three"),
+                                SimResponse::results({set("a", 1), set("b", 2), set("c", 3)}));
+    m_server->script().onMarker(QStringLiteral("next"), SimResponse::result(set("next_col", 4)));
+    m_connection->apply(simSettings(*m_server));
+    SimFaults faults;
+    faults.failBatches = 1;
+    faults.failAfterSets = 1;
+    faults.failNumber = 8115;
+    faults.failText = QStringLiteral("Arithmetic overflow error converting expression to data type int.");
+    m_server->setFaults(faults);
+    // The statement after the first result set failed: the request fails with its words,
+    // never as a success that lacks a result.
+    try {
+        m_connection->execute(QStringLiteral("-- tolvane:three\nSELECT 1"));
+        QFAIL("no error");
+    } catch (const TolvaneError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Arithmetic overflow")), qPrintable(e.message()));
+    }
+    QVERIFY(m_connection->isOpen());
+    // The rest of the failed batch never reaches the next request.
+    const QList<ResultTable> next = m_connection->execute(QStringLiteral("-- tolvane:next\nSELECT 1"));
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(next.first().columnNames(), QStringList{QStringLiteral("next_col")});
+    QCOMPARE(next.first().rows.first().first().toInt(), 4);
+}
+
+void TestServerConnection::fatalErrorClosesTheConnection()
+{
+    m_connection->apply(simSettings(*m_server));
+    SimFaults faults;
+    faults.failBatches = 1;
+    faults.failNumber = 9001;
+    faults.failSeverity = 21;
+    faults.failText = QStringLiteral("The log for database 'tempdb' is not available.");
+    m_server->setFaults(faults);
+    try {
+        m_connection->execute(QStringLiteral("SELECT 1"));
+        QFAIL("no error");
+    } catch (const TolvaneError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("is not available")), qPrintable(e.message()));
+    }
+    QVERIFY(m_server->waitForOpenSessions(0));
+    QVERIFY_THROWS_EXCEPTION(TolvaneError, m_connection->execute(QStringLiteral("SELECT 1")));
+    QVERIFY(!m_connection->isOpen());
 }
 
 void TestServerConnection::notConnectedIsAnError()

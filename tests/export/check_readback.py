@@ -111,6 +111,20 @@ class Workbooks(unittest.TestCase):
         ids = [v for s in (first, second) for v in s.col_values(0, 1)]
         self.assertEqual(ids, [float(i) for i in range(70000)])
 
+    def test_long_banded_table_keeps_every_row_across_sheets(self):
+        wb = book("longbanded.xls", formatting_info=True)
+        self.assertEqual(wb.sheet_names(), ["Long", "Long (2)"])
+        first, second = wb.sheet_by_index(0), wb.sheet_by_index(1)
+        # Each sheet repeats the band row and the caption row above its share of the data.
+        self.assertEqual(first.nrows, 65536)
+        self.assertEqual(second.nrows, 2 + 65540 - 65534)
+        for sheet in (first, second):
+            self.assertEqual(sheet.row_values(0)[:3], ["Key", "", "Rest"])
+            self.assertEqual(sheet.row_values(1)[:4], ["Id", "Value", "When", "Text"])
+            self.assertEqual(sorted(sheet.merged_cells), [(0, 1, 0, 2), (0, 1, 2, 12)])
+        ids = [v for s in (first, second) for v in s.col_values(0, 2)]
+        self.assertEqual(ids, [float(i) for i in range(65540)])
+
     def test_shared_strings_across_records(self):
         sh = book("strings.xls").sheet_by_name("Strings")
         self.assertEqual(sh.nrows, 3001)

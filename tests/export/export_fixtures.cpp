@@ -21,6 +21,10 @@ int main(int argc, char** argv)
         XlsWorkbook::write(dir.filePath("plain.XLS"), {FixtureTables::plain()});
         XlsWorkbook::write(dir.filePath("banded.xls"), {FixtureTables::banded()});
         XlsWorkbook::write(dir.filePath("long.xls"), {FixtureTables::longTable(70000)});
+        // Band and caption rows take two rows of every sheet.
+        ExportTable longBanded = FixtureTables::longTable(65540);
+        longBanded.bands = {{"Key", 0, 2}, {"Rest", 2, 10}};
+        XlsWorkbook::write(dir.filePath("longbanded.xls"), {longBanded});
         XlsWorkbook::write(dir.filePath("strings.xls"), {FixtureTables::strings()});
         XlsWorkbook::write(dir.filePath("two.xls"), {FixtureTables::banded(), FixtureTables::plain()});
         CsvFile::write(dir.filePath("plain.CSV"), FixtureTables::plain());

@@ -26,6 +26,25 @@ private Q_SLOTS:
                  (QVariantList{0.0, 1.0, 2.0, 3.0, 4.0}));
     }
 
+    // Closing the program ends the writer while samples still wait in its queue: every
+    // one of them is stored before it goes, in order.
+    void shutdownStoresEverySampleAlreadyQueued()
+    {
+        FreshHistory h;
+        constexpr int Queued = 300;
+        {
+            HistoryWriter writer;
+            writer.setPath(h.store->path());
+            for (int i = 0; i < Queued; ++i)
+                writer.append(sampleRow(QStringLiteral("SRV"), at("2014-03-01 10:00:00.000"), i));
+            QVERIFY(writer.pendingCount() > 0);
+        }
+        RawDb raw(h.store->path());
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), Queued);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT MAX(SQLCPUUsage) FROM SQLPerfTbl")).toDouble(),
+                 double(Queued - 1));
+    }
+
     // A full disk: the file may not grow beyond the pages it has. Writing fails from the
     // sample that needs a new page on; that is reported once, not at every sample, and
     // the samples are held. Once there is room again they go in, late and in order, and
@@ -125,20 +144,6 @@ private Q_SLOTS:
         RawDb raw(h.store->path());
         QCOMPARE(raw.column(QStringLiteral("SELECT SQLCPUUsage FROM SQLPerfTbl ORDER BY rowid")),
                  (QVariantList{0.0, 2.0}));
-    }
-
-    // Closing the program writes every sample it had queued.
-    void shutdownWritesEveryQueuedSample()
-    {
-        FreshHistory h;
-        {
-            HistoryWriter writer;
-            writer.setPath(h.store->path());
-            for (int i = 0; i < 200; ++i)
-                writer.append(sampleRow(QStringLiteral("SRV"), at("2014-03-01 10:00:00.000"), i));
-        }
-        RawDb raw(h.store->path());
-        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), 200);
     }
 };
 

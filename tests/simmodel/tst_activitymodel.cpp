@@ -1,6 +1,7 @@
 #include "simmodel/activitymodel.h"
 #include "simmodel/activityworkload.h"
 #include "simmodel/workloadmodel.h"
+#include "sql/sqlresource.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -262,7 +263,7 @@ private Q_SLOTS:
         WorkloadModel workload;
         workload.setMajorVersion(major);
         SimRequest request;
-        request.text = "-- tolvane:" + marker + "\nSELECT 1";
+        request.text = SqlResource::text(marker);
         const auto a = workload.respond(request);
         QVERIFY(a.has_value());
         QVERIFY(!a->error);
@@ -466,7 +467,7 @@ private Q_SLOTS:
         workload.setMajorVersion(major);
         auto ask = [&](const QString& marker) {
             SimRequest request;
-            request.text = "-- tolvane:" + marker + "\nSELECT 1";
+            request.text = SqlResource::text(marker);
             return workload.respond(request);
         };
         QCOMPARE(ask("ServerDateQry")->resultSets.first().rows.first()[2].toString(), QString::number(major));

@@ -1,5 +1,6 @@
 #include "simmodel/estatemodel.h"
 #include "simmodel/workloadmodel.h"
+#include "sql/sqlresource.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -20,7 +21,7 @@ SimRequest batch(const QString& marker, int session = kSession)
     SimRequest r;
     r.kind = SimRequest::Kind::Batch;
     r.sessionId = session;
-    r.text = "-- tolvane:" + marker + "\nSET NOCOUNT ON;\nSELECT 1;";
+    r.text = SqlResource::text(marker); // the text the program sends
     return r;
 }
 

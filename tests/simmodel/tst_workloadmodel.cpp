@@ -1,7 +1,13 @@
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
 #include "simmodel/workloadmodel.h"
+#include "sql/sqlresource.h"
 
+#include "simmodel/knowntexts.h"
+#include "sql/gosplitter.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -9,7 +15,7 @@ SimRequest batch(const QString& marker)
 {
     SimRequest r;
     r.kind = SimRequest::Kind::Batch;
-    r.text = "-- tolvane:" + marker + "\nSELECT 1";
+    r.text = SqlResource::text(marker); // the text the program sends
     return r;
 }
 SimRequest call(const QString& procedure)
@@ -24,6 +30,61 @@ SimRequest call(const QString& procedure)
 class TestWorkloadModel final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every text the program sends is one the model was written for. When this fails, a
+    // resource changed: teach the model the new text (and its answer), then record the
+    // new fingerprint in knowntexts.cpp.
+    void everyTextTheProgramSendsIsKnown()
+    {
+        QDirIterator files(QStringLiteral(":/sql"), {QStringLiteral("*.sql")});
+        int checked = 0;
+        while (files.hasNext()) {
+            const QString name = QFileInfo(files.next()).completeBaseName();
+            const QString text = SqlResource::text(name);
+            const QStringList batches = name == u"MSScript1" ? splitGoBatches(text) : QStringList{text};
+            for (const QString& batch : batches) {
+                SimRequest r;
+                r.text = batch;
+                if (r.marker().isEmpty())
+                    continue;
+                QVERIFY2(KnownTexts::check(r.marker(), batch) == KnownTexts::Verdict::Known,
+                         qPrintable(r.marker()));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 30);
+    }
+
+    void anEditedTextIsRefused()
+    {
+        WorkloadModel model;
+        SimRequest edited = batch("ServerDateQry");
+        edited.text += QStringLiteral("\nSELECT 2;");
+        const auto answer = model.respond(edited);
+        QVERIFY(answer && answer->error);
+        QCOMPARE(answer->error->number, 102);
+        QVERIFY(!model.respond(batch("ServerDateQry"))->error);
+    }
+
+    // The snapshot batch subtracts the session's previous snapshot; its first run in a
+    // session has none, and after a restart every session is new.
+    void firstSnapshotOfASessionHasNoRates()
+    {
+        WorkloadModel model;
+        const int column = SampleSchema::indexOf(u"BatchRequestsPerSec");
+        auto rate = [&](int session) {
+            SimRequest r = batch("zyn_sqlperfmonQry");
+            r.sessionId = session;
+            return model.respond(r)->resultSets.first().rows.first().at(column).toLongLong();
+        };
+        QCOMPARE(rate(51), 0);
+        QVERIFY(rate(51) > 0);
+        QCOMPARE(rate(52), 0);
+        QVERIFY(rate(51) > 0);
+        model.serverRestarted();
+        QCOMPARE(rate(53), 0);
+        QVERIFY(rate(53) > 0);
+    }
+
     void snapshotMatchesTheSampleSchema()
     {
         WorkloadModel model;

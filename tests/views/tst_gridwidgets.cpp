@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 class TestGridWidgets final : public QObject {
@@ -64,6 +65,44 @@ private Q_SLOTS:
         QCOMPARE(model.index(1, 2).data(Qt::EditRole).toInt(), 3);
         model.clear();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A header click sorts by the values, never by their formatted text: "1,000" after
+    // "200", and 11 AM before 1 PM.
+    void gridSortsByValueNotByText_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QList<int>>("ascending"); // source rows, first to last
+
+        QTest::newRow("grouped numbers") << 0 << QList<int>{1, 2, 0};
+        QTest::newRow("twelve-hour times") << 1 << QList<int>{2, 0, 1};
+        QTest::newRow("decimals") << 2 << QList<int>{0, 2, 1};
+    }
+
+    void gridSortsByValueNotByText()
+    {
+        QFETCH(int, column);
+        QFETCH(QList<int>, ascending);
+
+        GridModel model;
+        model.setColumns(
+            {{"n", "N", "###,##0", 80}, {"at", "At", "hh:nn:ss AM/PM", 120}, {"d", "D", "###,##0.00", 80}});
+        const QDate day(2014, 3, 7);
+        model.setRows({{"n", "at", "d"},
+                       {{1000LL, QDateTime(day, QTime(13, 0)), -5.5},
+                        {9LL, QDateTime(day, QTime(23, 0)), 100.25},
+                        {200LL, QDateTime(day, QTime(11, 0)), 20.0}}});
+        BandedGrid grid;
+        grid.setModel(&model);
+        grid.setSortingEnabled(true);
+        grid.view()->sortByColumn(column, Qt::AscendingOrder);
+        QAbstractItemModel* shown = grid.view()->model();
+        QList<int> order;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            order.append(grid.sourceRow(shown->index(row, 0)));
+        QCOMPARE(order, ascending);
+        grid.view()->sortByColumn(column, Qt::DescendingOrder);
+        QCOMPARE(grid.sourceRow(shown->index(0, 0)), ascending.last());
     }
 
     void footerSummaries()

@@ -197,12 +197,14 @@ qint64 ActivityModel::serverStart(qint64 t) const
     // Restarted in the Sunday maintenance window, at least a day ago. Day 0 was a Thursday.
     const qint64 week = 7 * DayMs;
     const qint64 sunday = 3 * DayMs + 3 * HourMs + 12 * 60000 + 44380;
-    return floorDiv(t - DayMs - sunday, week) * week + sunday;
+    const qint64 scheduled = floorDiv(t - DayMs - sunday, week) * week + sunday;
+    const qint64 restarted = m_restartedAt;
+    return restarted > scheduled && restarted <= t ? restarted : scheduled;
 }
 
 qint64 ActivityModel::loginTime(int sessionId, qint64 t) const
 {
-    return serverStart(t) + qint64((0.5 + unit(Login, sessionId) * 20) * HourMs);
+    return std::min(t, serverStart(t) + qint64((0.5 + unit(Login, sessionId) * 20) * HourMs));
 }
 
 ActivityModel::Request ActivityModel::scheduledRequest(const Client& client, qint64 t) const

@@ -41,6 +41,9 @@ public:
     QString productVersion() const; // "16.0.4115.5"
     QString versionBanner() const;  // @@VERSION
 
+    // The server restarted at this moment: it is the start time from now on.
+    void setRestartedAt(const QDateTime& when) { m_restartedAt = when.toMSecsSinceEpoch(); }
+
     // The blocking chain at `now`, from the most blocked session to the head of the
     // chain; empty between episodes.
     QList<int> blockingChain(const QDateTime& now) const;
@@ -64,4 +67,5 @@ private:
 
     quint32 m_seed;
     std::atomic<int> m_major{16};
+    std::atomic<qint64> m_restartedAt{0};
 };

@@ -111,6 +111,12 @@ std::optional<SimResponse> EstateModel::respond(const SimRequest& request, const
     const QDateTime now = QDateTime::currentDateTime();
     const QString marker = request.marker();
     const int session = request.sessionId;
+    // The server tells which database the request ran in; a request made up by a test
+    // without one is in the database its session last moved to here.
+    if (!request.database.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        m_sessionDatabase.insert(session, request.database);
+    }
     if (marker == QLatin1String("dbQry"))
         return databaseList();
     if (marker == QLatin1String("TableQry"))

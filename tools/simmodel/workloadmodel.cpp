@@ -2,6 +2,8 @@
 
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
+#include "simmodel/estatedata.h"
+#include "simmodel/knowntexts.h"
 #include "simserver/scriptedresponder.h"
 
 #include <QRegularExpression>
@@ -121,8 +123,17 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
     QMutexLocker lock(&m_mutex);
     const QDateTime now = QDateTime::currentDateTime();
     const QString marker = request.marker();
+    if (!marker.isEmpty() && KnownTexts::check(marker, request.text) == KnownTexts::Verdict::ChangedText) {
+        // The server would not run text the model has never seen as if it were the old one.
+        return SimResponse::failure(
+            102,
+            QStringLiteral("Incorrect syntax near 'tolvane:%1'. (The simulated server knows another text "
+                           "under this marker: teach the model the new one.)")
+                .arg(marker),
+            15);
+    }
     if (marker == QLatin1String("zyn_sqlperfmonQry"))
-        return snapshot(now);
+        return snapshot(now, request.sessionId);
     if (marker == QLatin1String("ServerDateQry"))
         return serverDate(now);
     if (marker == QLatin1String("MSQuery1"))
@@ -146,6 +157,24 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
     if (procedure == QLatin1String("zyn_generate_waitstats"))
         return SimResponse::empty();
     return std::nullopt;
+}
+
+QList<SimDatabase> WorkloadModel::databases() const
+{
+    QList<SimDatabase> all;
+    for (const estate::Database& db : estate::databases())
+        all.append(SimDatabase{db.name, db.online});
+    return all;
+}
+
+void WorkloadModel::serverRestarted()
+{
+    QMutexLocker lock(&m_mutex);
+    // Every session ended with the server, and the waits start from nothing.
+    m_sessionsWithSnapshot.clear();
+    m_waits.fill(0);
+    m_avgWaiting = 0;
+    m_activity.setRestartedAt(QDateTime::currentDateTime());
 }
 
 void WorkloadModel::setViewServerState(bool granted)
@@ -174,18 +203,26 @@ SimResponse WorkloadModel::version() const
 SimResponse WorkloadModel::serverDate(const QDateTime& now) const
 {
     SimResultSet set;
-    set.columns = {SimColumn::dateTime(QStringLiteral("ServerDate")),
+    // GETDATE() is never NULL: SQL Server describes the column NOT NULL, as a fixed datetime.
+    SimColumn serverDate = SimColumn::dateTime(QStringLiteral("ServerDate"));
+    serverDate.nullable = false;
+    set.columns = {serverDate,
                    SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
                    SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
     set.rows = {{now, InstanceName, QString::number(m_activity.majorVersion())}};
     return SimResponse::result(set);
 }
 
-SimResponse WorkloadModel::snapshot(const QDateTime& now)
+SimResponse WorkloadModel::snapshot(const QDateTime& now, int sessionId)
 {
     advance(now);
     const double l = m_load;
+    // Without a previous snapshot in this session there is nothing to subtract: every rate is 0.
+    const bool first = !m_sessionsWithSnapshot.contains(sessionId);
+    m_sessionsWithSnapshot.insert(sessionId);
     auto rate = [&](double atFullLoad, double floor = 0) {
+        if (first)
+            return qint64(0);
         return qint64(std::max(0.0, floor + atFullLoad * l * (0.85 + m_random.generateDouble() * 0.3)));
     };
     const qint64 batches = rate(2400, 40);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <array>
 
@@ -15,7 +16,9 @@
 // follow a CPU load wandering between busy and quiet spells; waits spread over the
 // categories, and the detail also reports a few wait types the category table does not
 // list (CPU pressure as SOS_SCHEDULER_YIELD among them); a few sessions come and go.
-// Every answer is marked as simulated.
+// Every answer is marked as simulated. A marked text is answered only when it is the text
+// the model was written for (KnownTexts); the snapshot batch reports no rates on a
+// session's first run, which has no previous snapshot, as on the server.
 class WorkloadModel final : public Responder {
 public:
     static inline const QString InstanceName = QStringLiteral("SIMULATED\\TOLVANE");
@@ -24,6 +27,8 @@ public:
     Q_DISABLE_COPY_MOVE(WorkloadModel)
 
     std::optional<SimResponse> respond(const SimRequest& request) override;
+    QList<SimDatabase> databases() const override;
+    void serverRestarted() override;
 
     // Whether the login holds VIEW SERVER STATE, as the permission query reports it
     // (granted unless told otherwise).
@@ -40,7 +45,7 @@ public:
     double loadAt(const QDateTime& when);
 
 private:
-    SimResponse snapshot(const QDateTime& now);
+    SimResponse snapshot(const QDateTime& now, int sessionId);
     SimResponse serverDate(const QDateTime& now) const;
     SimResponse version() const;
     SimResponse permission() const;
@@ -59,6 +64,8 @@ private:
     std::array<double, 16> m_waits{}; // ms/sec per category, smoothed
     double m_avgWaiting = 0;
     bool m_viewServerState = true;
+    // Sessions whose snapshot batch has stored a previous snapshot to subtract from.
+    QSet<int> m_sessionsWithSnapshot;
     EstateModel m_estate;
     ActivityModel m_activity; // sessions, blocking and the server's description
 };

@@ -10,7 +10,13 @@ class SimServer;
 //   slow MS          every answer waits MS milliseconds more (0: off)
 //   drop             closes every client connection now
 //   refuse on|off    refuses logins, or lets them in again
-//   fail K [NUMBER [TEXT]]  the next K batches fail with server error NUMBER and TEXT
+//   fail K [NUMBER[,CLASS] [TEXT]]  the next K batches fail with server error NUMBER
+//                    (of SQL Server's class for it, or CLASS) and TEXT; class 20 and
+//                    more close the connection
+//   fail-after K SETS [NUMBER[,CLASS] [TEXT]]  the same error comes after the first SETS
+//                    result sets of each of the next K batches, and the rest follow
+//   restart [S]      restarts the instance: connections drop, tempdb empties, counters
+//                    start again, logins are refused for S seconds (3)
 //   status           the faults in force
 namespace FaultConsole {
 

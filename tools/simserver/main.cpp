@@ -53,9 +53,10 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Simulated SQL Server (TDS 7.4) on 127.0.0.1.\n"
+        QStringLiteral("Simulated SQL Server (TDS 7.2-7.4) on 127.0.0.1.\n"
                        "With --model, commands on standard input switch faults while clients are connected:\n"
-                       "  hold N, slow MS, drop, refuse on|off, fail K [NUMBER [TEXT]], status, quit"));
+                       "  hold N, slow MS, drop, refuse on|off, fail K [NUMBER[,CLASS] [TEXT]],\n"
+                       "  fail-after K SETS [NUMBER[,CLASS] [TEXT]], restart [SECONDS], status, quit"));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("TCP port (default 1433; 0 picks a free one)."),
@@ -85,8 +86,14 @@ int main(int argc, char* argv[])
         QStringLiteral("fail-number"), QStringLiteral("Server error number of --fail."), QStringLiteral("N"));
     const QCommandLineOption failTextOption(
         QStringLiteral("fail-text"), QStringLiteral("Server error text of --fail."), QStringLiteral("text"));
+    const QCommandLineOption releaseOption(
+        QStringLiteral("version"),
+        QStringLiteral("The SQL Server release the model describes: 2005, 2008, 2012, 2014, 2016, 2017, 2019 "
+                       "or 2022 (default). Its TDS version and version number follow."),
+        QStringLiteral("year"), QStringLiteral("2022"));
     parser.addOptions({portOption, verboseOption, modelOption, userOption, passwordOption, holdOption,
-                       slowOption, refuseOption, failOption, failNumberOption, failTextOption});
+                       slowOption, refuseOption, failOption, failNumberOption, failTextOption,
+                       releaseOption});
     parser.process(app);
 
     bool portOk = false;
@@ -102,7 +109,12 @@ int main(int argc, char* argv[])
     const bool model = parser.isSet(modelOption);
     QString password;
     if (model) {
-        serveWorkloadModel(server);
+        const std::optional<ModelRelease> release = modelRelease(parser.value(releaseOption));
+        if (!release) {
+            err << "tolvane-simserver: unknown release " << parser.value(releaseOption) << Qt::endl;
+            return 2;
+        }
+        serveWorkloadModel(server, *release);
         password = parser.isSet(passwordOption) ? parser.value(passwordOption)
                                                 : QUuid::createUuid().toString(QUuid::WithoutBraces);
         server.requireLogin(parser.value(userOption), password);

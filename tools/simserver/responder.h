@@ -14,4 +14,10 @@ public:
     // Called on the server's thread, possibly for several sessions in a row; must be
     // thread-safe. Returns nothing to leave the request to the next responder.
     virtual std::optional<SimResponse> respond(const SimRequest& request) = 0;
+
+    // The databases of the instance this responder describes; empty for the server's
+    // own (master, tempdb, model, msdb).
+    virtual QList<SimDatabase> databases() const { return {}; }
+    // The server restarted: cumulative counters and waits start again from nothing.
+    virtual void serverRestarted() {}
 };

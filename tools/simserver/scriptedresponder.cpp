@@ -36,6 +36,12 @@ void ScriptedResponder::clear()
     m_textRules.clear();
 }
 
+bool ScriptedResponder::answersProcedure(const QString& name) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_procedures.contains(procedureKey(name));
+}
+
 std::optional<SimResponse> ScriptedResponder::respond(const SimRequest& request)
 {
     QMutexLocker lock(&m_mutex);

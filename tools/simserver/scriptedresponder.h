@@ -23,6 +23,9 @@ public:
     void clear();
 
     std::optional<SimResponse> respond(const SimRequest& request) override;
+    // Whether a rule answers calls of the procedure: a test that scripts a procedure
+    // declares that it exists.
+    bool answersProcedure(const QString& name) const;
 
     static QString procedureKey(const QString& name);
 

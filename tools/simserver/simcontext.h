@@ -3,6 +3,9 @@
 #include "simserver/responder.h"
 #include "simserver/scriptedresponder.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QMutex>
 #include <QWaitCondition>
 #include <memory>
@@ -49,13 +52,40 @@ public:
     int openSessions() const;
     bool waitForOpenSessions(int count, int timeoutMs) const;
 
-    // The scripted rules, then the responder, then an empty success; faults applied.
-    SimResponse respond(const SimRequest& request);
+    // The scripted rules, then the responder; faults applied. A request nobody answers
+    // gets an empty success when the session took every statement of it (USE, SET, CREATE
+    // PROCEDURE, ...) or when no responder models a server, and error 102 otherwise: a
+    // model answers only the texts it knows.
+    SimResponse respond(const SimRequest& request, bool sessionStatementsOnly = false);
+    // The faults only, for a request the session itself refused.
+    SimResponse respondWithError(const SimMessage& error);
 
     ScriptedResponder& script() { return m_script; }
 
+    // The instance's databases; nullptr for an unknown name (compared without case).
+    std::optional<SimDatabase> database(const QString& name) const;
+
+    // Procedures and functions created on the instance, by database. Each needs the
+    // temporary tables listed of the session that calls it.
+    struct Module {
+        QString name;
+        QStringList temps;
+    };
+    std::optional<Module> module(const QString& database, const QString& name) const;
+    // False when it exists and may not be replaced.
+    bool createModule(const QString& database, const Module& module, bool replace);
+    void dropModule(const QString& database, const QString& name);
+
+    // Empties tempdb, starts the counters again and refuses logins for a while.
+    void restart(int refuseLoginsMs);
+    QDateTime startTime() const;
+    // Logins are refused while the server starts.
+    bool isStarting() const;
+
 private:
-    SimResponse answer(const SimRequest& request);
+    SimResponse answer(const SimRequest& request, bool sessionStatementsOnly);
+    SimResponse withFaults(SimResponse response);
+    static QString moduleKey(const QString& database, const QString& name);
 
     mutable QMutex m_mutex;
     mutable QWaitCondition m_sessionsChanged;
@@ -72,4 +102,7 @@ private:
     QList<SimLogin> m_logins;
     QList<SimRequest> m_requests;
     int m_openSessions = 0;
+    QHash<QString, Module> m_modules;
+    QDateTime m_started = QDateTime::currentDateTime();
+    QDeadlineTimer m_startingUntil;
 };

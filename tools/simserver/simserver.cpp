@@ -179,3 +179,14 @@ void SimServer::dropSessions()
         },
         Qt::BlockingQueuedConnection);
 }
+
+void SimServer::restart(int refuseLoginsMs)
+{
+    m_context->restart(refuseLoginsMs);
+    dropSessions();
+}
+
+QDateTime SimServer::startTime() const
+{
+    return m_context->startTime();
+}

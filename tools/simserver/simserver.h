@@ -4,6 +4,7 @@
 #include "simserver/scriptedresponder.h"
 #include "simserver/simtypes.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -14,13 +15,17 @@ class QTcpServer;
 class SimContext;
 class SimSession;
 
-// A stand-in for SQL Server speaking TDS 7.4 on 127.0.0.1, for tests and for trying the
+// A stand-in for SQL Server speaking TDS 7.2-7.4 on 127.0.0.1, for tests and for trying the
 // program without a server. It listens and answers on a thread of its own, so a client
 // on the caller's thread can block on it.
 //
-// Answers come from the scripted rules (script()), then from an optional responder
-// (setResponder(), for example a model of a working server), and otherwise are an empty
-// success. Everything received is recorded: logins(), requests().
+// Each session keeps the state SQL Server keeps (database, SET options, temporary
+// tables) and the instance keeps the procedures created on it, so that a request SQL
+// Server would refuse is refused with its error before anything answers it. Answers come
+// from the scripted rules (script()), then from an optional responder (setResponder(), for
+// example a model of a working server); what neither answers is an empty success, or
+// error 102 when a responder models the server and the text is more than session
+// statements. Everything received is recorded: logins(), requests().
 class SimServer final {
 public:
     SimServer();
@@ -65,6 +70,11 @@ public:
     bool waitForOpenSessions(int count, int timeoutMs = 5000) const;
     // Closes every client connection, as a server that went away.
     void dropSessions();
+    // Restarts the instance: every connection drops, tempdb loses what was created in it,
+    // counters and waits start again, and logins are refused for a while.
+    void restart(int refuseLoginsMs = 3000);
+    // When the instance last started.
+    QDateTime startTime() const;
 
 private:
     std::shared_ptr<SimContext> m_context;

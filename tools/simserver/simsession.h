@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simserver/rpcparser.h"
+#include "simserver/sessionstate.h"
 #include "simserver/simcontext.h"
 #include "simserver/tdspacket.h"
 #include "simserver/tokenwriter.h"
@@ -39,6 +40,8 @@ private:
 
     struct CallOutcome {
         SimResponse response;
+        bool ran = true; // false when the procedure was not found
+        bool noCount = false;
         bool returnsHandle = false;
         QString handleName;
         qint32 handle = 0;
@@ -53,14 +56,23 @@ private:
     void handleRpc(const QByteArray& payload);
     void handleAttention();
     CallOutcome runCall(const tds::RpcCall& call);
-    SimResponse ask(SimRequest request);
+    SimResponse ask(SimRequest request, const BatchScan& scan, const std::optional<SimMessage>& refused);
+    // Takes the state-changing statements of a text into the options and database given;
+    // the first one SQL Server would refuse ends it with that error. Database switches are
+    // reported to out when it is given.
+    std::optional<SimMessage> applySteps(const BatchScan& scan, SessionOptions& options, QString& database,
+                                         tds::TokenWriter* out);
+    // Error 2812 for a procedure that does not exist where the name points, 208 for one
+    // whose temporary tables this session lacks.
+    std::optional<SimMessage> checkProcedure(const QString& written, const QString& database) const;
+    tds::TokenWriter writer() const;
     SimRequest statementRequest(const tds::RpcCall& call, const QString& text, const QString& declaration,
                                 qsizetype firstArgument) const;
     void writeBody(tds::TokenWriter& out, const SimResponse& response, tds::DoneToken setToken,
-                   bool lastIsFinal);
-    void deliver(int delayMs, bool drop, const QByteArray& payload);
+                   bool lastIsFinal, bool noCount);
+    void deliver(int delayMs, bool drop, const QByteArray& payload, bool closeAfter = false);
     void flushPending();
-    void emitAnswer(bool drop, const QByteArray& payload);
+    void emitAnswer(bool drop, const QByteArray& payload, bool closeAfter);
     void send(const QByteArray& payload);
     void close();
 
@@ -74,9 +86,13 @@ private:
     int m_packetSize = tds::DefaultPacketSize;
     bool m_allHeaders = true;
     QString m_database = QStringLiteral("master");
+    SessionOptions m_options;
+    QSet<QString> m_tempTables; // lower case
+    quint32 m_tdsVersion = 0x74000004;
     QHash<qint32, Prepared> m_prepared;
     qint32 m_nextHandle = 1;
     bool m_busy = false;
     QByteArray m_pendingPayload;
     bool m_pendingDrop = false;
+    bool m_pendingClose = false;
 };

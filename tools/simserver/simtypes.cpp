@@ -18,3 +18,19 @@ QVariant SimRequest::parameter(const QString& name) const
     }
     return {};
 }
+
+int SimFaults::severityOf(int number)
+{
+    switch (number) {
+    case 1205: // chosen as the deadlock victim
+        return 13;
+    case 4060: // cannot open the login's database
+        return 11;
+    case 18456: // login failed
+        return 14;
+    case 942: // database offline
+        return 14;
+    default:
+        return 16;
+    }
+}

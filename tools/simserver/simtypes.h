@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simserver/sessionstate.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -89,10 +91,14 @@ struct SimMessage {
 // The answer to one batch or procedure call: optional messages, then the result sets
 // in order, then an optional error. A delay holds the answer back (an attention from
 // the client cancels it); a dropped connection closes the socket instead of answering.
+// An error of class 20 or more closes the connection after it is sent, as SQL Server does.
 struct SimResponse {
     QList<SimMessage> infos;
     QList<SimResultSet> resultSets;
     std::optional<SimMessage> error;
+    // The error comes after so many result sets and the rest follow, as a failing
+    // statement in the middle of a batch; -1: after all of them.
+    int errorAfterSets = -1;
     QString database;     // when set, the session reports a switch to this database first
     int returnStatus = 0; // procedure calls only
     int delayMs = 0;
@@ -124,6 +130,12 @@ struct SimResponse {
         r.delayMs = ms;
         return r;
     }
+};
+
+// A database of the simulated instance.
+struct SimDatabase {
+    QString name;
+    bool online = true;
 };
 
 // A LOGIN7 request as received, password unscrambled.
@@ -162,6 +174,10 @@ struct SimRequest {
     // The statement's arguments for the statements above (named after their
     // declaration when sent positionally), all parameters for any other call.
     QList<SimParameter> parameters;
+    // The database the request ran in and the session's SET options, after the
+    // statements of the request that change them.
+    QString database;
+    SessionOptions options;
 
     // <name> of a first line "-- tolvane:<name>", else empty.
     QString marker() const;
@@ -176,5 +192,10 @@ struct SimFaults {
     bool refuseLogins = false;
     int failBatches = 0;    // the next so many batches and calls fail
     int failNumber = 50000; // with this server error
+    int failSeverity = 16;  // of this class (20 and more close the connection)
     QString failText = QStringLiteral("Simulated failure.");
+    int failAfterSets = 0; // after so many of their result sets; the rest still follow
+
+    // SQL Server's class for the error numbers a test is likely to ask for.
+    static int severityOf(int number);
 };

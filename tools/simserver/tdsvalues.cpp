@@ -1,5 +1,7 @@
 #include "simserver/tdsvalues.h"
 
+#include <optional>
+
 #include <QDateTime>
 #include <QUuid>
 #include <QtEndian>
@@ -151,8 +153,44 @@ QByteArray defaultCollation()
     return QByteArray("\x09\x04\xD0\x00\x34", 5);
 }
 
+namespace {
+
+// SQL Server describes a NOT NULL column of a fixed-length type with the fixed type, whose
+// values carry no length; the nullable form is the variable "N" type.
+std::optional<quint8> fixedTypeOf(const SimColumn& column)
+{
+    if (column.nullable)
+        return std::nullopt;
+    switch (column.type) {
+    case SimType::Bit:
+        return quint8(0x32);
+    case SimType::TinyInt:
+        return quint8(0x30);
+    case SimType::SmallInt:
+        return quint8(0x34);
+    case SimType::Int:
+        return quint8(0x38);
+    case SimType::BigInt:
+        return quint8(0x7F);
+    case SimType::Real:
+        return quint8(0x3B);
+    case SimType::Float:
+        return quint8(0x3E);
+    case SimType::DateTime:
+        return quint8(0x3D);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void writeTypeInfo(ByteWriter& out, const SimColumn& column)
 {
+    if (const auto fixed = fixedTypeOf(column)) {
+        out.u8(*fixed);
+        return;
+    }
     switch (column.type) {
     case SimType::Bit:
         out.u8(BitN);
@@ -199,6 +237,19 @@ void writeTypeInfo(ByteWriter& out, const SimColumn& column)
 
 void writeValue(ByteWriter& out, const SimColumn& column, const QVariant& value)
 {
+    if (fixedTypeOf(column)) {
+        // The nullable form without its length byte; a NOT NULL column holds no NULL.
+        SimColumn nullable = column;
+        nullable.nullable = true;
+        QVariant v = value;
+        if (v.isNull())
+            v = column.type == SimType::DateTime ? QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0)))
+                                                 : QVariant(0);
+        ByteWriter one;
+        writeValue(one, nullable, v);
+        out.bytes(one.take().mid(1));
+        return;
+    }
     const bool null = value.isNull();
     switch (column.type) {
     case SimType::Bit:

@@ -69,7 +69,11 @@ void TokenWriter::message_(quint8 token, const SimMessage& message)
         m_out.usVarchar(message.text);
         m_out.bVarchar(m_serverName);
         m_out.bVarchar(message.procedure);
-        m_out.i32(message.line);
+        // TDS 7.1 numbers the line in 2 bytes.
+        if (m_wideRowCounts)
+            m_out.i32(message.line);
+        else
+            m_out.u16(quint16(message.line));
     });
 }
 
@@ -89,7 +93,7 @@ void TokenWriter::row(const QList<SimColumn>& columns, const QVariantList& value
 {
     bool anyNull = false;
     for (qsizetype i = 0; i < columns.size(); ++i)
-        anyNull = anyNull || i >= values.size() || values.at(i).isNull();
+        anyNull = anyNull || (columns.at(i).nullable && (i >= values.size() || values.at(i).isNull()));
     if (!anyNull) {
         m_out.u8(Row);
         for (qsizetype i = 0; i < columns.size(); ++i)
@@ -99,13 +103,13 @@ void TokenWriter::row(const QList<SimColumn>& columns, const QVariantList& value
     m_out.u8(NbcRow);
     QByteArray bitmap((columns.size() + 7) / 8, 0);
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (i >= values.size() || values.at(i).isNull())
+        if (columns.at(i).nullable && (i >= values.size() || values.at(i).isNull()))
             bitmap[i / 8] = char(bitmap.at(i / 8) | (1 << (i % 8)));
     }
     m_out.bytes(bitmap);
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (i < values.size() && !values.at(i).isNull())
-            writeValue(m_out, columns.at(i), values.at(i));
+        if (!columns.at(i).nullable || (i < values.size() && !values.at(i).isNull()))
+            writeValue(m_out, columns.at(i), values.value(i));
     }
 }
 
@@ -114,7 +118,10 @@ void TokenWriter::done(DoneToken token, quint16 status, quint16 command, quint64
     m_out.u8(token);
     m_out.u16(status);
     m_out.u16(command);
-    m_out.u64(rowCount);
+    if (m_wideRowCounts)
+        m_out.u64(rowCount);
+    else
+        m_out.u32(quint32(rowCount));
 }
 
 void TokenWriter::returnStatus(qint32 status)

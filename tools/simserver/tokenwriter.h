@@ -46,6 +46,9 @@ public:
     void returnStatus(qint32 status);
     void returnValueInt(quint16 ordinal, const QString& name, qint32 value);
 
+    // TDS 7.1 counts rows in 4 bytes and message lines in 2; later versions in 8 and 4.
+    void setWideRowCounts(bool wide) { m_wideRowCounts = wide; }
+
     bool isEmpty() const { return m_out.size() == 0; }
     QByteArray take() { return m_out.take(); }
 
@@ -54,6 +57,7 @@ private:
 
     QString m_serverName;
     ByteWriter m_out;
+    bool m_wideRowCounts = true;
 };
 
 } // namespace tds
