@@ -185,3 +185,15 @@ SimResponse SimContext::answer(const SimRequest& request)
     }
     return SimResponse::empty();
 }
+
+SimEncryption SimContext::encryption() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_encryption;
+}
+
+void SimContext::setEncryption(SimEncryption encryption)
+{
+    QMutexLocker lock(&m_mutex);
+    m_encryption = encryption;
+}

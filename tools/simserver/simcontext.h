@@ -54,6 +54,10 @@ public:
 
     ScriptedResponder& script() { return m_script; }
 
+    // What PRELOGIN offers; Offered, as SQL Server, unless set.
+    SimEncryption encryption() const;
+    void setEncryption(SimEncryption encryption);
+
 private:
     SimResponse answer(const SimRequest& request);
 
@@ -72,4 +76,5 @@ private:
     QList<SimLogin> m_logins;
     QList<SimRequest> m_requests;
     int m_openSessions = 0;
+    SimEncryption m_encryption = SimEncryption::Offered;
 };

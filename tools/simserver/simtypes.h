@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simserver/simencryption.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -139,6 +141,7 @@ struct SimLogin {
     bool integratedSecurity = false;
     quint32 tdsVersion = 0;
     int packetSize = 0;
+    SimWireEncryption encryption = SimWireEncryption::None; // how much of the session is in TLS
 };
 
 struct SimParameter {
