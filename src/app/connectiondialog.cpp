@@ -3,7 +3,9 @@
 #include "settings/datafolder.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -95,12 +97,27 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     edServer->setObjectName(QStringLiteral("edServer"));
     edPort = new QLineEdit(QStringLiteral("1433"), fieldsBox);
     edPort->setObjectName(QStringLiteral("edPort"));
+    cbEncryption = new QComboBox(fieldsBox);
+    cbEncryption->setObjectName(QStringLiteral("cbEncryption"));
+    cbEncryption->addItem(QStringLiteral("Optional"), int(ConnectionEncryption::Optional));
+    cbEncryption->addItem(QStringLiteral("Mandatory"), int(ConnectionEncryption::Mandatory));
+    cbEncryption->setToolTip(
+        QStringLiteral("Optional: the login is encrypted when the server can. Mandatory: everything is "
+                       "encrypted, and a server without encryption is refused."));
+    chkTrustServerCertificate = new QCheckBox(QStringLiteral("Trust server certificate"), fieldsBox);
+    chkTrustServerCertificate->setObjectName(QStringLiteral("chkTrustServerCertificate"));
+    chkTrustServerCertificate->setToolTip(
+        QStringLiteral("Encrypt without checking who signed the server's certificate (for a server with "
+                       "a self-signed one)."));
+    chkTrustServerCertificate->setEnabled(false);
     int row = 0;
     for (auto [caption, field] : {std::pair<const char*, QWidget*>{"Authentication", method},
                                   {"User Name", edUserName},
                                   {"Password", edPassword},
                                   {"Server", edServer},
-                                  {"Port", edPort}}) {
+                                  {"Port", edPort},
+                                  {"Encryption", cbEncryption},
+                                  {"", chkTrustServerCertificate}}) {
         grid->addWidget(new QLabel(QString::fromLatin1(caption), fieldsBox), row, 0);
         grid->addWidget(field, row, 1);
         ++row;
@@ -180,6 +197,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     layout->addWidget(FileList, 1);
 
     connect(rbWindows, &QRadioButton::toggled, this, &ConnectionDialog::accessMethodChanged);
+    connect(cbEncryption, &QComboBox::currentIndexChanged, this, &ConnectionDialog::encryptionChanged);
     connect(btnTryConnect, &QPushButton::clicked, this, &ConnectionDialog::onTryConnect);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(btnSaveConnection, &QPushButton::clicked, this, &ConnectionDialog::saveProfile);
@@ -217,6 +235,10 @@ ConnectionProfile ConnectionDialog::fields() const
         p.password = edPassword->text();
         p.hasLogin = true;
     }
+    p.encryption = ConnectionEncryption(cbEncryption->currentData().toInt());
+    // Only a Mandatory connection checks the certificate at all.
+    p.trustServerCertificate =
+        p.encryption == ConnectionEncryption::Mandatory && chkTrustServerCertificate->isChecked();
     return p;
 }
 
@@ -250,6 +272,12 @@ void ConnectionDialog::accessMethodChanged()
     QLineEdit* focus = login ? edUserName : edServer;
     focus->setFocus();
     focus->selectAll();
+}
+
+void ConnectionDialog::encryptionChanged()
+{
+    chkTrustServerCertificate->setEnabled(ConnectionEncryption(cbEncryption->currentData().toInt()) ==
+                                          ConnectionEncryption::Mandatory);
 }
 
 void ConnectionDialog::onTryConnect()
