@@ -17,13 +17,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFilePrompt = QStringLiteral("Enter the file name without path and file extension");
+constexpr int DialogWidth = 537;
+constexpr int DialogHeight = 748;
+constexpr int MemoHeight = 90;
+constexpr int SmallMemoHeight = 48;
+constexpr int SmallListHeight = 30;
 
 // Keeps, of the whole file system, only the root folder, the folders above it (so the
 // tree can reach it) and the folders below it.
@@ -65,7 +73,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmConnection"));
     setWindowTitle(QStringLiteral("SQL Server Connection"));
-    setFixedSize(537, 748);
+    setFixedSize(DialogWidth, DialogHeight);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -161,7 +169,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     mServerMessage = new QPlainTextEdit(this);
     mServerMessage->setObjectName(QStringLiteral("mServerMessage"));
     mServerMessage->setReadOnly(true);
-    mServerMessage->setFixedHeight(90);
+    mServerMessage->setFixedHeight(MemoHeight);
     layout->addWidget(mServerMessage);
 
     layout->addWidget(heading(QStringLiteral("Use a saved connection"), this));
@@ -180,6 +188,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     FolderTree->setHeaderHidden(true);
     const QString rootParent = QFileInfo(m_root).path();
     FolderTree->setRootIndex(m_folderFilter->mapFromSource(m_folders->index(rootParent)));
+    FolderTree->setMinimumHeight(SmallListHeight);
     layout->addWidget(FolderTree, 1);
 
     m_files = new QFileSystemModel(this);
@@ -194,6 +203,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     FileList = new QListView(this);
     FileList->setModel(m_sortedFiles);
     FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileList->setMinimumHeight(SmallListHeight);
     layout->addWidget(FileList, 1);
 
     connect(rbWindows, &QRadioButton::toggled, this, &ConnectionDialog::accessMethodChanged);
@@ -314,6 +324,19 @@ void ConnectionDialog::fileDoubleClicked(const QModelIndex& index)
     if (!file.isValid() || m_files->isDir(file))
         return;
     Q_EMIT profileChosen(m_files->filePath(file));
+}
+
+void ConnectionDialog::showEvent(QShowEvent* event)
+{
+    // On a screen lower than the dialog the saved profiles would end up below its edge:
+    // the dialog then takes the screen's height and the memo and the lists give way.
+    if (const QScreen* s = screen()) {
+        const int frame = frameGeometry().height() - geometry().height();
+        const int room = s->availableGeometry().height() - frame;
+        setFixedHeight(std::min(DialogHeight, room));
+        mServerMessage->setFixedHeight(room < DialogHeight ? SmallMemoHeight : MemoHeight);
+    }
+    QDialog::showEvent(event);
 }
 
 void ConnectionDialog::closeEvent(QCloseEvent* event)

@@ -20,11 +20,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 class TestConnectionDialog final : public QObject {
     Q_OBJECT
@@ -108,6 +110,29 @@ private Q_SLOTS:
         QVERIFY(d.chkTrustServerCertificate->isChecked());
         QCOMPARE(d.fields().encryption, ConnectionEncryption::Optional);
         QVERIFY(!d.fields().trustServerCertificate);
+    }
+
+    // On a screen lower than the dialog (the offscreen screen here is 800x600), the
+    // dialog takes the screen's height and every control keeps its full height inside it.
+    void dialogFitsTheScreen()
+    {
+        auto* d = new ConnectionDialog;
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const QRect screen = d->screen()->availableGeometry();
+        QVERIFY(d->frameGeometry().height() <= screen.height());
+        const std::initializer_list<QWidget*> controls{
+            d->rbWindows,     d->rbServer,   d->edUserName,        d->edPassword,
+            d->edServer,      d->edPort,     d->cbEncryption,      d->chkTrustServerCertificate,
+            d->btnTryConnect, d->edFileName, d->btnSaveConnection, d->mServerMessage,
+            d->FolderTree,    d->FileList};
+        for (QWidget* w : controls) {
+            const QRect inDialog(w->mapTo(d, QPoint(0, 0)), w->size());
+            QVERIFY2(d->rect().contains(inDialog), w->metaObject()->className());
+            const int least = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= least, w->metaObject()->className());
+        }
+        d->close();
     }
 
     void saveProfiles_data()
