@@ -1,12 +1,15 @@
 #include "app/appwiring.h"
 #include "app/connectiondialog.h"
 #include "app/connectsequence.h"
+#include "app/demoserver.h"
 #include "app/mainwindow.h"
 #include "connection/freetdsconfig.h"
 #include "connection/profile.h"
 #include "connection/serverconnection.h"
+#include "connection/serverconnections.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
+#include "workerwait.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -448,6 +451,31 @@ private Q_SLOTS:
             QVERIFY(server.logins().isEmpty());
         }
         dialog->close();
+    }
+
+    // The demo's simulated server offers no TLS: the demo connects in clear, and a
+    // Mandatory connection to it is refused for that reason.
+    void demoStaysInClear()
+    {
+        DemoServer demo;
+        demo.start();
+        ConnectionProfile p;
+        p.authentication = ConnectionProfile::Server;
+        p.server = demo.host();
+        p.port = QString::number(demo.port());
+        p.userName = DemoServer::UserName;
+        p.password = demo.password();
+        const QString path = m_dir->filePath(QStringLiteral("demo.txt"));
+        writeProfile(path, p);
+        ServerConnections clear;
+        QCOMPARE(WorkerWait::connectWithProfile(clear, path), QString());
+
+        p.encryption = ConnectionEncryption::Mandatory;
+        p.trustServerCertificate = true;
+        writeProfile(path, p);
+        ServerConnections encrypted;
+        const QString error = WorkerWait::connectWithProfile(encrypted, path);
+        QVERIFY2(error.contains(QStringLiteral("does not offer encryption")), qPrintable(error));
     }
 
 private:
