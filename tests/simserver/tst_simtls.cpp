@@ -1,4 +1,5 @@
 #include "simserver/simserver.h"
+#include "simserver/tlschannel.h"
 
 #include <QMutex>
 #include <QSqlDatabase>
@@ -94,6 +95,9 @@ private slots:
     void clientAndServerAgree();
     void certificateCheck_data();
     void certificateCheck();
+    void negotiation_data();
+    void negotiation();
+    void loginInClearAfterAgreeingOnTlsIsRefused();
 
 private:
     QSqlDatabase open(const QString& keys, quint16 port, const QString& user = QStringLiteral("sa"));
@@ -221,6 +225,54 @@ void TestSimTls::certificateCheck()
     QSqlDatabase db = open(QStringLiteral("Servername=%1;Encryption=require;").arg(section), sim.port());
     QVERIFY2(db.isOpen() == opens, qPrintable(db.lastError().text()));
     QCOMPARE(sim.logins().size(), opens ? 1 : 0);
+}
+
+void TestSimTls::negotiation_data()
+{
+    QTest::addColumn<SimEncryption>("server");
+    QTest::addColumn<int>("client"); // ENCRYPTION of the client's PRELOGIN
+    QTest::addColumn<int>("answer"); // -1: the server ends the connection
+    QTest::addColumn<SimWireEncryption>("wire");
+
+    using S = SimEncryption;
+    using W = SimWireEncryption;
+    constexpr int off = 0, on = 1, notSupported = 2, required = 3;
+    QTest::newRow("none, client off") << S::NotSupported << off << notSupported << W::None;
+    QTest::newRow("none, client on") << S::NotSupported << on << notSupported << W::None;
+    QTest::newRow("offered, client off") << S::Offered << off << off << W::LoginOnly;
+    QTest::newRow("offered, client on") << S::Offered << on << on << W::Full;
+    QTest::newRow("offered, client requires") << S::Offered << required << on << W::Full;
+    QTest::newRow("offered, client cannot") << S::Offered << notSupported << notSupported << W::None;
+    QTest::newRow("required, client off") << S::Required << off << required << W::Full;
+    QTest::newRow("required, client on") << S::Required << on << on << W::Full;
+    QTest::newRow("required, client cannot") << S::Required << notSupported << -1 << W::None;
+}
+
+// The ENCRYPTION answer for every pair, including what FreeTDS never sends.
+void TestSimTls::negotiation()
+{
+    QFETCH(SimEncryption, server);
+    QFETCH(int, client);
+    QFETCH(int, answer);
+    QFETCH(SimWireEncryption, wire);
+
+    TlsWire tls(server, TlsIdentity::selfSigned());
+    const std::optional<quint8> got = tls.negotiate(quint8(client));
+    QCOMPARE(got ? int(*got) : -1, answer);
+    QCOMPARE(tls.encryption(), wire);
+    QCOMPARE(tls.inHandshake(), wire != SimWireEncryption::None);
+}
+
+// Once TLS is agreed, a LOGIN7 that skips the handshake is not taken.
+void TestSimTls::loginInClearAfterAgreeingOnTlsIsRefused()
+{
+    TlsWire agreed(SimEncryption::Offered, TlsIdentity::selfSigned());
+    QVERIFY(agreed.negotiate(0));
+    QVERIFY(!agreed.loginReceived());
+
+    TlsWire clear(SimEncryption::Offered, TlsIdentity::selfSigned());
+    QVERIFY(clear.negotiate(2));
+    QVERIFY(clear.loginReceived());
 }
 
 QTEST_GUILESS_MAIN(TestSimTls)
