@@ -5,11 +5,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <sql.h>
+#include <thread>
 
 // TLS in the simulated server, through the real client stack (Qt's QODBC driver,
 // unixODBC, FreeTDS): what PRELOGIN agrees on, what crosses the wire in clear, and how
@@ -95,6 +98,7 @@ private slots:
     void clientAndServerAgree();
     void certificateCheck_data();
     void certificateCheck();
+    void cancelInsideTls();
     void negotiation_data();
     void negotiation();
     void loginInClearAfterAgreeingOnTlsIsRefused();
@@ -225,6 +229,45 @@ void TestSimTls::certificateCheck()
     QSqlDatabase db = open(QStringLiteral("Servername=%1;Encryption=require;").arg(section), sim.port());
     QVERIFY2(db.isOpen() == opens, qPrintable(db.lastError().text()));
     QCOMPARE(sim.logins().size(), opens ? 1 : 0);
+}
+
+// A cancel (ATTENTION) travels inside TLS like everything else, and the session goes on.
+void TestSimTls::cancelInsideTls()
+{
+    SimServer sim;
+    sim.setEncryption(SimEncryption::Required);
+    sim.script().onText(
+        [](const QString& text) { return text.contains(u"WAITFOR"); },
+        SimResponse::result({{SimColumn::integer(QStringLiteral("x"))}, {{1}}}).delayed(60000));
+    sim.script().onText([](const QString& text) { return text.contains(u"tls-probe-text"); },
+                        SimResponse::result({{SimColumn::varChar(QStringLiteral("probe"), 20)},
+                                             {{QStringLiteral("tls-probe-text")}}}));
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    QSqlDatabase db = open(QStringLiteral("Server=127.0.0.1;"), sim.port());
+    QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+    QCOMPARE(sim.logins().first().encryption, SimWireEncryption::Full);
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QVERIFY(q.prepare(QStringLiteral("WAITFOR DELAY '00:01'")));
+    const auto hstmt = static_cast<SQLHSTMT>(q.result()->handle().value<void*>());
+    QVERIFY(hstmt);
+    std::thread canceller([&sim, hstmt] {
+        auto arrived = [&sim] {
+            const QList<SimRequest> requests = sim.requests();
+            return !requests.isEmpty() && requests.last().text.contains(u"WAITFOR");
+        };
+        for (int i = 0; i < 1000 && !arrived(); ++i)
+            QThread::msleep(10);
+        SQLCancel(hstmt);
+    });
+    const bool ok = q.exec();
+    canceller.join();
+    QVERIFY(!ok);
+    QSqlQuery after(db);
+    after.setForwardOnly(true);
+    QVERIFY2(after.exec(ProbeQuery) && after.next(), qPrintable(after.lastError().text()));
+    QCOMPARE(after.value(0).toString(), QStringLiteral("tls-probe-text"));
 }
 
 void TestSimTls::negotiation_data()
