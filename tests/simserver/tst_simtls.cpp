@@ -316,6 +316,10 @@ void TestSimTls::loginInClearAfterAgreeingOnTlsIsRefused()
     TlsWire clear(SimEncryption::Offered, TlsIdentity::selfSigned());
     QVERIFY(clear.negotiate(2));
     QVERIFY(clear.loginReceived());
+
+    // Required TLS without a certificate ends the connection rather than going on in clear.
+    TlsWire noCertificate(SimEncryption::Required, nullptr);
+    QVERIFY(!noCertificate.negotiate(0));
 }
 
 QTEST_GUILESS_MAIN(TestSimTls)

@@ -42,8 +42,10 @@ SimSession::SimSession(QTcpSocket* socket, quint16 sessionId, std::shared_ptr<Si
         try {
             identity = TlsIdentity::selfSigned();
         } catch (const std::exception& e) {
+            // Offered TLS falls back to none; required TLS refuses every login instead.
             qWarning() << "simserver: no TLS, the certificate could not be made:" << e.what();
-            encryption = SimEncryption::NotSupported;
+            if (encryption == SimEncryption::Offered)
+                encryption = SimEncryption::NotSupported;
         }
     }
     m_wire = std::make_unique<TlsWire>(encryption, std::move(identity));

@@ -231,7 +231,14 @@ std::optional<quint8> TlsWire::negotiate(quint8 clientEncryption)
     // A client that asks for encryption from a server without it ends the connection itself.
     if (answer == EncryptNotSupported)
         return answer;
-    m_channel = std::make_unique<TlsChannel>(m_identity);
+    // Without a certificate no TLS can follow: the connection ends rather than going on in clear.
+    if (!m_identity)
+        return std::nullopt;
+    try {
+        m_channel = std::make_unique<TlsChannel>(m_identity);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     m_agreed = answer == EncryptOff ? SimWireEncryption::LoginOnly : SimWireEncryption::Full;
     m_phase = Phase::Handshake;
     return answer;
