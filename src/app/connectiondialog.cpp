@@ -3,7 +3,9 @@
 #include "settings/datafolder.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -15,13 +17,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFilePrompt = QStringLiteral("Enter the file name without path and file extension");
+constexpr int DialogWidth = 537;
+constexpr int DialogHeight = 748;
+constexpr int MemoHeight = 90;
+constexpr int SmallMemoHeight = 48;
+constexpr int SmallListHeight = 30;
 
 // Keeps, of the whole file system, only the root folder, the folders above it (so the
 // tree can reach it) and the folders below it.
@@ -63,7 +73,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmConnection"));
     setWindowTitle(QStringLiteral("SQL Server Connection"));
-    setFixedSize(537, 748);
+    setFixedSize(DialogWidth, DialogHeight);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -95,12 +105,27 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     edServer->setObjectName(QStringLiteral("edServer"));
     edPort = new QLineEdit(QStringLiteral("1433"), fieldsBox);
     edPort->setObjectName(QStringLiteral("edPort"));
+    cbEncryption = new QComboBox(fieldsBox);
+    cbEncryption->setObjectName(QStringLiteral("cbEncryption"));
+    cbEncryption->addItem(QStringLiteral("Optional"), int(ConnectionEncryption::Optional));
+    cbEncryption->addItem(QStringLiteral("Mandatory"), int(ConnectionEncryption::Mandatory));
+    cbEncryption->setToolTip(
+        QStringLiteral("Optional: the login is encrypted when the server can. Mandatory: everything is "
+                       "encrypted, and a server without encryption is refused."));
+    chkTrustServerCertificate = new QCheckBox(QStringLiteral("Trust server certificate"), fieldsBox);
+    chkTrustServerCertificate->setObjectName(QStringLiteral("chkTrustServerCertificate"));
+    chkTrustServerCertificate->setToolTip(
+        QStringLiteral("Encrypt without checking who signed the server's certificate (for a server with "
+                       "a self-signed one)."));
+    chkTrustServerCertificate->setEnabled(false);
     int row = 0;
     for (auto [caption, field] : {std::pair<const char*, QWidget*>{"Authentication", method},
                                   {"User Name", edUserName},
                                   {"Password", edPassword},
                                   {"Server", edServer},
-                                  {"Port", edPort}}) {
+                                  {"Port", edPort},
+                                  {"Encryption", cbEncryption},
+                                  {"", chkTrustServerCertificate}}) {
         grid->addWidget(new QLabel(QString::fromLatin1(caption), fieldsBox), row, 0);
         grid->addWidget(field, row, 1);
         ++row;
@@ -144,7 +169,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     mServerMessage = new QPlainTextEdit(this);
     mServerMessage->setObjectName(QStringLiteral("mServerMessage"));
     mServerMessage->setReadOnly(true);
-    mServerMessage->setFixedHeight(90);
+    mServerMessage->setFixedHeight(MemoHeight);
     layout->addWidget(mServerMessage);
 
     layout->addWidget(heading(QStringLiteral("Use a saved connection"), this));
@@ -163,6 +188,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     FolderTree->setHeaderHidden(true);
     const QString rootParent = QFileInfo(m_root).path();
     FolderTree->setRootIndex(m_folderFilter->mapFromSource(m_folders->index(rootParent)));
+    FolderTree->setMinimumHeight(SmallListHeight);
     layout->addWidget(FolderTree, 1);
 
     m_files = new QFileSystemModel(this);
@@ -177,9 +203,11 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     FileList = new QListView(this);
     FileList->setModel(m_sortedFiles);
     FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileList->setMinimumHeight(SmallListHeight);
     layout->addWidget(FileList, 1);
 
     connect(rbWindows, &QRadioButton::toggled, this, &ConnectionDialog::accessMethodChanged);
+    connect(cbEncryption, &QComboBox::currentIndexChanged, this, &ConnectionDialog::encryptionChanged);
     connect(btnTryConnect, &QPushButton::clicked, this, &ConnectionDialog::onTryConnect);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(btnSaveConnection, &QPushButton::clicked, this, &ConnectionDialog::saveProfile);
@@ -217,6 +245,10 @@ ConnectionProfile ConnectionDialog::fields() const
         p.password = edPassword->text();
         p.hasLogin = true;
     }
+    p.encryption = ConnectionEncryption(cbEncryption->currentData().toInt());
+    // Only a Mandatory connection checks the certificate at all.
+    p.trustServerCertificate =
+        p.encryption == ConnectionEncryption::Mandatory && chkTrustServerCertificate->isChecked();
     return p;
 }
 
@@ -250,6 +282,12 @@ void ConnectionDialog::accessMethodChanged()
     QLineEdit* focus = login ? edUserName : edServer;
     focus->setFocus();
     focus->selectAll();
+}
+
+void ConnectionDialog::encryptionChanged()
+{
+    chkTrustServerCertificate->setEnabled(ConnectionEncryption(cbEncryption->currentData().toInt()) ==
+                                          ConnectionEncryption::Mandatory);
 }
 
 void ConnectionDialog::onTryConnect()
@@ -286,6 +324,19 @@ void ConnectionDialog::fileDoubleClicked(const QModelIndex& index)
     if (!file.isValid() || m_files->isDir(file))
         return;
     Q_EMIT profileChosen(m_files->filePath(file));
+}
+
+void ConnectionDialog::showEvent(QShowEvent* event)
+{
+    // On a screen lower than the dialog the saved profiles would end up below its edge:
+    // the dialog then takes the screen's height and the memo and the lists give way.
+    if (const QScreen* s = screen()) {
+        const int frame = frameGeometry().height() - geometry().height();
+        const int room = s->availableGeometry().height() - frame;
+        setFixedHeight(std::min(DialogHeight, room));
+        mServerMessage->setFixedHeight(room < DialogHeight ? SmallMemoHeight : MemoHeight);
+    }
+    QDialog::showEvent(event);
 }
 
 void ConnectionDialog::closeEvent(QCloseEvent* event)

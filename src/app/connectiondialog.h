@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class QButtonGroup;
+class QCheckBox;
+class QComboBox;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,8 @@ public:
     QLineEdit* edPassword;
     QLineEdit* edServer;
     QLineEdit* edPort;
+    QComboBox* cbEncryption;
+    QCheckBox* chkTrustServerCertificate;
     QPushButton* btnTryConnect;
     QPushButton* btnClose;
     QLineEdit* edFileName;
@@ -63,9 +67,11 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void accessMethodChanged();
+    void encryptionChanged();
     void onTryConnect();
     void saveProfile();
     void fileDoubleClicked(const QModelIndex& index);

@@ -16,6 +16,8 @@ DemoServer::~DemoServer() = default;
 void DemoServer::start()
 {
     serveWorkloadModel(*m_server);
+    // The demo's connection stays in clear, as it always was.
+    m_server->setEncryption(SimEncryption::NotSupported);
     // A password made up for this run: nothing else on the machine can log in.
     m_server->requireLogin(UserName, m_password);
     if (!m_server->start(0))

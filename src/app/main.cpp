@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/splashwindow.h"
 #include "app/tolvaneapplication.h"
+#include "connection/freetdsconfig.h"
 #include "settings/logerror.h"
 
 #include <QCommandLineParser>
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
         parser.showHelp();
     }
 
+    // Before any thread: it sets FREETDSCONF for the FreeTDS driver.
+    FreeTdsConfig::install();
     TolvaneApplication app(argc, argv);
     parser.process(app);
 

@@ -1,5 +1,6 @@
 #include "connection/connectionsettings.h"
 
+#include "connection/freetdsconfig.h"
 #include "settings/tolvaneerror.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,8 @@ ConnectionSettings ConnectionSettings::fromProfile(const ConnectionProfile& prof
         s.userName = profile.userName;
         s.password = profile.password;
     }
+    s.encryption = profile.encryption;
+    s.trustServerCertificate = profile.trustServerCertificate;
     return s;
 }
 
@@ -74,16 +77,30 @@ OdbcConnectionString buildConnectionString(const ConnectionSettings& s)
     OdbcConnectionString out;
     QString& c = out.server;
     c += QStringLiteral("DRIVER=%1;").arg(quote(s.odbcDriver, QStringLiteral("ODBC driver name")));
+    const bool mandatory = s.encryption == ConnectionEncryption::Mandatory;
     if (q == OdbcQuoting::FreeTds) {
-        c += QStringLiteral("Server=%1;").arg(quote(s.server, QStringLiteral("server name")));
+        // FreeTDS takes the certificate check only from a freetds.conf section, which
+        // then names the server too.
+        if (s.checksCertificate())
+            c += QStringLiteral("Servername=%1;")
+                     .arg(quote(FreeTdsConfig::sectionName(s), QStringLiteral("server")));
+        else
+            c += QStringLiteral("Server=%1;").arg(quote(s.server, QStringLiteral("server name")));
         c += QStringLiteral("Port=%1;").arg(port);
         c += QStringLiteral("TDS_Version=%1;").arg(quote(s.tdsVersion, QStringLiteral("TDS version")));
         // Logins and messages travel as UTF-8 between the program and the driver,
         // whatever the locale.
         c += QStringLiteral("ClientCharset={UTF-8};");
+        // Optional leaves the driver's own default: the login is encrypted when the
+        // server offers TLS.
+        if (mandatory)
+            c += QStringLiteral("Encryption={require};");
     } else {
         c += QStringLiteral("Server=%1;")
                  .arg(quote(s.server + u',' + QString::number(port), QStringLiteral("server name")));
+        if (mandatory)
+            c += QStringLiteral("Encrypt={yes};TrustServerCertificate=%1;")
+                     .arg(s.trustServerCertificate ? QStringLiteral("{yes}") : QStringLiteral("{no}"));
     }
     c += QStringLiteral("Database=%1;").arg(quote(s.database, QStringLiteral("database name")));
     c += QStringLiteral("APP=%1;").arg(quote(s.applicationName, QStringLiteral("application name")));

@@ -19,16 +19,26 @@ struct ConnectionSettings {
     QString odbcDriver = DefaultDriver;
     QString tdsVersion = QStringLiteral("7.4");
     QString applicationName = QStringLiteral("Tolvane");
+    ConnectionEncryption encryption = ConnectionEncryption::Optional;
+    bool trustServerCertificate = false; // with Mandatory: the certificate is not checked
+    // Where FreeTDS finds the authorities that a checked certificate must come from:
+    // "system" for the system's trusted ones, or a PEM file.
+    QString certificateAuthorities = QStringLiteral("system");
 
     bool operator==(const ConnectionSettings&) const = default;
 
     bool isWindowsAuthentication() const { return authentication == Windows; }
+    // Mandatory encryption with the server's certificate checked.
+    bool checksCertificate() const
+    {
+        return encryption == ConnectionEncryption::Mandatory && !trustServerCertificate;
+    }
     // The port as a number. Throws TolvaneError when the text is not a whole number
     // from 1 to 65535.
     int portNumber() const;
 
     // The settings of a profile: the database entry is not used (always "master"); user
-    // name and password only with "auServer".
+    // name and password only with "auServer"; the encryption as the profile has it.
     static ConnectionSettings fromProfile(const ConnectionProfile& profile);
 };
 

@@ -131,14 +131,32 @@ ConnectionProfile readProfile(const QString& path)
         p.password = entry(5);
         p.hasLogin = true;
     }
+    // Lines after the 7th are left for later versions of the format.
+    if (lines.size() > 6) {
+        const QString encryption = entry(6);
+        if (encryption == EncryptionMandatoryEntry || encryption == EncryptionMandatoryTrustedEntry) {
+            p.encryption = ConnectionEncryption::Mandatory;
+            p.trustServerCertificate = encryption == EncryptionMandatoryTrustedEntry;
+        } else if (encryption != EncryptionOptionalEntry) {
+            // Never weaker than the file asked for: an unknown demand is not taken for Optional.
+            throw TolvaneError(QStringLiteral("Line 7 of the profile %1 names an unknown encryption '%2'.")
+                                   .arg(path, encryption));
+        }
+    }
     return p;
 }
 
 void writeProfile(const QString& path, const ConnectionProfile& profile)
 {
     QStringList entries{profile.authentication, profile.server, profile.port, QStringLiteral("master")};
+    const bool mandatory = profile.encryption == ConnectionEncryption::Mandatory;
     if (profile.authentication == ConnectionProfile::Server)
         entries << profile.userName << profile.password;
+    else if (mandatory)
+        entries << QString() << QString();
+    if (mandatory)
+        entries << (profile.trustServerCertificate ? EncryptionMandatoryTrustedEntry
+                                                   : EncryptionMandatoryEntry);
     QByteArray text;
     for (const QString& entry : entries)
         text += EncodeProfileEntry(entry).toLatin1() + "\r\n";

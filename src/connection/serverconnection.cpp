@@ -1,5 +1,7 @@
 #include "connection/serverconnection.h"
 
+#include "connection/encryptionprobe.h"
+#include "connection/freetdsconfig.h"
 #include "connection/odbcstatement.h"
 #include "settings/tolvaneerror.h"
 
@@ -115,6 +117,8 @@ void ServerConnection::apply(const ConnectionSettings& settings)
         return;
     // Built first: a bad port text or value fails before anything is closed.
     const OdbcConnectionString connection = buildConnectionString(wanted);
+    if (wanted.checksCertificate() && quotingForDriver(wanted.odbcDriver) == OdbcQuoting::FreeTds)
+        FreeTdsConfig::writeSection(wanted);
     close();
     m_settings = wanted;
     requireNonGuiThread();
@@ -130,7 +134,13 @@ void ServerConnection::apply(const ConnectionSettings& settings)
     if (!opened) {
         const QSqlError error = db.lastError();
         const QString why = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        throw TolvaneError(withoutSecrets(describeLoginFailure(why, wanted.server, wanted.port), m_settings));
+        QString message = describeLoginFailure(why, wanted.server, wanted.port);
+        // FreeTDS says only "connection failed" when TLS could not be agreed.
+        if (message == why && wanted.encryption == ConnectionEncryption::Mandatory) {
+            if (const QString cause = describeEncryptionFailure(wanted); !cause.isEmpty())
+                message = cause + QStringLiteral(" The driver said: ") + why;
+        }
+        throw TolvaneError(withoutSecrets(message, m_settings));
     }
 }
 
@@ -213,6 +223,29 @@ QList<ResultTable> ServerConnection::callProcedure(const QString& procedure,
                              ? QStringLiteral("{call %1}").arg(procedure)
                              : QStringLiteral("{call %1(%2)}").arg(procedure, markers.join(u','));
     return run([&](odbc::Statement& s) { s.execute(call, parameters); });
+}
+
+QString describeEncryptionFailure(const ConnectionSettings& settings)
+{
+    constexpr int ProbeTimeoutMs = 5000;
+    const QString host = settings.server.section(u'\\', 0, 0).trimmed();
+    const std::optional<ServerEncryption> offered =
+        probeServerEncryption(host, quint16(settings.portNumber()), ProbeTimeoutMs);
+    const QString where = QStringLiteral("%1, port %2").arg(settings.server, settings.port);
+    if (offered == ServerEncryption::NotSupported)
+        return QStringLiteral("The server at %1 does not offer encryption, and this connection's encryption "
+                              "is Mandatory. Choose Optional to connect without it, or have the server "
+                              "encrypt connections.")
+            .arg(where);
+    if (offered == ServerEncryption::Offered && settings.checksCertificate())
+        return QStringLiteral(
+                   "The server at %1 offers encryption, but its certificate is not trusted on this "
+                   "computer: it is self-signed, signed by an authority this computer does not "
+                   "trust, or made out for another name than \"%2\". Install the authority's "
+                   "certificate here, or connect by the name the certificate bears; tick \"Trust "
+                   "server certificate\" only for a server you know.")
+            .arg(where, host);
+    return {};
 }
 
 QString describeLoginFailure(const QString& driverText, const QString& server, const QString& port)

@@ -68,6 +68,12 @@ private:
 // answer in time), followed by the driver's own text; other texts are returned unchanged.
 QString describeLoginFailure(const QString& driverText, const QString& server, const QString& port);
 
+// Why a Mandatory encrypted connection failed where the driver gives no reason: the
+// server offers no encryption, or (when the certificate is checked) its certificate is
+// not trusted. Asks the server itself; empty when that tells nothing. Blocks for at most
+// a few seconds: not for the GUI thread.
+QString describeEncryptionFailure(const ConnectionSettings& settings);
+
 // The T-SQL declaration of sp_executesql's parameters for these values, for example
 // "@n int, @s nvarchar(max)".
 QString parameterDeclaration(const QList<QueryParameter>& parameters);

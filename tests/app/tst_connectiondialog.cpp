@@ -1,12 +1,19 @@
 #include "app/appwiring.h"
 #include "app/connectiondialog.h"
 #include "app/connectsequence.h"
+#include "app/demoserver.h"
 #include "app/mainwindow.h"
+#include "connection/freetdsconfig.h"
 #include "connection/profile.h"
 #include "connection/serverconnection.h"
+#include "connection/serverconnections.h"
+#include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
+#include "workerwait.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,15 +23,23 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 class TestConnectionDialog final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the program does before its threads start.
+        QVERIFY(!FreeTdsConfig::install().isEmpty());
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -76,19 +91,74 @@ private Q_SLOTS:
         d->close();
     }
 
+    // Encryption starts Optional, today's behaviour; "Trust server certificate" means
+    // something only with Mandatory, and is handed over only then.
+    void encryptionChoice()
+    {
+        ConnectionDialog d;
+        QCOMPARE(d.cbEncryption->currentText(), QStringLiteral("Optional"));
+        QVERIFY(!d.chkTrustServerCertificate->isEnabled());
+        QVERIFY(!d.chkTrustServerCertificate->isChecked());
+        QCOMPARE(d.fields().encryption, ConnectionEncryption::Optional);
+
+        d.cbEncryption->setCurrentText(QStringLiteral("Mandatory"));
+        QVERIFY(d.chkTrustServerCertificate->isEnabled());
+        QCOMPARE(d.fields().encryption, ConnectionEncryption::Mandatory);
+        QVERIFY(!d.fields().trustServerCertificate);
+        d.chkTrustServerCertificate->setChecked(true);
+        QVERIFY(d.fields().trustServerCertificate);
+
+        d.cbEncryption->setCurrentText(QStringLiteral("Optional"));
+        QVERIFY(!d.chkTrustServerCertificate->isEnabled());
+        QVERIFY(d.chkTrustServerCertificate->isChecked());
+        QCOMPARE(d.fields().encryption, ConnectionEncryption::Optional);
+        QVERIFY(!d.fields().trustServerCertificate);
+    }
+
+    // On a screen lower than the dialog (the offscreen screen here is 800x600), the
+    // dialog takes the screen's height and every control keeps its full height inside it.
+    void dialogFitsTheScreen()
+    {
+        auto* d = new ConnectionDialog;
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const QRect screen = d->screen()->availableGeometry();
+        QVERIFY(d->frameGeometry().height() <= screen.height());
+        const std::initializer_list<QWidget*> controls{
+            d->rbWindows,     d->rbServer,   d->edUserName,        d->edPassword,
+            d->edServer,      d->edPort,     d->cbEncryption,      d->chkTrustServerCertificate,
+            d->btnTryConnect, d->edFileName, d->btnSaveConnection, d->mServerMessage,
+            d->FolderTree,    d->FileList};
+        for (QWidget* w : controls) {
+            const QRect inDialog(w->mapTo(d, QPoint(0, 0)), w->size());
+            QVERIFY2(d->rect().contains(inDialog), w->metaObject()->className());
+            const int least = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= least, w->metaObject()->className());
+        }
+        d->close();
+    }
+
     void saveProfiles_data()
     {
         QTest::addColumn<bool>("login");
+        QTest::addColumn<QString>("encryption");
+        QTest::addColumn<bool>("trust");
         QTest::addColumn<int>("lines");
-        QTest::newRow("windows") << false << 4;
-        QTest::newRow("sql server") << true << 6;
+        QTest::newRow("windows") << false << "Optional" << false << 4;
+        QTest::newRow("sql server") << true << "Optional" << false << 6;
+        QTest::newRow("windows, mandatory") << false << "Mandatory" << false << 7;
+        QTest::newRow("sql server, mandatory, trusted") << true << "Mandatory" << true << 7;
     }
     void saveProfiles()
     {
         QFETCH(bool, login);
+        QFETCH(QString, encryption);
+        QFETCH(bool, trust);
         QFETCH(int, lines);
         ConnectionDialog d;
         d.rbServer->setChecked(login);
+        d.cbEncryption->setCurrentText(encryption);
+        d.chkTrustServerCertificate->setChecked(trust);
         d.edUserName->setText("monitor");
         d.edPassword->setText("pw;}x");
         d.edServer->setText("HOST\\INST");
@@ -105,6 +175,9 @@ private Q_SLOTS:
         QCOMPARE(p.port, QStringLiteral("14330"));
         QCOMPARE(p.database, QStringLiteral("master"));
         QCOMPARE(p.password, login ? QStringLiteral("pw;}x") : QString());
+        QCOMPARE(p.encryption, encryption == u"Mandatory" ? ConnectionEncryption::Mandatory
+                                                          : ConnectionEncryption::Optional);
+        QCOMPARE(p.trustServerCertificate, trust);
     }
 
     void saveTwiceKeepsTheSecond()
@@ -325,6 +398,84 @@ private Q_SLOTS:
         QCOMPARE(main->panelText(1), QString());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tolvane"));
         dialog->close();
+    }
+
+    // "&Try Connect" with Mandatory encryption, against a server that offers TLS, one
+    // without it, and one whose certificate this computer does not trust.
+    void encryptedTryConnect_data()
+    {
+        QTest::addColumn<SimEncryption>("offered");
+        QTest::addColumn<bool>("trust");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("trusted certificate") << SimEncryption::Offered << true << "";
+        QTest::newRow("server without TLS") << SimEncryption::NotSupported << true
+                                            << "does not offer encryption, and this connection's "
+                                               "encryption is Mandatory";
+        QTest::newRow("untrusted certificate")
+            << SimEncryption::Offered << false << "offers encryption, but its certificate is not trusted";
+    }
+    void encryptedTryConnect()
+    {
+        QFETCH(SimEncryption, offered);
+        QFETCH(bool, trust);
+        QFETCH(QString, failure);
+        SimServer server;
+        server.setEncryption(offered);
+        server.setResponder(std::make_shared<WorkloadModel>());
+        server.requireLogin(QStringLiteral("monitor"), QStringLiteral("right"));
+        QVERIFY(server.start());
+        AppWiring app;
+        ConnectionDialog* dialog = app.showConnectionDialog();
+        dialog->rbServer->setChecked(true);
+        dialog->edUserName->setText(QStringLiteral("monitor"));
+        dialog->edPassword->setText(QStringLiteral("right"));
+        dialog->edPort->setText(QString::number(server.port()));
+        dialog->cbEncryption->setCurrentText(QStringLiteral("Mandatory"));
+        dialog->chkTrustServerCertificate->setChecked(trust);
+        QSignalSpy failed(app.connectSequence(), &ConnectSequence::failed);
+        QSignalSpy connected(app.connectSequence(), &ConnectSequence::connected);
+        dialog->btnTryConnect->click();
+        if (failure.isEmpty()) {
+            QVERIFY2(connected.wait(30000),
+                     failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
+            QVERIFY(!dialog->showsFailure());
+            QVERIFY(!server.logins().isEmpty());
+            for (const SimLogin& login : server.logins())
+                QCOMPARE(login.encryption, SimWireEncryption::Full);
+        } else {
+            QVERIFY(failed.wait(30000));
+            const QString message = failed.first().first().toString();
+            QVERIFY2(message.contains(failure), qPrintable(message));
+            QVERIFY(dialog->showsFailure());
+            QCOMPARE(dialog->mServerMessage->toPlainText(), message);
+            QVERIFY(server.logins().isEmpty());
+        }
+        dialog->close();
+    }
+
+    // The demo's simulated server offers no TLS: the demo connects in clear, and a
+    // Mandatory connection to it is refused for that reason.
+    void demoStaysInClear()
+    {
+        DemoServer demo;
+        demo.start();
+        ConnectionProfile p;
+        p.authentication = ConnectionProfile::Server;
+        p.server = demo.host();
+        p.port = QString::number(demo.port());
+        p.userName = DemoServer::UserName;
+        p.password = demo.password();
+        const QString path = m_dir->filePath(QStringLiteral("demo.txt"));
+        writeProfile(path, p);
+        ServerConnections clear;
+        QCOMPARE(WorkerWait::connectWithProfile(clear, path), QString());
+
+        p.encryption = ConnectionEncryption::Mandatory;
+        p.trustServerCertificate = true;
+        writeProfile(path, p);
+        ServerConnections encrypted;
+        const QString error = WorkerWait::connectWithProfile(encrypted, path);
+        QVERIFY2(error.contains(QStringLiteral("does not offer encryption")), qPrintable(error));
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "connection/connectionsettings.h"
+#include "connection/freetdsconfig.h"
 #include "settings/tolvaneerror.h"
 
 #include <QTest>
@@ -19,6 +20,11 @@ private slots:
     void unknownAuthenticationIsRefused();
     void dsnInServerIsRefused();
     void profileSettings();
+    void encryptionKeys_data();
+    void encryptionKeys();
+    void checkedServerMustFitFreeTdsConf_data();
+    void checkedServerMustFitFreeTdsConf();
+    void checkedSectionNames();
     void secretsAreRemoved();
 };
 
@@ -173,11 +179,142 @@ void TestConnectionSettings::profileSettings()
     QCOMPARE(s.password, QStringLiteral("pw"));
     QCOMPARE(s.portNumber(), 1500);
 
+    QCOMPARE(s.encryption, ConnectionEncryption::Optional);
+    QVERIFY(!s.trustServerCertificate);
+
     p.authentication = ConnectionProfile::Windows;
+    p.encryption = ConnectionEncryption::Mandatory;
+    p.trustServerCertificate = true;
     s = ConnectionSettings::fromProfile(p);
     QVERIFY(s.isWindowsAuthentication());
     QVERIFY(s.userName.isEmpty());
     QVERIFY(s.password.isEmpty());
+    QCOMPARE(s.encryption, ConnectionEncryption::Mandatory);
+    QVERIFY(s.trustServerCertificate);
+}
+
+void TestConnectionSettings::encryptionKeys_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<ConnectionEncryption>("encryption");
+    QTest::addColumn<bool>("trust");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    const QString freeTds = ConnectionSettings::DefaultDriver;
+    const QString microsoft = QStringLiteral("ODBC Driver 18 for SQL Server");
+    constexpr auto optional = ConnectionEncryption::Optional;
+    constexpr auto mandatory = ConnectionEncryption::Mandatory;
+    // Optional leaves the driver's default, which is what every earlier version sent.
+    QTest::newRow("FreeTDS, optional") << freeTds << optional << true << QStringList{"Server={db01\\inst};"}
+                                       << QStringList{"Encrypt", "Servername"};
+    QTest::newRow("FreeTDS, mandatory, trusted")
+        << freeTds << mandatory << true << QStringList{"Server={db01\\inst};", "Encryption={require};"}
+        << QStringList{"Servername"};
+    // The check needs the program's freetds.conf section, which names the server.
+    QTest::newRow("FreeTDS, mandatory, checked")
+        << freeTds << mandatory << false
+        << QStringList{"Servername={tolvane-checked-", "Port=1433;", "Encryption={require};"}
+        << QStringList{"Server={"};
+    QTest::newRow("other driver, optional")
+        << microsoft << optional << false << QStringList{"Server={db01\\inst,1433};"}
+        << QStringList{"Encrypt"};
+    QTest::newRow("other driver, mandatory, trusted")
+        << microsoft << mandatory << true << QStringList{"Encrypt={yes};TrustServerCertificate={yes};"}
+        << QStringList{};
+    QTest::newRow("other driver, mandatory, checked")
+        << microsoft << mandatory << false << QStringList{"Encrypt={yes};TrustServerCertificate={no};"}
+        << QStringList{};
+}
+
+void TestConnectionSettings::encryptionKeys()
+{
+    QFETCH(QString, driver);
+    QFETCH(ConnectionEncryption, encryption);
+    QFETCH(bool, trust);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+
+    ConnectionSettings s;
+    s.odbcDriver = driver;
+    s.server = QStringLiteral("db01\\inst");
+    s.port = QStringLiteral("1433");
+    s.encryption = encryption;
+    s.trustServerCertificate = trust;
+    const QString c = buildConnectionString(s).server;
+    for (const QString& key : present)
+        QVERIFY2(c.contains(key), qPrintable(c));
+    for (const QString& key : absent)
+        QVERIFY2(!c.contains(key), qPrintable(c));
+}
+
+void TestConnectionSettings::checkedServerMustFitFreeTdsConf_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("authorities");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("host name") << "db01.example.com"
+                               << "system" << true;
+    QTest::newRow("instance") << "db01\\SQL2019"
+                              << "system" << true;
+    QTest::newRow("IPv6 address") << "::1"
+                                  << "system" << true;
+    QTest::newRow("authorities file") << "db01"
+                                      << "/etc/ssl/certs/corp root.pem" << true;
+    // Anything that could end a freetds.conf line or start a section is refused.
+    QTest::newRow("semicolon") << "db;host"
+                               << "system" << false;
+    QTest::newRow("line break") << "db01\nca file = /tmp/x"
+                                << "system" << false;
+    QTest::newRow("bracket") << "db01]"
+                             << "system" << false;
+    QTest::newRow("empty instance") << "db01\\"
+                                    << "system" << false;
+    QTest::newRow("line break in authorities") << "db01"
+                                               << "system\n[other]" << false;
+    QTest::newRow("no authorities") << "db01"
+                                    << "" << false;
+}
+
+void TestConnectionSettings::checkedServerMustFitFreeTdsConf()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, authorities);
+    QFETCH(bool, accepted);
+
+    ConnectionSettings s;
+    s.server = server;
+    s.port = QStringLiteral("1433");
+    s.encryption = ConnectionEncryption::Mandatory;
+    s.certificateAuthorities = authorities;
+    if (accepted)
+        QVERIFY(buildConnectionString(s).server.contains(QStringLiteral("Servername=")));
+    else
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, buildConnectionString(s));
+    // With the certificate trusted, no freetds.conf line is written and any server text goes.
+    s.trustServerCertificate = true;
+    if (!server.isEmpty() && !authorities.isEmpty())
+        QVERIFY(buildConnectionString(s).server.contains(QStringLiteral("Server=")));
+}
+
+// One section per server and authorities: two servers never share one, the same one
+// always gets the same.
+void TestConnectionSettings::checkedSectionNames()
+{
+    ConnectionSettings a;
+    a.server = QStringLiteral("db01");
+    ConnectionSettings b = a;
+    b.server = QStringLiteral("db02");
+    ConnectionSettings c = a;
+    c.certificateAuthorities = QStringLiteral("/etc/corp.pem");
+    ConnectionSettings d = a;
+    d.server = QStringLiteral("DB01");
+    d.port = QStringLiteral("2000");
+    QVERIFY(FreeTdsConfig::sectionName(a) != FreeTdsConfig::sectionName(b));
+    QVERIFY(FreeTdsConfig::sectionName(a) != FreeTdsConfig::sectionName(c));
+    QCOMPARE(FreeTdsConfig::sectionName(a), FreeTdsConfig::sectionName(d));
+    QCOMPARE(FreeTdsConfig::sectionName(a), FreeTdsConfig::sectionName(a).toLower());
 }
 
 void TestConnectionSettings::secretsAreRemoved()

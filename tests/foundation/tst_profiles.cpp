@@ -71,14 +71,30 @@ private Q_SLOTS:
     void writeAndReadProfiles_data()
     {
         QTest::addColumn<QString>("authentication");
+        QTest::addColumn<ConnectionEncryption>("encryption");
+        QTest::addColumn<bool>("trust");
         QTest::addColumn<int>("lines");
-        QTest::newRow("windows") << ConnectionProfile::Windows << 4;
-        QTest::newRow("server login") << ConnectionProfile::Server << 6;
+        const QString windows = ConnectionProfile::Windows;
+        const QString server = ConnectionProfile::Server;
+        constexpr auto optional = ConnectionEncryption::Optional;
+        constexpr auto mandatory = ConnectionEncryption::Mandatory;
+        // Optional writes the format every earlier reader knows, byte for byte.
+        QTest::newRow("windows") << windows << optional << false << 4;
+        QTest::newRow("server login") << server << optional << false << 6;
+        QTest::newRow("optional ignores trust") << server << optional << true << 6;
+        // Mandatory adds a 7th line; a Windows profile then carries empty 5th and 6th lines,
+        // so a reader of the 6-line format still finds what it knows where it knows it.
+        QTest::newRow("windows, mandatory") << windows << mandatory << false << 7;
+        QTest::newRow("server login, mandatory") << server << mandatory << false << 7;
+        QTest::newRow("server login, mandatory, trusted") << server << mandatory << true << 7;
     }
     void writeAndReadProfiles()
     {
         QFETCH(QString, authentication);
+        QFETCH(ConnectionEncryption, encryption);
+        QFETCH(bool, trust);
         QFETCH(int, lines);
+        const bool login = authentication == ConnectionProfile::Server;
         QTemporaryDir dir;
         const QString path = dir.filePath("HOST - INST.txt");
         ConnectionProfile p;
@@ -88,6 +104,8 @@ private Q_SLOTS:
         p.database = "ignored";
         p.userName = "sa";
         p.password = "p;w}d";
+        p.encryption = encryption;
+        p.trustServerCertificate = trust;
         writeProfile(path, p);
 
         QFile f(path);
@@ -104,9 +122,19 @@ private Q_SLOTS:
         QCOMPARE(back.server, p.server);
         QCOMPARE(back.port, p.port);
         QCOMPARE(back.database, QStringLiteral("master"));
-        QCOMPARE(back.hasLogin, lines == 6);
-        QCOMPARE(back.userName, lines == 6 ? p.userName : QString());
-        QCOMPARE(back.password, lines == 6 ? p.password : QString());
+        QCOMPARE(back.hasLogin, lines >= 6);
+        QCOMPARE(back.userName, login ? p.userName : QString());
+        QCOMPARE(back.password, login ? p.password : QString());
+        QCOMPARE(back.encryption, encryption);
+        QCOMPARE(back.trustServerCertificate, encryption == ConnectionEncryption::Mandatory && trust);
+
+        // The lines as a reader of the 6-line format takes them.
+        const QList<QByteArray> raw = text.split('\n');
+        QCOMPARE(DecodeProfileEntry(QString::fromLatin1(raw[0].trimmed())), authentication);
+        QCOMPARE(DecodeProfileEntry(QString::fromLatin1(raw[3].trimmed())), QStringLiteral("master"));
+        if (lines > 4)
+            QCOMPARE(DecodeProfileEntry(QString::fromLatin1(raw[4].trimmed())),
+                     login ? p.userName : QString());
     }
 
     void profileReadErrors_data()
@@ -116,6 +144,9 @@ private Q_SLOTS:
         QTest::newRow("three lines") << line.repeated(3);
         QTest::newRow("five lines") << line.repeated(5);
         QTest::newRow("non-hex line") << line.repeated(3) + "NOTHEX\r\n";
+        // An encryption this version does not know is never taken for Optional.
+        QTest::newRow("unknown encryption")
+            << line.repeated(6) + EncodeProfileEntry("enSometimes").toLatin1() + "\r\n";
         QTest::newRow("empty file") << QByteArray();
     }
     void profileReadErrors()

@@ -34,7 +34,7 @@ PreLogin parsePreLogin(const QByteArray& payload)
     return result;
 }
 
-QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build)
+QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build, quint8 encryption)
 {
     struct Option {
         quint8 token;
@@ -47,7 +47,7 @@ QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build)
     version.u16(0);
     const QList<Option> options = {
         {Version, version.take()},
-        {Encryption, QByteArray(1, char(2))},
+        {Encryption, QByteArray(1, char(encryption))},
         {InstanceOption, QByteArray(1, char(0))},
         {ThreadId, QByteArray()},
         {Mars, QByteArray(1, char(0))},

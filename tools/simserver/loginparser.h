@@ -17,9 +17,13 @@ struct PreLogin {
 
 PreLogin parsePreLogin(const QByteArray& payload);
 
-// The answer to a PRELOGIN: this server never encrypts, has no instance name check and
+// The ENCRYPTION byte of a PRELOGIN from a client or server without TLS.
+constexpr quint8 EncryptNotSupported = 2;
+
+// The answer to a PRELOGIN with the given ENCRYPTION value; no instance name check and
 // no MARS.
-QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build);
+QByteArray preLoginResponse(quint8 major, quint8 minor, quint16 build,
+                            quint8 encryption = EncryptNotSupported);
 
 // Decodes a LOGIN7 message; returns nothing when it is malformed.
 std::optional<SimLogin> parseLogin7(const QByteArray& payload);

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QUuid>
@@ -91,9 +92,18 @@ int main(int argc, char* argv[])
         QStringLiteral("The SQL Server release the model describes: 2005, 2008, 2012, 2014, 2016, 2017, 2019 "
                        "or 2022 (default). Its TDS version and version number follow."),
         QStringLiteral("year"), QStringLiteral("2022"));
+    const QCommandLineOption encryptionOption(
+        QStringLiteral("encryption"),
+        QStringLiteral("TLS in PRELOGIN: offer (as SQL Server, the default), none, or require."),
+        QStringLiteral("mode"), QStringLiteral("offer"));
+    const QCommandLineOption certificateOption(
+        QStringLiteral("certificate"),
+        QStringLiteral(
+            "Write the server's self-signed certificate (PEM) to this file, for clients to trust."),
+        QStringLiteral("file"));
     parser.addOptions({portOption, verboseOption, modelOption, userOption, passwordOption, holdOption,
                        slowOption, refuseOption, failOption, failNumberOption, failTextOption,
-                       releaseOption});
+                       releaseOption, encryptionOption, certificateOption});
     parser.process(app);
 
     bool portOk = false;
@@ -106,6 +116,21 @@ int main(int argc, char* argv[])
 
     SimServer server;
     server.setVerbose(parser.isSet(verboseOption));
+    const QString encryption = parser.value(encryptionOption);
+    if (encryption == u"none")
+        server.setEncryption(SimEncryption::NotSupported);
+    else if (encryption == u"require")
+        server.setEncryption(SimEncryption::Required);
+    else if (encryption != u"offer")
+        return err << "tolvane-simserver: --encryption takes offer, none or require" << Qt::endl, 2;
+    if (parser.isSet(certificateOption)) {
+        QFile file(parser.value(certificateOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(SimServer::certificatePem()) < 0) {
+            err << "tolvane-simserver: cannot write " << file.fileName() << ": " << file.errorString()
+                << Qt::endl;
+            return 2;
+        }
+    }
     const bool model = parser.isSet(modelOption);
     QString password;
     if (model) {

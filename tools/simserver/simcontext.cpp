@@ -292,3 +292,15 @@ bool SimContext::isStarting() const
     QMutexLocker lock(&m_mutex);
     return !m_startingUntil.hasExpired();
 }
+
+SimEncryption SimContext::encryption() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_encryption;
+}
+
+void SimContext::setEncryption(SimEncryption encryption)
+{
+    QMutexLocker lock(&m_mutex);
+    m_encryption = encryption;
+}

@@ -81,6 +81,9 @@ public:
     QDateTime startTime() const;
     // Logins are refused while the server starts.
     bool isStarting() const;
+    // What PRELOGIN offers; Offered, as SQL Server, unless set.
+    SimEncryption encryption() const;
+    void setEncryption(SimEncryption encryption);
 
 private:
     SimResponse answer(const SimRequest& request, bool sessionStatementsOnly);
@@ -105,4 +108,5 @@ private:
     QHash<QString, Module> m_modules;
     QDateTime m_started = QDateTime::currentDateTime();
     QDeadlineTimer m_startingUntil;
+    SimEncryption m_encryption = SimEncryption::Offered;
 };

@@ -2,6 +2,7 @@
 
 #include "simserver/simcontext.h"
 #include "simserver/simsession.h"
+#include "simserver/tlschannel.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -104,6 +105,16 @@ void SimServer::requireLogin(const QString& user, const QString& password)
 void SimServer::setVerbose(bool verbose)
 {
     m_context->setVerbose(verbose);
+}
+
+void SimServer::setEncryption(SimEncryption encryption)
+{
+    m_context->setEncryption(encryption);
+}
+
+QByteArray SimServer::certificatePem()
+{
+    return TlsIdentity::selfSigned()->certificatePem();
 }
 
 void SimServer::setFaults(const SimFaults& faults)

@@ -51,6 +51,11 @@ public:
     void requireLogin(const QString& user, const QString& password);
     // Logs requests that nothing answered.
     void setVerbose(bool verbose);
+    // What PRELOGIN offers: TLS as SQL Server does by default (Offered), none, or TLS
+    // required of every client. Takes effect for connections made after it.
+    void setEncryption(SimEncryption encryption);
+    // The server's self-signed certificate (PEM), for a client that is to trust it.
+    static QByteArray certificatePem();
 
     // Faults for clients to ride out; safe from any thread.
     void setFaults(const SimFaults& faults);

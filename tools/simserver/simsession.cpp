@@ -36,6 +36,19 @@ SimSession::SimSession(QTcpSocket* socket, quint16 sessionId, std::shared_ptr<Si
     connect(m_socket, &QTcpSocket::readyRead, this, &SimSession::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &SimSession::close);
     m_context->sessionOpened();
+    SimEncryption encryption = m_context->encryption();
+    std::shared_ptr<const TlsIdentity> identity;
+    if (encryption != SimEncryption::NotSupported) {
+        try {
+            identity = TlsIdentity::selfSigned();
+        } catch (const std::exception& e) {
+            // Offered TLS falls back to none; required TLS refuses every login instead.
+            qWarning() << "simserver: no TLS, the certificate could not be made:" << e.what();
+            if (encryption == SimEncryption::Offered)
+                encryption = SimEncryption::NotSupported;
+        }
+    }
+    m_wire = std::make_unique<TlsWire>(encryption, std::move(identity));
 }
 
 SimSession::~SimSession()
@@ -65,7 +78,13 @@ void SimSession::close()
 
 void SimSession::onReadyRead()
 {
-    if (!m_incoming.feed(m_socket->readAll())) {
+    QByteArray packets;
+    if (!m_wire->receive(m_socket->readAll(), packets)) {
+        qWarning() << "simserver: TLS failed, closing session" << m_sessionId << m_wire->errorString();
+        close();
+        return;
+    }
+    if (!m_incoming.feed(packets)) {
         qWarning() << "simserver: malformed packet header, closing session" << m_sessionId;
         close();
         return;
@@ -96,7 +115,9 @@ void SimSession::handle(const tds::Message& message)
 {
     const auto type = PacketType(message.type);
     if (m_state == State::PreLogin) {
-        if (type == PacketType::PreLogin)
+        if (type == PacketType::PreLogin && m_wire->inHandshake())
+            handleHandshake(message.payload);
+        else if (type == PacketType::PreLogin)
             handlePreLogin(message.payload);
         else if (type == PacketType::Login7)
             handleLogin(message.payload);
@@ -137,18 +158,39 @@ void SimSession::handlePreLogin(const QByteArray& payload)
         close();
         return;
     }
+    const std::optional<quint8> encryption = m_wire->negotiate(request.encryption);
+    if (!encryption) {
+        // A server that requires encryption ends a client that cannot encrypt.
+        close();
+        return;
+    }
     const SimContext::Version v = m_context->version();
-    send(preLoginResponse(v.major, v.minor, v.build));
+    send(preLoginResponse(v.major, v.minor, v.build, *encryption));
+}
+
+void SimSession::handleHandshake(const QByteArray& records)
+{
+    QByteArray reply;
+    if (!m_wire->handshake(records, reply)) {
+        qWarning() << "simserver: TLS handshake failed, closing session" << m_sessionId
+                   << m_wire->errorString();
+        close();
+        return;
+    }
+    // The handshake's records travel as PRELOGIN packets, in clear TDS.
+    if (!reply.isEmpty())
+        m_socket->write(packetize(PacketType::PreLogin, reply, DefaultPacketSize, m_sessionId));
 }
 
 void SimSession::handleLogin(const QByteArray& payload)
 {
     std::optional<SimLogin> login = parseLogin7(payload);
-    if (!login) {
+    if (!login || !m_wire->loginReceived()) {
         close();
         return;
     }
     login->sessionId = m_sessionId;
+    login->encryption = m_wire->encryption();
     m_context->recordLogin(*login);
     const SimContext::Version v = m_context->version();
     // Each release speaks up to its own TDS version: 2005 7.2, 2008 and 2008 R2 7.3.
@@ -569,5 +611,6 @@ void SimSession::send(const QByteArray& payload)
 {
     if (m_state == State::Closed)
         return;
-    m_socket->write(packetize(PacketType::TabularResult, payload, m_packetSize, m_sessionId));
+    m_socket->write(
+        m_wire->transmit(packetize(PacketType::TabularResult, payload, m_packetSize, m_sessionId)));
 }

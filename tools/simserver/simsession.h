@@ -4,6 +4,7 @@
 #include "simserver/sessionstate.h"
 #include "simserver/simcontext.h"
 #include "simserver/tdspacket.h"
+#include "simserver/tlschannel.h"
 #include "simserver/tokenwriter.h"
 
 #include <QHash>
@@ -51,6 +52,7 @@ private:
     void processQueue();
     void handle(const tds::Message& message);
     void handlePreLogin(const QByteArray& payload);
+    void handleHandshake(const QByteArray& records);
     void handleLogin(const QByteArray& payload);
     void handleBatch(const QByteArray& payload);
     void handleRpc(const QByteArray& payload);
@@ -80,6 +82,7 @@ private:
     quint16 m_sessionId;
     std::shared_ptr<SimContext> m_context;
     QTimer* m_delay;
+    std::unique_ptr<TlsWire> m_wire;
     tds::MessageAssembler m_incoming;
     QQueue<tds::Message> m_queue;
     State m_state = State::PreLogin;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simserver/sessionstate.h"
+#include "simserver/simencryption.h"
 
 #include <QList>
 #include <QString>
@@ -151,6 +152,7 @@ struct SimLogin {
     bool integratedSecurity = false;
     quint32 tdsVersion = 0;
     int packetSize = 0;
+    SimWireEncryption encryption = SimWireEncryption::None; // how much of the session is in TLS
 };
 
 struct SimParameter {
