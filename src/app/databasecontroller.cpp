@@ -263,7 +263,7 @@ void DatabaseController::saveGrid()
             return;
         const ExportState state =
             stateFor(m_dm->analysisConnection.isOpen(), !m_pages->rows(page).rows.isEmpty());
-        m_exporter->exportTable(*action, state, tableOfGrid(*m_pages->grid(page), action->word.trimmed()));
+        m_exporter->exportTable(*action, state, gridExportTable(*m_pages->grid(page), action->word.trimmed()));
     });
 }
 
