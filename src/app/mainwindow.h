@@ -104,6 +104,8 @@ private:
     void askToClearSamples();
     void handleKeyUp(QKeyEvent* key);
     int minimumWindowWidth() const;
+    // The "Server" tab gets the room of its captions and values while it is in front.
+    void fitLeftPane(int tab);
 
     Settings* m_settings;
     Ribbon* m_ribbon;
@@ -132,4 +134,5 @@ private:
     SettingsDialog* m_setting = nullptr;
     Confirm m_confirm;
     bool m_shown = false;
+    int m_narrowLeftWidth = -1; // the left pane's width before the "Server" tab widened it
 };

@@ -139,6 +139,22 @@ private Q_SLOTS:
         QCOMPARE(w.panelText(1), QString());
     }
 
+    // The "Server" tab's captions and values get their room while it is in front; the
+    // pane narrows again when "Current" comes back.
+    void serverTabWidensTheLeftPane()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* left = child<QTabWidget>(w, "pgLeft");
+        const int narrow = left->width();
+        left->setCurrentIndex(1);
+        QTRY_VERIFY(w.serverPane()->width() >= 152 + 190);
+        left->setCurrentIndex(0);
+        QTRY_COMPARE(left->width(), narrow);
+    }
+
     // Down to its minimum size every caption of the ribbon and every status text is whole:
     // columns of small buttons give up their captions for icons (the captions stay in the
     // tooltips) and the status panels narrow to what their texts need.
