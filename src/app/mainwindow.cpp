@@ -300,7 +300,9 @@ void MainWindow::showLatestSample(const QString& instance, const QDateTime& coll
     setPanelText(0, instance);
     static const QString pattern =
         DisplayFormat::toQtDateTimePattern(QStringLiteral("dd mmmmm yyyy  hh:nn:ss AM/PM"));
-    setPanelText(2, QLocale().toString(collectionTime, pattern));
+    constexpr qint64 MessageMs = 10000;
+    if (!m_messageAge.isValid() || m_messageAge.hasExpired(MessageMs))
+        setPanelText(2, QLocale().toString(collectionTime, pattern));
     setWindowTitle(instance);
 }
 
@@ -325,8 +327,10 @@ void MainWindow::showServerDetails(const QString& serverName, const QString& ser
 
 void MainWindow::showProgress(const QString& text)
 {
-    if (!text.isEmpty())
-        setPanelText(2, text);
+    if (text.isEmpty())
+        return;
+    setPanelText(2, text);
+    m_messageAge.start();
 }
 
 void MainWindow::setCollectionPaused(bool paused)

@@ -3,6 +3,7 @@
 #include "settings/inifile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -68,6 +69,8 @@ public Q_SLOTS:
     // and the caption no longer name a server.
     void showConnectionGone();
     void showServerDetails(const QString& serverName, const QString& serverVersion);
+    // A message ("Saved <file>") stays in the status bar for about ten seconds before the
+    // samples' times take the panel back.
     void showProgress(const QString& text);
     // The pause buttons, and "Paused" in the status bar while paused.
     void setCollectionPaused(bool paused);
@@ -134,5 +137,6 @@ private:
     SettingsDialog* m_setting = nullptr;
     Confirm m_confirm;
     bool m_shown = false;
+    QElapsedTimer m_messageAge; // since showProgress put up its message
     int m_narrowLeftWidth = -1; // the left pane's width before the "Server" tab widened it
 };

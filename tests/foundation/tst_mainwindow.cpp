@@ -132,6 +132,10 @@ private Q_SLOTS:
         w.showLatestSample(QStringLiteral("SIMULATED\\TOLVANE"), QDateTime::currentDateTime());
         QCOMPARE(w.windowTitle(), QStringLiteral("SIMULATED\\TOLVANE"));
         QCOMPARE(w.panelText(1), QStringLiteral("Microsoft SQL Server 12.00.5000"));
+        // A message outlives the next sample's time, which would take its panel.
+        w.showProgress(QStringLiteral("Saved /tmp/x.xls"));
+        w.showLatestSample(QStringLiteral("SIMULATED\\TOLVANE"), QDateTime::currentDateTime());
+        QCOMPARE(w.panelText(2), QStringLiteral("Saved /tmp/x.xls"));
         // A connect that failed after the old connection was closed names no server.
         w.showConnectionGone();
         QCOMPARE(w.windowTitle(), QStringLiteral("Tolvane"));
