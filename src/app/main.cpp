@@ -40,6 +40,17 @@ void scheduleScreenshot(MainWindow& main, const QString& file, const QString& pa
     });
 }
 
+// The "Execute Query" of the named page: its own toolbar's, or that of "Database Usage"
+// above its analysis pages.
+QToolButton* executeButton(MainWindow& main, const QString& page)
+{
+    if (QWidget* target = main.pages()->page(page))
+        for (QToolButton* button : target->findChildren<QToolButton*>())
+            if (button->text() == QLatin1String("Execute Query"))
+                return button;
+    return main.findChild<QToolButton*>(QStringLiteral("RzToolButton7"));
+}
+
 // True when the command line asks for --help or --version.
 bool asksOnlyForText(QCommandLineParser& parser, int argc, char** argv)
 {
@@ -75,7 +86,7 @@ int main(int argc, char** argv)
                                    QStringLiteral("3000"));
     const QCommandLineOption execute(
         QStringLiteral("execute"),
-        QStringLiteral("Once connected, show the --page and press its \"Execute Query\" (Database Usage)."));
+        QStringLiteral("Once connected, show the --page and press its \"Execute Query\"."));
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
@@ -114,8 +125,7 @@ int main(int argc, char** argv)
         QObject::connect(wiring.connectSequence(), &ConnectSequence::connected, &mainWindow,
                          [&mainWindow, name = parser.value(page)] {
                              showPage(mainWindow, name);
-                             if (auto* button =
-                                     mainWindow.findChild<QToolButton*>(QStringLiteral("RzToolButton7")))
+                             if (QToolButton* button = executeButton(mainWindow, name))
                                  button->click();
                          });
     if (parser.isSet(screenshot))
