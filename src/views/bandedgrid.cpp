@@ -457,14 +457,23 @@ void BandedGrid::updateFrozen()
                 width += m_view->columnWidth(c);
         return width;
     };
-    // A fixed band that would take most of the view first gives up the width its
-    // columns have beyond their captions (once: a column the user widens again stays).
+    // A fixed band that would take most of the view first gives up as much of its width
+    // beyond its captions as it must to fit (once: a column the user widens stays wide).
     if (fixed > 0 && !m_bandShrunk && m_view->isVisible() && room > 0 && bandWidth() > room) {
         m_bandShrunk = true;
         QHeaderView* header = m_view->horizontalHeader();
+        int excess = 0;
         for (int c = 0; c < fixed; ++c)
             if (!m_view->isColumnHidden(c))
-                m_view->setColumnWidth(c, std::min(m_view->columnWidth(c), header->sectionSizeHint(c)));
+                excess += std::max(0, m_view->columnWidth(c) - header->sectionSizeHint(c));
+        const int need = bandWidth() - room;
+        for (int c = 0; c < fixed && excess > 0; ++c) {
+            if (m_view->isColumnHidden(c))
+                continue;
+            const int spare = std::max(0, m_view->columnWidth(c) - header->sectionSizeHint(c));
+            const int cut = need >= excess ? spare : int((qint64(spare) * need + excess - 1) / excess);
+            m_view->setColumnWidth(c, m_view->columnWidth(c) - cut);
+        }
     }
     // The band's columns stay in place as far as they fit into two thirds of the view; a
     // band still wider keeps its leading columns there and lets the others scroll.

@@ -144,8 +144,11 @@ private Q_SLOTS:
         QTRY_VERIFY(frozen->isVisible());
         const int viewport = view->viewport()->width();
         QVERIFY(frozen->width() > 0 && frozen->width() <= viewport * 2 / 3);
-        for (int c = 0; c < 3; ++c)
-            QVERIFY(view->columnWidth(c) <= view->horizontalHeader()->sectionSizeHint(c));
+        // Its columns gave up width to fit, never below their captions.
+        for (int c = 0; c < 3; ++c) {
+            QVERIFY(view->columnWidth(c) < 320);
+            QVERIFY(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c));
+        }
         QScrollBar* bar = view->horizontalScrollBar();
         for (int c = 3; c < 9; ++c) {
             bool seen = false;
@@ -160,6 +163,31 @@ private Q_SLOTS:
         // The menu shows the ampersand of a band's caption as it is.
         std::unique_ptr<QMenu> menu(grid.createHeaderMenu());
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Blocking && Information"));
+    }
+
+    // A band a little too wide gives up only what it must: it ends at two thirds of the
+    // view, its columns still wider than their captions.
+    void slightlyWideBandShrinksToFit()
+    {
+        BandedGrid grid;
+        grid.setModel(wideModel(&grid));
+        grid.setBands({{"First", 0, 3}, {"Other", 3, 6}});
+        grid.setFirstBandFixed(true);
+        grid.setColumnWidths({170, 170, 170, 150, 150, 150, 150, 150, 150});
+        grid.resize(700, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        QTableView* frozen = view->findChildren<QTableView*>().value(0);
+        QTRY_VERIFY(frozen && frozen->isVisible());
+        const int room = view->viewport()->width() * 2 / 3;
+        QVERIFY(room < 510);
+        QVERIFY2(frozen->width() <= room && frozen->width() >= room * 9 / 10,
+                 qPrintable(QString::number(frozen->width())));
+        for (int c = 0; c < 3; ++c) {
+            QVERIFY(view->columnWidth(c) > view->horizontalHeader()->sectionSizeHint(c));
+            QVERIFY(view->columnWidth(c) < 170);
+        }
     }
 
     // A column without a given width fits its caption and its values; one with a width
