@@ -15,10 +15,14 @@
 
 namespace {
 
-// Brings the named page (of any level) to the front.
+// Brings the named page (of any level, or of the left pane) to the front.
 void showPage(MainWindow& main, const QString& page)
 {
-    if (QWidget* target = main.pages()->page(page)) {
+    QWidget* target = main.pages()->page(page);
+    // The left pane's tabs ("tbServer") are no main page.
+    if (!target)
+        target = main.findChild<QWidget*>(page);
+    if (target) {
         for (QWidget* w = target; w && w != &main; w = w->parentWidget())
             if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
                                                                          : nullptr))
