@@ -87,6 +87,12 @@ BandedGrid::BandedGrid(QWidget* parent)
         // A column the user sized keeps its width.
         if (!m_fittingColumns && !m_fittingFrozen && QApplication::mouseButtons() != Qt::NoButton)
             m_fittedColumns.remove(column);
+        // The width a fixed band's column has unless the band must give some up to fit.
+        if (!m_fittingFrozen && column < fixedColumns()) {
+            if (m_bandWidths.size() <= column)
+                m_bandWidths.resize(column + 1, -1);
+            m_bandWidths[column] = size;
+        }
         if (column < m_frozenColumns)
             m_frozen->setColumnWidth(column, size);
         updateFrozen();
@@ -144,6 +150,7 @@ void BandedGrid::setModel(QAbstractItemModel* model)
         connect(selection, &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) { Q_EMIT currentRowChanged(sourceRow(current)); });
     // A new model starts with new header sections: the widths are set again.
+    m_bandWidths.clear();
     applyColumnWidths();
     updateStrips();
     updateFrozen();
@@ -450,29 +457,32 @@ void BandedGrid::updateFrozen()
     m_fittingFrozen = true;
     const int fixed = m_view->model() ? std::min(fixedColumns(), m_view->model()->columnCount()) : 0;
     const int room = m_view->viewport()->width() * 2 / 3;
-    auto bandWidth = [this, fixed] {
-        int width = 0;
-        for (int c = 0; c < fixed; ++c)
-            if (!m_view->isColumnHidden(c))
-                width += m_view->columnWidth(c);
-        return width;
-    };
-    // A fixed band that would take most of the view first gives up as much of its width
-    // beyond its captions as it must to fit (once: a column the user widens stays wide).
-    if (fixed > 0 && !m_bandShrunk && m_view->isVisible() && room > 0 && bandWidth() > room) {
-        m_bandShrunk = true;
+    // A fixed band that would take most of the view gives up as much of its width beyond
+    // its captions as it must to fit, and has it back when the view is wide again.
+    if (fixed > 0 && m_view->isVisible() && room > 0) {
         QHeaderView* header = m_view->horizontalHeader();
+        if (m_bandWidths.size() < fixed)
+            m_bandWidths.resize(fixed, -1);
+        int wanted = 0;
         int excess = 0;
-        for (int c = 0; c < fixed; ++c)
-            if (!m_view->isColumnHidden(c))
-                excess += std::max(0, m_view->columnWidth(c) - header->sectionSizeHint(c));
-        const int need = bandWidth() - room;
-        for (int c = 0; c < fixed && excess > 0; ++c) {
+        for (int c = 0; c < fixed; ++c) {
+            if (m_bandWidths[c] < 0)
+                m_bandWidths[c] = m_view->columnWidth(c);
             if (m_view->isColumnHidden(c))
                 continue;
-            const int spare = std::max(0, m_view->columnWidth(c) - header->sectionSizeHint(c));
-            const int cut = need >= excess ? spare : int((qint64(spare) * need + excess - 1) / excess);
-            m_view->setColumnWidth(c, m_view->columnWidth(c) - cut);
+            wanted += m_bandWidths[c];
+            excess += std::max(0, m_bandWidths[c] - header->sectionSizeHint(c));
+        }
+        const int need = std::max(0, wanted - room);
+        for (int c = 0; c < fixed; ++c) {
+            if (m_view->isColumnHidden(c))
+                continue;
+            const int spare = std::max(0, m_bandWidths[c] - header->sectionSizeHint(c));
+            const int cut = need == 0 || excess == 0 ? 0
+                            : need >= excess         ? spare
+                                                     : int((qint64(spare) * need + excess - 1) / excess);
+            if (m_view->columnWidth(c) != m_bandWidths[c] - cut)
+                m_view->setColumnWidth(c, m_bandWidths[c] - cut);
         }
     }
     // The band's columns stay in place as far as they fit into two thirds of the view; a

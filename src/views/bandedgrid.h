@@ -115,7 +115,7 @@ private:
     bool m_firstBandFixed = false;
     int m_frozenColumns = 0; // the columns held in place now: the fixed band's, or its leading ones
     int m_frozenWidth = 0;
-    bool m_bandShrunk = false; // the fixed band gave up its width beyond the captions
+    QList<int> m_bandWidths; // the fixed band's columns as wide as they would be with room; -1 unknown
     bool m_fittingFrozen = false;
     QList<int> m_columnWidths; // as given to setColumnWidths
     QSet<int> m_fittedColumns; // the columns whose width follows their caption and values

@@ -188,6 +188,11 @@ private Q_SLOTS:
             QVERIFY(view->columnWidth(c) > view->horizontalHeader()->sectionSizeHint(c));
             QVERIFY(view->columnWidth(c) < 170);
         }
+        // With room again the columns have their widths back.
+        grid.resize(1400, 300);
+        QTRY_COMPARE(view->columnWidth(0), 170);
+        QCOMPARE(view->columnWidth(2), 170);
+        QCOMPARE(frozen->width(), 510);
     }
 
     // A column without a given width fits its caption and its values; one with a width
