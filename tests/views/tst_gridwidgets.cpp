@@ -1,6 +1,7 @@
 #include "views/bandedgrid.h"
 #include "views/displayformat.h"
 #include "views/gridmodel.h"
+#include "views/headerstrip.h"
 #include "views/propertygrid.h"
 #include "views/propertygridmodel.h"
 
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QIdentityProxyModel>
+#include <QLayout>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
@@ -163,6 +165,41 @@ private Q_SLOTS:
         // The menu shows the ampersand of a band's caption as it is.
         std::unique_ptr<QMenu> menu(grid.createHeaderMenu());
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Blocking && Information"));
+    }
+
+    // A footer sum scrolled in under the fixed band is not drawn over the fixed columns.
+    void footersStayUnderTheirColumns()
+    {
+        BandedGrid grid;
+        grid.setModel(wideModel(&grid));
+        grid.setBands({{"Key", 0, 2}, {"Other", 2, 7}});
+        grid.setFirstBandFixed(true);
+        grid.setColumnWidths({80, 80, 80, 150, 150, 150, 150, 150, 150});
+        grid.setFooters({{3, BandedGrid::Summary::Sum, "###,##0"}});
+        grid.resize(600, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        QTableView* frozen = view->findChildren<QTableView*>().value(0);
+        QTRY_VERIFY(frozen && frozen->isVisible());
+        QCOMPARE(frozen->width(), 160);
+        // Band captions, the table, the footer, top to bottom.
+        auto* footer = dynamic_cast<HeaderStrip*>(grid.layout()->itemAt(2)->widget());
+        QVERIFY(footer);
+        QCOMPARE(footer->cells().value(0).text, grid.footerText(3));
+        // Column 3 starts at 240: scrolled by 200 it lies from 40 to 190, partly under the band.
+        view->horizontalScrollBar()->setValue(200);
+        const int left = view->viewport()->mapTo(&grid, QPoint(0, 0)).x();
+        auto inkBetween = [&](int from, int to) {
+            const QImage strip = footer->grab().toImage();
+            int ink = 0;
+            for (int x = left + from; x < left + to; ++x)
+                for (int y = 2; y < strip.height() - 2; ++y)
+                    ink += qGray(strip.pixel(x, y)) < 100;
+            return ink;
+        };
+        QCOMPARE(inkBetween(2, 158), 0);
+        QVERIFY(inkBetween(162, 190) > 0);
     }
 
     // A band a little too wide gives up only what it must: it ends at two thirds of the
