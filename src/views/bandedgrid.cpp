@@ -539,14 +539,24 @@ QMenu* BandedGrid::createHeaderMenu()
         a->setChecked(!m_view->isColumnHidden(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnHidden(c, !on); });
     };
+    // A menu of every column of a wide grid would run off the screen: then each band, or
+    // without bands each run of columns, gets a submenu of its own.
+    constexpr int MostItemsInOneMenu = 24;
     if (m_bandList.isEmpty()) {
-        for (int c = 0; c < shown->columnCount(); ++c)
-            addColumn(menu, c);
+        const int columns = shown->columnCount();
+        const int perMenu = columns > MostItemsInOneMenu ? 20 : columns;
+        for (int first = 0; first < columns; first += perMenu) {
+            const int last = std::min(columns, first + perMenu) - 1;
+            QMenu* into = menu;
+            if (perMenu < columns)
+                into = menu->addMenu(mnemonicFree(shown->headerData(first, Qt::Horizontal).toString() +
+                                                  QStringLiteral(" \u2026 ") +
+                                                  shown->headerData(last, Qt::Horizontal).toString()));
+            for (int c = first; c <= last; ++c)
+                addColumn(into, c);
+        }
         return menu;
     }
-    // A menu of every column of a wide grid would run off the screen: then each band
-    // gets a submenu of its own.
-    constexpr int MostItemsInOneMenu = 24;
     const bool perBand = shown->columnCount() + m_bandList.size() > MostItemsInOneMenu;
     for (qsizetype b = 0; b < m_bandList.size(); ++b) {
         const Band& band = m_bandList[b];

@@ -309,6 +309,12 @@ private Q_SLOTS:
         for (int c = 0; c < 10; ++c)
             QVERIFY(grid.isColumnHidden(c));
         QVERIFY(!grid.isColumnHidden(10));
+        // Without bands, runs of twenty columns.
+        grid.setBands({});
+        menu.reset(grid.createHeaderMenu());
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Column 20 \u2026 Column 39"));
+        QCOMPARE(menu->actions().at(1)->menu()->actions().size(), 20);
     }
 
     void propertyGridShowsRecord()
