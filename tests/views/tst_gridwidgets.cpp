@@ -317,6 +317,38 @@ private Q_SLOTS:
         QCOMPARE(menu->actions().at(1)->menu()->actions().size(), 20);
     }
 
+    // A memo shows all of its text as it wraps, its lines' tabs left out, and its row
+    // takes a new height when the grid is resized.
+    void propertyGridMemoFollowsItsWidth()
+    {
+        PropertyGridModel model;
+        using Row = PropertyGridModel::Row;
+        Row memo{"Server detail", "Version", "", true, {}};
+        memo.lines = 4;
+        model.setRows({Row{"About SQL Server", "", "", true, {memo}}});
+        const QString banner = QStringLiteral(
+            "Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)\n\tOct  8 2022 05:58:25\n\tCopyright (C) "
+            "2022 Microsoft Corporation\n\tDeveloper Edition (64-bit) on Windows Server 2019 Standard 10.0 "
+            "<X64> (Build 17763: ) (Hypervisor)");
+        model.setRecord({"Version"}, {banner});
+        PropertyGrid grid;
+        grid.setGridModel(&model);
+        grid.setHeaderWidth(152);
+        grid.setValueWidth(190);
+        grid.resize(360, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QModelIndex value = model.index(0, 1, model.index(0, 0));
+        const int lines = grid.fontMetrics().lineSpacing();
+        // Narrow, the banner wraps to more than its four lines; all of them are shown.
+        QTRY_VERIFY(grid.visualRect(value).height() > 5 * lines);
+        const int narrow = grid.visualRect(value).height();
+        QVERIFY(grid.visualRect(value).width() >= 190);
+        grid.resize(1400, 400);
+        QTRY_VERIFY(grid.visualRect(value).height() < narrow);
+        QVERIFY(grid.visualRect(value).height() >= 4 * lines);
+    }
+
     void propertyGridShowsRecord()
     {
         PropertyGridModel model;
