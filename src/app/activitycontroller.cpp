@@ -121,7 +121,7 @@ void ActivityController::queryBlocking(BlockingSave save)
             state.autoSave = m_blocking->autoSave();
             const Id id = save == BlockingSave::Always ? Id::BlockingRerun : Id::BlockingAutoSave;
             m_exporter->exportTable(ExportActions::action(id), state,
-                                    tableOfGrid(*m_blocking->grid(), QStringLiteral("SQLBlocking")));
+                                    gridExportTable(*m_blocking->grid(), QStringLiteral("SQLBlocking")));
         });
     });
 }
@@ -132,7 +132,7 @@ void ActivityController::saveBlocking()
         const ExportState state =
             stateFor(m_dm->analysisConnection.isOpen(), !m_blocking->rows().rows.isEmpty());
         m_exporter->exportTable(ExportActions::action(ExportActions::Id::Blocking), state,
-                                tableOfGrid(*m_blocking->grid(), QStringLiteral("SQLBlocking")));
+                                gridExportTable(*m_blocking->grid(), QStringLiteral("SQLBlocking")));
     });
 }
 
@@ -142,7 +142,7 @@ void ActivityController::saveActiveSessions()
         const ExportState state =
             stateFor(m_dm->monitorConnection.isOpen(), !m_active->rows().rows.isEmpty());
         m_exporter->exportTable(ExportActions::action(ExportActions::Id::ActiveSessions), state,
-                                tableOfGrid(*m_active->grid(), QStringLiteral("ActiveSessions")));
+                                gridExportTable(*m_active->grid(), QStringLiteral("ActiveSessions")));
     });
 }
 
@@ -162,6 +162,6 @@ void ActivityController::saveAllSessions()
     runGuarded([this] {
         const ExportState state = stateFor(m_dm->monitorConnection.isOpen(), !m_all->rows().rows.isEmpty());
         m_exporter->exportTable(ExportActions::action(ExportActions::Id::AllSessions), state,
-                                tableOfGrid(*m_all->grid(), QStringLiteral("AllSessions")));
+                                gridExportTable(*m_all->grid(), QStringLiteral("AllSessions")));
     });
 }

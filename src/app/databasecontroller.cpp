@@ -132,12 +132,17 @@ void DatabaseController::executeQuery()
         m_running = true;
         m_cancelRequested = false;
         ++m_run;
-        m_pages->clearRows(page);
         m_pages->toolbar()->setBusy(true);
         m_watch->start();
         postWhenIdle(m_dm->analysisConnection, use, [this, page, query](const ServerReply& reply) {
             if (!reply.ok()) {
-                finish(page, reply);
+                // The page's query never ran: its last result stays.
+                endRun();
+                if (reply.cancelled)
+                    Q_EMIT statusMessage(QStringLiteral("Query cancelled"));
+                else
+                    LogError(reply.error);
+                Q_EMIT runFinished();
                 return;
             }
             m_statement = nullptr;
@@ -185,7 +190,7 @@ void DatabaseController::finish(AnalysisPage page, const ServerReply& reply)
 {
     endRun();
     if (reply.cancelled) {
-        m_pages->clearRows(page);
+        // A cancelled run leaves the last result on screen until the next one.
         Q_EMIT statusMessage(QStringLiteral("Query cancelled"));
     } else if (!reply.ok()) {
         m_pages->clearRows(page);
@@ -232,10 +237,7 @@ void DatabaseController::checkRun()
 
 void DatabaseController::connectionClosed(ConnectionWorker* worker)
 {
-    // Its pages' results went with the connection's session.
-    for (AnalysisPage page : AnalysisPages::all())
-        if (&workerFor(page) == worker)
-            m_pages->clearRows(page);
+    // The pages keep their results after a disconnect, until they run again.
     if (m_running && m_statement == worker && !worker->isBusy()) {
         endRun();
         Q_EMIT runFinished();
@@ -263,7 +265,8 @@ void DatabaseController::saveGrid()
             return;
         const ExportState state =
             stateFor(m_dm->analysisConnection.isOpen(), !m_pages->rows(page).rows.isEmpty());
-        m_exporter->exportTable(*action, state, tableOfGrid(*m_pages->grid(page), action->word.trimmed()));
+        m_exporter->exportTable(*action, state,
+                                gridExportTable(*m_pages->grid(page), action->word.trimmed()));
     });
 }
 

@@ -16,10 +16,14 @@
 
 namespace {
 
-// Brings the named page (of any level) to the front.
+// Brings the named page (of any level, or of the left pane) to the front.
 void showPage(MainWindow& main, const QString& page)
 {
-    if (QWidget* target = main.pages()->page(page)) {
+    QWidget* target = main.pages()->page(page);
+    // The left pane's tabs ("tbServer") are no main page.
+    if (!target)
+        target = main.findChild<QWidget*>(page);
+    if (target) {
         for (QWidget* w = target; w && w != &main; w = w->parentWidget())
             if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
                                                                          : nullptr))
@@ -39,6 +43,17 @@ void scheduleScreenshot(MainWindow& main, const QString& file, const QString& pa
         main.setConfirm([](const QString&, const QString&, QMessageBox::Icon) { return QMessageBox::Yes; });
         QApplication::quit();
     });
+}
+
+// The "Execute Query" of the named page: its own toolbar's, or that of "Database Usage"
+// above its analysis pages.
+QToolButton* executeButton(MainWindow& main, const QString& page)
+{
+    if (QWidget* target = main.pages()->page(page))
+        for (QToolButton* button : target->findChildren<QToolButton*>())
+            if (button->text() == QLatin1String("Execute Query"))
+                return button;
+    return main.findChild<QToolButton*>(QStringLiteral("RzToolButton7"));
 }
 
 // True when the command line asks for --help or --version.
@@ -76,7 +91,7 @@ int main(int argc, char** argv)
                                    QStringLiteral("3000"));
     const QCommandLineOption execute(
         QStringLiteral("execute"),
-        QStringLiteral("Once connected, show the --page and press its \"Execute Query\" (Database Usage)."));
+        QStringLiteral("Once connected, show the --page and press its \"Execute Query\"."));
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Monitor a simulated SQL Server instance started in-process."));
@@ -117,8 +132,7 @@ int main(int argc, char** argv)
         QObject::connect(wiring.connectSequence(), &ConnectSequence::connected, &mainWindow,
                          [&mainWindow, name = parser.value(page)] {
                              showPage(mainWindow, name);
-                             if (auto* button =
-                                     mainWindow.findChild<QToolButton*>(QStringLiteral("RzToolButton7")))
+                             if (QToolButton* button = executeButton(mainWindow, name))
                                  button->click();
                          });
     if (parser.isSet(screenshot))

@@ -65,6 +65,9 @@ QIcon serverIcon()
 const QString kCloseTitle = QStringLiteral("Exit the Tiger!");
 const QString kCloseText = QStringLiteral("Stop data collection and exit application?");
 constexpr int kLeftPaneWidth = 254;
+// The "Server" grid's caption and value columns.
+constexpr int kServerCaptionWidth = 152;
+constexpr int kServerValueWidth = 190;
 // The client area the window opens with.
 constexpr QSize kClientSize(1216, 784);
 // Below this height the chart pages stop being readable.
@@ -184,6 +187,7 @@ MainWindow::MainWindow(Settings* settings, QWidget* parent)
     m_mainSplitter->setStretchFactor(1, 1);
     m_mainSplitter->setSizes({kLeftPaneWidth, 1216 - kLeftPaneWidth});
     setCentralWidget(m_mainSplitter);
+    connect(m_leftPages, &QTabWidget::currentChanged, this, &MainWindow::fitLeftPane);
 
     buildStatusBar();
     setErrorStatusSink([this](const QString& text) { setPanelText(2, text); });
@@ -296,7 +300,9 @@ void MainWindow::showLatestSample(const QString& instance, const QDateTime& coll
     setPanelText(0, instance);
     static const QString pattern =
         DisplayFormat::toQtDateTimePattern(QStringLiteral("dd mmmmm yyyy  hh:nn:ss AM/PM"));
-    setPanelText(2, QLocale().toString(collectionTime, pattern));
+    constexpr qint64 MessageMs = 10000;
+    if (!m_messageAge.isValid() || m_messageAge.hasExpired(MessageMs))
+        setPanelText(2, QLocale().toString(collectionTime, pattern));
     setWindowTitle(instance);
 }
 
@@ -354,8 +360,10 @@ void MainWindow::showServerDetails(const QString& serverName, const QString& ser
 
 void MainWindow::showProgress(const QString& text)
 {
-    if (!text.isEmpty())
-        setPanelText(2, text);
+    if (text.isEmpty())
+        return;
+    setPanelText(2, text);
+    m_messageAge.start();
 }
 
 void MainWindow::setCollectionPaused(bool paused)
@@ -376,6 +384,27 @@ void MainWindow::cycleSubPages(int step)
 void MainWindow::showCurrentPane()
 {
     m_leftPages->setCurrentIndex(0);
+}
+
+void MainWindow::fitLeftPane(int tab)
+{
+    const QList<int> sizes = m_mainSplitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int total = sizes[0] + sizes[1];
+    if (m_leftPages->widget(tab) == m_serverPane) {
+        // The caption column, the value column, a scroll bar and the frames around them.
+        const int wanted =
+            kServerCaptionWidth + kServerValueWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+        if (sizes[0] >= wanted)
+            return;
+        m_narrowLeftWidth = sizes[0];
+        const int width = std::min(wanted, total / 2);
+        m_mainSplitter->setSizes({width, total - width});
+    } else if (m_narrowLeftWidth > 0) {
+        m_mainSplitter->setSizes({m_narrowLeftWidth, total - m_narrowLeftWidth});
+        m_narrowLeftWidth = -1;
+    }
 }
 
 void MainWindow::resetMainSplitter()

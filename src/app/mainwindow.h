@@ -3,6 +3,7 @@
 #include "settings/inifile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -68,6 +69,8 @@ public Q_SLOTS:
     // and the caption no longer name a server.
     void showConnectionGone();
     void showServerDetails(const QString& serverName, const QString& serverVersion);
+    // A message ("Saved <file>") stays in the status bar for about ten seconds before the
+    // samples' times take the panel back.
     void showProgress(const QString& text);
     // The pause buttons, and "Paused" in the status bar while paused.
     void setCollectionPaused(bool paused);
@@ -110,6 +113,8 @@ private:
     void askToClearSamples();
     void handleKeyUp(QKeyEvent* key);
     int minimumWindowWidth() const;
+    // The "Server" tab gets the room of its captions and values while it is in front.
+    void fitLeftPane(int tab);
 
     Settings* m_settings;
     Ribbon* m_ribbon;
@@ -139,4 +144,6 @@ private:
     SettingsDialog* m_setting = nullptr;
     Confirm m_confirm;
     bool m_shown = false;
+    QElapsedTimer m_messageAge; // since showProgress put up its message
+    int m_narrowLeftWidth = -1; // the left pane's width before the "Server" tab widened it
 };

@@ -38,11 +38,23 @@ void saveResult(Exporter* exporter, Id id, const QString& instance, const Histor
     });
 }
 
+// The chart as the page shows it, drawn again in the light look for the picture: a
+// picture is on a white background, whatever the screen's chart is on.
+QImage chartPicture(const TimeSeriesChart* shown)
+{
+    TimeSeriesChart paper;
+    paper.setAttribute(Qt::WA_DontShowOnScreen);
+    paper.resize(shown->size());
+    paper.setChartTitle(shown->chartTitle());
+    paper.setPoints(shown->points(), shown->rangeStart(), shown->rangeEnd());
+    return paper.grab().toImage();
+}
+
 void saveChart(Exporter* exporter, Id id, const QString& instance, HistoryResultPane* pane)
 {
     runGuarded([&] {
         exporter->exportPicture(ExportActions::action(id), withRows(instance, pane->hasRows()),
-                                pane->chart()->grab().toImage());
+                                chartPicture(pane->chart()));
     });
 }
 

@@ -132,7 +132,7 @@ void writeGlobalsPreamble(BiffStream& s, int sheetCount)
     simple(s, 0x00DA, 0); // BOOKBOOL
 }
 
-void writeStyles(BiffStream& s)
+void writeStyles(BiffStream& s, const QStringList& numberFormats)
 {
     // Font 4 does not exist in BIFF: the fifth FONT record is font 5, the bold one.
     for (int i = 0; i < 4; ++i)
@@ -143,6 +143,9 @@ void writeStyles(BiffStream& s)
     format(s, FirstCustomFormat, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     format(s, FirstCustomFormat + 1, QStringLiteral("yyyy-mm-dd"));
     format(s, FirstCustomFormat + 2, QStringLiteral("hh:mm:ss"));
+    constexpr int FirstNumberFormat = FirstCustomFormat + 3;
+    for (qsizetype i = 0; i < numberFormats.size(); ++i)
+        format(s, FirstNumberFormat + int(i), numberFormats[i]);
 
     xf(s, 0, 0, true, AlignBottom, 0); // Normal
     for (int i = 1; i < 15; ++i)
@@ -153,6 +156,8 @@ void writeStyles(BiffStream& s)
     xf(s, 0, FirstCustomFormat + 2, false, AlignBottom, OwnFormat);               // Time
     xf(s, BoldFont, 0, false, AlignBottom, OwnFont);                              // Caption
     xf(s, BoldFont, 0, false, AlignBottom | AlignCentre, OwnFont | OwnAlignment); // Band
+    for (qsizetype i = 0; i < numberFormats.size(); ++i)
+        xf(s, 0, quint16(FirstNumberFormat + i), false, AlignBottom, OwnFormat);
 
     s.begin(0x0293); // STYLE: Normal, built in, on XF 0
     s.u16(0x8000);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The BIFF8 records of the workbooks we write: the fixed parts of the globals and of
 // each worksheet, and the cell records.
@@ -24,7 +25,7 @@ constexpr quint16 BoolErr = 0x0205;
 } // namespace Type
 
 // Cell formats written by writeStyles(): the first 15 are the style XFs every workbook
-// carries, 15 the plain cell format.
+// carries, 15 the plain cell format; the number formats follow from FirstNumber on.
 namespace Xf {
 constexpr quint16 General = 15;
 constexpr quint16 DateTime = 16;
@@ -32,6 +33,7 @@ constexpr quint16 Date = 17;
 constexpr quint16 Time = 18;
 constexpr quint16 Caption = 19;
 constexpr quint16 Band = 20;
+constexpr quint16 FirstNumber = 21;
 } // namespace Xf
 
 enum class Substream : quint16 { Globals = 0x0005, Worksheet = 0x0010 };
@@ -40,9 +42,10 @@ void writeBof(BiffStream& s, Substream type);
 void writeEof(BiffStream& s);
 
 // Globals, in file order: the preamble up to WINDOW1 and its companions, the fonts,
-// number formats, XFs and the Normal style.
+// number formats, XFs and the Normal style. Each of numberFormats (Excel notation, such
+// as "#,##0.00") gets the cell format Xf::FirstNumber + its index.
 void writeGlobalsPreamble(BiffStream& s, int sheetCount);
-void writeStyles(BiffStream& s);
+void writeStyles(BiffStream& s, const QStringList& numberFormats = {});
 // BOUNDSHEET8 with a zero stream position; returns where to patch the position.
 qsizetype writeBoundSheet(BiffStream& s, const QString& name);
 

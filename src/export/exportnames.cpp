@@ -4,6 +4,7 @@
 #include "settings/tolvaneerror.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace ExportNames {
@@ -46,7 +47,8 @@ QString ExportFileName(const QString& baseName, const QString& extension, const 
 {
     const QString root = (dataFolder.isEmpty() ? DataFolder::path() : dataFolder) + QStringLiteral("/Export");
     QDir dir;
-    if (!dir.exists(root) && !dir.mkdir(root))
+    // A file of that name is no folder to write into, and cannot become one.
+    if (!QFileInfo(root).isDir() && !dir.mkdir(root))
         throw TolvaneError(
             QStringLiteral("Can not create Report Folder. Create the 'Export' folder manually."));
     const QString day = root + QLatin1Char('/') + dayFolderName(now.date());

@@ -17,11 +17,13 @@ struct ExportBand {
 };
 
 // One column of an export: the caption a grid shows, the field name of the data
-// set, and where its values sit in each row (-1: the column is always empty).
+// set, where its values sit in each row (-1: the column is always empty), and the
+// number format its numbers are shown with in a workbook ("#,##0.00"; empty: general).
 struct ExportColumn {
     QString caption;
     QString field;
     int source = -1;
+    QString numberFormat;
 };
 
 // What every file writer takes: a grid or data set reduced to plain values. A null

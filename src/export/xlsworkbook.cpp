@@ -101,14 +101,40 @@ bool serialDate(const QDate& date, const QTime& time, double& serial)
     return true;
 }
 
-// A number cell's value and format, or false when the value is not a number.
-bool numericCell(const QVariant& value, ValueKind kind, double& number, quint16& xf)
+// The number formats the tables' columns ask for, each once, in the order first met.
+QStringList numberFormats(const QList<ExportTable>& tables)
+{
+    // A workbook holds about 4000 cell formats; no grid comes near this.
+    constexpr int MaxNumberFormats = 1000;
+    QStringList formats;
+    for (const ExportTable& table : tables)
+        for (const ExportColumn& column : table.columns())
+            if (!column.numberFormat.isEmpty() && !formats.contains(column.numberFormat) &&
+                formats.size() < MaxNumberFormats)
+                formats.append(column.numberFormat);
+    return formats;
+}
+
+// The cell format of each column's numbers.
+QList<quint16> numberXfs(const ExportTable& table, const QStringList& formats)
+{
+    QList<quint16> xfs;
+    for (const ExportColumn& column : table.columns()) {
+        const qsizetype i = column.numberFormat.isEmpty() ? -1 : formats.indexOf(column.numberFormat);
+        xfs.append(i < 0 ? Xf::General : quint16(Xf::FirstNumber + i));
+    }
+    return xfs;
+}
+
+// A number cell's value and format, or false when the value is not a number. Numbers
+// take their column's format (numberXf).
+bool numericCell(const QVariant& value, ValueKind kind, quint16 numberXf, double& number, quint16& xf)
 {
     switch (kind) {
     case ValueKind::Integer:
     case ValueKind::Real:
         number = value.toDouble();
-        xf = Xf::General;
+        xf = numberXf;
         return true;
     case ValueKind::DateTime: {
         const QDateTime dt = value.toDateTime();
@@ -222,11 +248,12 @@ void writeText(BiffStream& s, SharedStrings& strings, int row, int column, quint
         writeLabel(s, row, column, xf, strings.add(text.left(MaxCellText)));
 }
 
-QByteArray sheetStream(const Sheet& sheet, bool selected, SharedStrings& strings)
+QByteArray sheetStream(const Sheet& sheet, bool selected, SharedStrings& strings, const QStringList& formats)
 {
     const ExportTable& table = *sheet.table;
     const int header = headerRows(table);
     const int columns = table.columnCount();
+    const QList<quint16> numberXf = numberXfs(table, formats);
 
     BiffStream s;
     s.reserve(qsizetype(sheet.rowCount) * columns * 10 + 4096);
@@ -261,7 +288,7 @@ QByteArray sheetStream(const Sheet& sheet, bool selected, SharedStrings& strings
             quint16 xf;
             if (kind == ValueKind::Empty) {
                 cells.flush();
-            } else if (numericCell(value, kind, number, xf)) {
+            } else if (numericCell(value, kind, numberXf[c], number, xf)) {
                 cells.number(c, xf, number);
             } else if (kind == ValueKind::Bool) {
                 cells.flush();
@@ -306,14 +333,15 @@ void write(QIODevice& out, const QList<ExportTable>& tables)
 
     // The sheets come first: they fill the string table the globals carry.
     SharedStrings strings;
+    const QStringList formats = numberFormats(source);
     QList<QByteArray> parts(1);
     for (qsizetype i = 0; i < sheets.size(); ++i)
-        parts.append(sheetStream(sheets[i], i == 0, strings));
+        parts.append(sheetStream(sheets[i], i == 0, strings, formats));
 
     BiffStream globals;
     writeBof(globals, Substream::Globals);
     writeGlobalsPreamble(globals, int(sheets.size()));
-    writeStyles(globals);
+    writeStyles(globals, formats);
     QList<qsizetype> positions;
     for (const Sheet& sheet : sheets)
         positions.append(writeBoundSheet(globals, sheet.name));

@@ -1,19 +1,23 @@
 #include "views/bandedgrid.h"
 
 #include "views/displayformat.h"
+#include "views/gridmodel.h"
 #include "views/grouprowsmodel.h"
 #include "views/headerstrip.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -29,6 +33,12 @@ void setUpView(QTableView* view, int rowHeight)
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setSectionsClickable(true);
+}
+
+// A caption as a menu shows it: an ampersand is text, not a shortcut's mark.
+QString mnemonicFree(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
@@ -52,6 +62,8 @@ BandedGrid::BandedGrid(QWidget* parent)
     const int rowHeight = fontMetrics().height() + 6;
     setUpView(m_view, rowHeight);
     setUpView(m_frozen, rowHeight);
+    // By pixel, so that every column can be scrolled out from under the fixed band.
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_frozen->setFocusPolicy(Qt::NoFocus);
     m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -72,7 +84,16 @@ BandedGrid::BandedGrid(QWidget* parent)
         m_footer->update();
     };
     connect(header, &QHeaderView::sectionResized, this, [this, repaint](int column, int, int size) {
-        if (column < fixedColumns())
+        // A column the user sized keeps its width.
+        if (!m_fittingColumns && !m_fittingFrozen && QApplication::mouseButtons() != Qt::NoButton)
+            m_fittedColumns.remove(column);
+        // The width a fixed band's column has unless the band must give some up to fit.
+        if (!m_fittingFrozen && column < fixedColumns()) {
+            if (m_bandWidths.size() <= column)
+                m_bandWidths.resize(column + 1, -1);
+            m_bandWidths[column] = size;
+        }
+        if (column < m_frozenColumns)
             m_frozen->setColumnWidth(column, size);
         updateFrozen();
         repaint();
@@ -122,11 +143,15 @@ void BandedGrid::setModel(QAbstractItemModel* model)
         connect(model, &QAbstractItemModel::rowsInserted, this, &BandedGrid::updateStrips);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &BandedGrid::updateStrips);
         connect(model, &QAbstractItemModel::dataChanged, this, &BandedGrid::updateStrips);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { fitColumns(false); });
         connect(model, &QAbstractItemModel::modelReset, this, &BandedGrid::updateFrozen);
     }
     if (QItemSelectionModel* selection = m_view->selectionModel())
         connect(selection, &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) { Q_EMIT currentRowChanged(sourceRow(current)); });
+    // A new model starts with new header sections: the widths are set again.
+    m_bandWidths.clear();
+    applyColumnWidths();
     updateStrips();
     updateFrozen();
 }
@@ -153,9 +178,57 @@ void BandedGrid::setFooters(const QList<Footer>& footers)
 
 void BandedGrid::setColumnWidths(const QList<int>& widths)
 {
+    m_columnWidths = widths;
+    m_fittedColumns.clear();
     for (int i = 0; i < widths.size(); ++i)
-        if (widths[i] > 0)
-            m_view->setColumnWidth(i, widths[i]);
+        if (widths[i] <= 0)
+            m_fittedColumns.insert(i);
+    applyColumnWidths();
+}
+
+void BandedGrid::applyColumnWidths()
+{
+    for (int i = 0; i < m_columnWidths.size(); ++i)
+        if (m_columnWidths[i] > 0)
+            m_view->setColumnWidth(i, m_columnWidths[i]);
+    fitColumns(true);
+}
+
+void BandedGrid::fitColumns(bool mayNarrow)
+{
+    const QAbstractItemModel* m = m_view->model();
+    if (!m || m_fittedColumns.isEmpty())
+        return;
+    // The values of so many rows tell a column's typical width; a long text (a batch, a
+    // path) is cut at the widest width a fitted column takes, its tooltip shows it whole.
+    constexpr int SampleRows = 200;
+    constexpr int WidestFit = 260;
+    constexpr int Narrowest = 40;
+    QHeaderView* header = m_view->horizontalHeader();
+    const QFontMetrics metrics(m_view->font());
+    const int padding = 2 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 8;
+    m_fittingColumns = true;
+    for (int c : std::as_const(m_fittedColumns)) {
+        if (c >= m->columnCount())
+            continue;
+        int values = 0;
+        for (int r = 0, sampled = 0; r < m->rowCount() && sampled < SampleRows; ++r) {
+            if (m_grouper && m_grouper->isHeading(r))
+                continue;
+            ++sampled;
+            const QModelIndex index = m->index(r, c);
+            QFont font = m_view->font();
+            if (const QVariant role = index.data(Qt::FontRole); role.isValid())
+                font = role.value<QFont>().resolve(font);
+            const QFontMetrics cell = font == m_view->font() ? metrics : QFontMetrics(font);
+            values =
+                std::max(values, cell.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + padding);
+        }
+        const int width = std::max({Narrowest, header->sectionSizeHint(c), std::min(values, WidestFit)});
+        if (mayNarrow ? width != m_view->columnWidth(c) : width > m_view->columnWidth(c))
+            m_view->setColumnWidth(c, width);
+    }
+    m_fittingColumns = false;
 }
 
 void BandedGrid::setSortingEnabled(bool enabled)
@@ -229,6 +302,57 @@ int BandedGrid::currentRow() const
     return sourceRow(m_view->currentIndex());
 }
 
+BandedGrid::Shown BandedGrid::shown() const
+{
+    Shown out;
+    const QAbstractItemModel* m = m_view->model();
+    if (!m)
+        return out;
+    const QHeaderView* header = m_view->horizontalHeader();
+    QList<int> columns;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (c >= 0 && c < m->columnCount() && !m_view->isColumnHidden(c))
+            columns.append(c);
+    }
+    for (int c : columns) {
+        out.captions.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        out.formats.append(m->headerData(c, Qt::Horizontal, GridModel::FormatRole).toString());
+    }
+    // A band covers the runs of its shown columns; a band with none shown is left out.
+    for (const Band& band : m_bandList) {
+        for (qsizetype i = 0; i < columns.size();) {
+            const auto inBand = [&](qsizetype k) {
+                return columns[k] >= band.firstColumn && columns[k] < band.firstColumn + band.columnCount;
+            };
+            if (!inBand(i)) {
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < columns.size() && inBand(end))
+                ++end;
+            out.bands.append({band.caption, int(i), int(end - i)});
+            i = end;
+        }
+    }
+    const int rows = m->rowCount();
+    out.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVariantList values;
+        values.reserve(columns.size());
+        if (m_grouper && m_grouper->isHeading(r)) {
+            values.append(m->index(r, 0).data(Qt::DisplayRole));
+            values.resize(columns.size());
+        } else {
+            for (int c : columns)
+                values.append(m->index(r, c).data(Qt::EditRole));
+        }
+        out.rows.append(std::move(values));
+    }
+    return out;
+}
+
 QString BandedGrid::footerText(int column) const
 {
     const QAbstractItemModel* m = m_source;
@@ -277,7 +401,7 @@ QString BandedGrid::footerText(int column) const
 void BandedGrid::setColumnHidden(int column, bool hidden)
 {
     m_view->setColumnHidden(column, hidden);
-    if (column < fixedColumns())
+    if (column < m_frozenColumns)
         m_frozen->setColumnHidden(column, hidden);
     updateFrozen();
     m_bands->update();
@@ -310,38 +434,85 @@ void BandedGrid::updateStrips()
     QList<HeaderStrip::Cell> bands;
     for (qsizetype i = 0; i < m_bandList.size(); ++i) {
         const Band& b = m_bandList[i];
-        bands.append({b.firstColumn, b.columnCount, b.caption, true, i == 0 && m_frozenActive});
+        // A fixed band too wide to hold whole keeps its leading columns in place; the
+        // caption goes over both parts.
+        const int held = i == 0 ? std::clamp(m_frozenColumns - b.firstColumn, 0, b.columnCount) : 0;
+        if (held > 0)
+            bands.append({b.firstColumn, held, b.caption, true, true});
+        if (held < b.columnCount)
+            bands.append({b.firstColumn + held, b.columnCount - held, b.caption, true, false});
     }
     m_bands->setCells(bands);
 
     QList<HeaderStrip::Cell> footers;
     for (const Footer& f : m_footerList)
-        footers.append(
-            {f.column, 1, footerText(f.column), true, m_frozenActive && f.column < fixedColumns()});
+        footers.append({f.column, 1, footerText(f.column), true, f.column < m_frozenColumns});
     m_footer->setCells(footers);
 }
 
 void BandedGrid::updateFrozen()
 {
-    int fixed = m_view->model() ? fixedColumns() : 0;
+    if (m_fittingFrozen)
+        return;
+    m_fittingFrozen = true;
+    const int fixed = m_view->model() ? std::min(fixedColumns(), m_view->model()->columnCount()) : 0;
+    const int room = m_view->viewport()->width() * 2 / 3;
+    // A fixed band that would take most of the view gives up as much of its width beyond
+    // its captions as it must to fit, and has it back when the view is wide again.
+    if (fixed > 0 && m_view->isVisible() && room > 0) {
+        QHeaderView* header = m_view->horizontalHeader();
+        if (m_bandWidths.size() < fixed)
+            m_bandWidths.resize(fixed, -1);
+        int wanted = 0;
+        int excess = 0;
+        for (int c = 0; c < fixed; ++c) {
+            if (m_bandWidths[c] < 0)
+                m_bandWidths[c] = m_view->columnWidth(c);
+            if (m_view->isColumnHidden(c))
+                continue;
+            wanted += m_bandWidths[c];
+            excess += std::max(0, m_bandWidths[c] - header->sectionSizeHint(c));
+        }
+        const int need = std::max(0, wanted - room);
+        for (int c = 0; c < fixed; ++c) {
+            if (m_view->isColumnHidden(c))
+                continue;
+            const int spare = std::max(0, m_bandWidths[c] - header->sectionSizeHint(c));
+            const int cut = need == 0 || excess == 0 ? 0
+                            : need >= excess         ? spare
+                                                     : int((qint64(spare) * need + excess - 1) / excess);
+            if (m_view->columnWidth(c) != m_bandWidths[c] - cut)
+                m_view->setColumnWidth(c, m_bandWidths[c] - cut);
+        }
+    }
+    // The band's columns stay in place as far as they fit into two thirds of the view; a
+    // band still wider keeps its leading columns there and lets the others scroll.
+    int held = 0;
     int width = 0;
-    for (int c = 0; c < fixed; ++c)
-        if (!m_view->isColumnHidden(c))
-            width += m_view->columnWidth(c);
-    // A first band that takes most of the view would leave nothing to scroll: it scrolls too.
-    if (width == 0 || width > m_view->viewport()->width() * 2 / 3)
-        fixed = 0;
-    const bool wasFrozen = m_frozenActive;
-    m_frozenActive = fixed > 0;
-    if (wasFrozen != m_frozenActive)
+    for (int c = 0; c < fixed; ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        const int w = m_view->columnWidth(c);
+        if (width + w > (width == 0 ? m_view->viewport()->width() - 40 : room))
+            break;
+        width += w;
+        held = c + 1;
+    }
+    const int wasHeld = m_frozenColumns;
+    m_frozenColumns = held;
+    m_frozenWidth = width;
+    m_bands->setFixedRight(width);
+    m_footer->setFixedRight(width);
+    if (wasHeld != m_frozenColumns)
         updateStrips();
-    if (!m_frozenActive) {
+    if (m_frozenColumns == 0) {
         m_frozen->hide();
+        m_fittingFrozen = false;
         return;
     }
     const int columns = m_view->model()->columnCount();
     for (int c = 0; c < columns; ++c) {
-        const bool inBand = c < fixed;
+        const bool inBand = c < m_frozenColumns;
         m_frozen->setColumnHidden(c, !inBand || m_view->isColumnHidden(c));
         if (inBand)
             m_frozen->setColumnWidth(c, m_view->columnWidth(c));
@@ -353,6 +524,7 @@ void BandedGrid::updateFrozen()
     m_frozen->setGeometry(frame, frame, width,
                           m_view->viewport()->height() + m_view->horizontalHeader()->height());
     m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+    m_fittingFrozen = false;
 }
 
 QMenu* BandedGrid::createHeaderMenu()
@@ -361,20 +533,36 @@ QMenu* BandedGrid::createHeaderMenu()
     QAbstractItemModel* shown = m_view->model();
     if (!shown)
         return menu;
-    auto addColumn = [this, menu, shown](int c) {
-        QAction* a = menu->addAction(shown->headerData(c, Qt::Horizontal).toString());
+    auto addColumn = [this, shown](QMenu* into, int c) {
+        QAction* a = into->addAction(mnemonicFree(shown->headerData(c, Qt::Horizontal).toString()));
         a->setCheckable(true);
         a->setChecked(!m_view->isColumnHidden(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnHidden(c, !on); });
     };
+    // A menu of every column of a wide grid would run off the screen: then each band, or
+    // without bands each run of columns, gets a submenu of its own.
+    constexpr int MostItemsInOneMenu = 24;
     if (m_bandList.isEmpty()) {
-        for (int c = 0; c < shown->columnCount(); ++c)
-            addColumn(c);
+        const int columns = shown->columnCount();
+        const int perMenu = columns > MostItemsInOneMenu ? 20 : columns;
+        for (int first = 0; first < columns; first += perMenu) {
+            const int last = std::min(columns, first + perMenu) - 1;
+            QMenu* into = menu;
+            if (perMenu < columns)
+                into = menu->addMenu(mnemonicFree(shown->headerData(first, Qt::Horizontal).toString() +
+                                                  QStringLiteral(" \u2026 ") +
+                                                  shown->headerData(last, Qt::Horizontal).toString()));
+            for (int c = first; c <= last; ++c)
+                addColumn(into, c);
+        }
         return menu;
     }
+    const bool perBand = shown->columnCount() + m_bandList.size() > MostItemsInOneMenu;
     for (qsizetype b = 0; b < m_bandList.size(); ++b) {
         const Band& band = m_bandList[b];
-        QAction* whole = menu->addAction(band.caption.trimmed());
+        const QString caption = mnemonicFree(band.caption.trimmed());
+        QMenu* into = perBand ? menu->addMenu(caption) : menu;
+        QAction* whole = into->addAction(caption);
         QFont bold = whole->font();
         bold.setBold(true);
         whole->setFont(bold);
@@ -384,10 +572,13 @@ QMenu* BandedGrid::createHeaderMenu()
             anyShown |= !m_view->isColumnHidden(c);
         whole->setChecked(anyShown);
         connect(whole, &QAction::toggled, this, [this, b](bool on) { setBandHidden(int(b), !on); });
+        if (perBand)
+            into->addSeparator();
         for (int c = band.firstColumn; c < band.firstColumn + band.columnCount && c < shown->columnCount();
              ++c)
-            addColumn(c);
-        menu->addSeparator();
+            addColumn(into, c);
+        if (!perBand)
+            menu->addSeparator();
     }
     return menu;
 }
@@ -396,6 +587,9 @@ bool BandedGrid::showClippedText(QTableView* view, const QPoint& viewportPos, co
 {
     const QModelIndex index = view->indexAt(viewportPos);
     if (!index.isValid())
+        return false;
+    // The model's own tooltip (a chain head's, a heading's) goes through as it is.
+    if (!index.data(Qt::ToolTipRole).toString().isEmpty())
         return false;
     const QString text = index.data(Qt::DisplayRole).toString();
     const int room = view->visualRect(index).width() - 8;

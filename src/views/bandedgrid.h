@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 class GroupRowsModel;
@@ -47,13 +50,26 @@ public:
     // The first band stays at the left edge while the grid scrolls sideways.
     void setFirstBandFixed(bool fixed);
     void setFooters(const QList<Footer>& footers);
-    // Pixel widths by column; 0 keeps the default.
+    // Pixel widths by column; a column given 0 fits its caption and its typical value
+    // (again as rows come, wider only), until the user sizes it.
     void setColumnWidths(const QList<int>& widths);
     // A header click sorts by that column (again: the other way round).
     void setSortingEnabled(bool enabled);
     // Groups the rows by the values of a column, each group under a heading row; -1
     // shows them ungrouped.
     void setGroupColumn(int column);
+
+    // What the grid shows, as an export writes it: the columns not hidden, in their order
+    // on screen, with their captions and display formats; the bands over them (by shown
+    // column); every row in the order on screen, values as the model holds them. A group's
+    // heading is a row of its own with its text in the first column.
+    struct Shown {
+        QStringList captions;
+        QStringList formats;
+        QList<Band> bands;
+        QList<QVariantList> rows;
+    };
+    Shown shown() const;
 
     // The footer's text for a column, empty without a summary there.
     QString footerText(int column) const;
@@ -82,6 +98,8 @@ private:
     void updateStrips();
     void updateFrozen();
     void updateGroupSpans();
+    void applyColumnWidths();
+    void fitColumns(bool mayNarrow);
     int fixedColumns() const;
     bool showClippedText(QTableView* view, const QPoint& viewportPos, const QPoint& globalPos);
 
@@ -95,5 +113,11 @@ private:
     QList<Band> m_bandList;
     QList<Footer> m_footerList;
     bool m_firstBandFixed = false;
-    bool m_frozenActive = false; // the first band is held in place now
+    int m_frozenColumns = 0; // the columns held in place now: the fixed band's, or its leading ones
+    int m_frozenWidth = 0;
+    QList<int> m_bandWidths; // the fixed band's columns as wide as they would be with room; -1 unknown
+    bool m_fittingFrozen = false;
+    QList<int> m_columnWidths; // as given to setColumnWidths
+    QSet<int> m_fittedColumns; // the columns whose width follows their caption and values
+    bool m_fittingColumns = false;
 };

@@ -9,6 +9,18 @@ bool isNumericPattern(const QString& pattern)
     return !pattern.isEmpty() && (pattern.contains(QLatin1Char('#')) || pattern.contains(QLatin1Char('0')));
 }
 
+QString toSpreadsheetNumberFormat(const QString& pattern)
+{
+    if (!isNumericPattern(pattern) || pattern.contains(QLatin1Char(':')))
+        return {};
+    const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(pattern.size() - dot - 1);
+    QString result = pattern.contains(QLatin1Char(',')) ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        result += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return result;
+}
+
 QString toQtDateTimePattern(const QString& pattern)
 {
     const bool twelveHour = pattern.contains(QLatin1String("AM/PM"), Qt::CaseInsensitive);

@@ -17,4 +17,8 @@ QString toQtDateTimePattern(const QString& pattern);
 
 bool isNumericPattern(const QString& pattern);
 
+// A number pattern in a spreadsheet's notation ("###,##0.00" gives "#,##0.00"); empty
+// for a pattern that is not a number's.
+QString toSpreadsheetNumberFormat(const QString& pattern);
+
 } // namespace DisplayFormat

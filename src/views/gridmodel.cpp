@@ -118,8 +118,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         const GridColumn& c = m_columns[section];
         return c.caption.isEmpty() ? c.field : c.caption;
     }
-    if (role == Qt::ToolTipRole)
-        return fieldName(section);
+    if (role == Qt::ToolTipRole) {
+        // A caption cut by its column's width reads whole here, with the field it shows.
+        const QString caption = headerData(section, orientation, Qt::DisplayRole).toString();
+        const QString field = fieldName(section);
+        return caption == field ? field : caption + QStringLiteral("\n") + field;
+    }
+    if (role == FormatRole)
+        return m_columns.isEmpty() ? QString() : m_columns[section].format;
     if (role == Qt::FontRole && m_boldHeaders) {
         QFont bold;
         bold.setBold(true);

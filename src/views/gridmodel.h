@@ -31,6 +31,10 @@ QList<int> bindColumns(const QList<GridColumn>& columns, const QStringList& fiel
 class GridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The header's role that holds a column's display format, for an export that keeps
+    // the grid's number formats.
+    static constexpr int FormatRole = Qt::UserRole + 1;
+
     explicit GridModel(QObject* parent = nullptr);
 
     void setColumns(const QList<GridColumn>& columns);

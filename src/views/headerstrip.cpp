@@ -19,11 +19,19 @@ void HeaderStrip::setCells(QList<Cell> cells)
     update();
 }
 
+void HeaderStrip::setFixedRight(int pixels)
+{
+    if (pixels == m_fixedRight)
+        return;
+    m_fixedRight = pixels;
+    update();
+}
+
 void HeaderStrip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QHeaderView* header = m_view->horizontalHeader();
-    int fixedRight = 0; // where the fixed cells end, in viewport coordinates
+    int fixedRight = m_fixedRight; // where the fixed columns end, in viewport coordinates
     // Both widgets map to their window: the viewport is not inside the strip.
     const int offset =
         m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();

@@ -23,6 +23,9 @@ public:
     Q_DISABLE_COPY_MOVE(HeaderStrip)
 
     void setCells(QList<Cell> cells);
+    // Where the table's fixed columns end, in viewport pixels: the other cells are drawn
+    // only to the right of it, as their columns are.
+    void setFixedRight(int pixels);
     const QList<Cell>& cells() const { return m_cells; }
 
 protected:
@@ -31,4 +34,5 @@ protected:
 private:
     QTableView* m_view;
     QList<Cell> m_cells;
+    int m_fixedRight = 0;
 };

@@ -19,11 +19,16 @@ QToolBar* create(QWidget* parent)
     return bar;
 }
 
-QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon)
+QToolButton* addButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon,
+                       const QString& caption)
 {
     auto* b = new QToolButton(bar);
     b->setObjectName(name);
     b->setIcon(icon);
+    if (!caption.isEmpty()) {
+        b->setText(caption);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     b->setToolTip(hint);
     b->setStatusTip(hint);
     b->setAutoRaise(true);

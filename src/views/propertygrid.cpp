@@ -37,9 +37,27 @@ public:
                                                             Qt::TextWordWrap | Qt::AlignLeft, opt.text);
             hint.setHeight(std::max(hint.height(), text.height() + 4));
         } else if (const int lines = model->linesOf(index); lines > 1) {
-            hint.setHeight(std::max(hint.height(), lines * opt.fontMetrics.lineSpacing() + 6));
+            // A memo shows at least its lines, and all of its text as it wraps.
+            const int width = std::max(20, m_grid->columnWidth(1) - kCellPadding);
+            const QRect text = opt.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                                            Qt::TextWordWrap | Qt::AlignLeft, opt.text);
+            hint.setHeight(
+                std::max({hint.height(), lines * opt.fontMetrics.lineSpacing() + 6, text.height() + 6}));
         }
         return hint;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // A memo's lines may start with tabs, as a version banner's do: they start flush.
+        const PropertyGridModel* model = m_grid->gridModel();
+        if (index.column() == 1 && model && model->linesOf(index) > 1) {
+            // The delegate has turned the line breaks into line separators.
+            const QString lineBreak(QChar::LineSeparator);
+            option->text.replace(lineBreak + QLatin1Char('\t'), lineBreak);
+        }
     }
 
 private:
@@ -193,12 +211,13 @@ void PropertyGrid::fitColumns()
     }
     const int value = std::max(valueRoom, room - caption);
     const bool captionChanged = columnWidth(0) != caption;
+    const bool valueChanged = columnWidth(1) != value;
     if (captionChanged)
         setColumnWidth(0, caption);
-    if (columnWidth(1) != value)
+    if (valueChanged)
         setColumnWidth(1, value);
-    // Captions wrap to another number of lines: the rows take new heights.
-    if (captionChanged)
+    // Captions and memos wrap to another number of lines: the rows take new heights.
+    if (captionChanged || valueChanged)
         scheduleDelayedItemsLayout();
     m_fitting = false;
 }

@@ -30,11 +30,11 @@ Row memory(const char* name, const char* caption, const QList<Row>& children = {
     return field(name, caption, children, open, "###,##0.00");
 }
 
-// The version banner runs to three lines.
+// The version banner runs to four lines.
 Row banner()
 {
     Row row = field("Version", "Server detail");
-    row.lines = 3;
+    row.lines = 4;
     return row;
 }
 
@@ -108,6 +108,7 @@ ServerInfoGrid::ServerInfoGrid(QWidget* parent)
     m_model->setRows(rows());
     m_grid->setGridModel(m_model);
     m_grid->setHeaderWidth(152);
+    m_grid->setValueWidth(190);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);

@@ -25,12 +25,14 @@
 #include "views/sessions/activesessionspage.h"
 #include "views/sessions/allsessionspage.h"
 #include "views/sessions/blockingpage.h"
+#include "views/timeserieschart.h"
 #include "workerwait.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -260,6 +262,23 @@ private Q_SLOTS:
         QVERIFY(files.filter("DailyPerf").size() == 2);
         QVERIFY(!files.filter(QRegularExpression("DailyPerf.*\\.jpeg$")).isEmpty());
         QVERIFY(!files.filter(QRegularExpression("DailyPerf.*\\.CSV$")).isEmpty());
+
+        // The picture is on white, although the page draws its chart on black; the chart
+        // itself is in it (its title and area are not white).
+        const QImage picture(files.filter(QRegularExpression("\\.jpeg$")).first());
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), daily->result()->chart()->size());
+        int light = 0, dark = 0;
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width(); x += 4) {
+                const int grey = qGray(picture.pixel(x, y));
+                light += grey > 235;
+                dark += grey < 128;
+            }
+        const int samples = ((picture.height() + 3) / 4) * ((picture.width() + 3) / 4);
+        QVERIFY2(light > samples * 6 / 10,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(light).arg(samples)));
+        QVERIFY(dark > 0);
     }
 
 private:

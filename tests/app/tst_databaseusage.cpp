@@ -193,11 +193,14 @@ private Q_SLOTS:
         execute(AnalysisPage::Tables);
         QVERIFY(!pages()->rows(AnalysisPage::Tables).rows.isEmpty());
 
+        const qsizetype tables = pages()->rows(AnalysisPage::Tables).rows.size();
+
         toolbar()->databaseBox()->setEditText(QStringLiteral("NoSuchDatabase"));
         m_server->clearLog();
         execute(AnalysisPage::Tables);
         QCOMPARE(pageRequests().size(), 1); // the "USE" alone
-        QCOMPARE(pages()->rows(AnalysisPage::Tables).rows.size(), 0);
+        // The page's query never ran: the last result stays on screen.
+        QCOMPARE(pages()->rows(AnalysisPage::Tables).rows.size(), tables);
         QCOMPARE(logText(*m_dir).count("\r\n"), 1);
         QVERIFY(logText(*m_dir).contains("Database 'NoSuchDatabase' does not exist"));
     }
@@ -304,8 +307,11 @@ private Q_SLOTS:
 
     void cancelEndsAQueryAndTheConnectionGoesOn()
     {
-        m_model->estate().setFragmentationDelay(20);
         toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
+        execute(AnalysisPage::Fragmentation);
+        const qsizetype before = pages()->rows(AnalysisPage::Fragmentation).rows.size();
+        QVERIFY(before > 0);
+        m_model->estate().setFragmentationDelay(20);
         m_server->clearLog();
         select(AnalysisPage::Fragmentation);
         toolbar()->executeButton()->click();
@@ -319,7 +325,8 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([this] { return !controller()->isRunning(); }, 5000));
         QCOMPARE(finished.size(), 1);
         QVERIFY(!toolbar()->isBusy());
-        QCOMPARE(pages()->rows(AnalysisPage::Fragmentation).rows.size(), 0);
+        // The cancelled run leaves the last result as it was.
+        QCOMPARE(pages()->rows(AnalysisPage::Fragmentation).rows.size(), before);
         QVERIFY(logText(*m_dir).isEmpty());
 
         // The connection serves the next run and the next tick.
@@ -361,6 +368,22 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         QVERIFY(hasMarker("zyn_sqlperfmonQry"));
         QCOMPARE(skipped.size(), 2);
+    }
+
+    void resultsStayAfterADisconnect()
+    {
+        toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
+        execute(AnalysisPage::Tables);
+        execute(AnalysisPage::Databases);
+        const qsizetype tables = pages()->rows(AnalysisPage::Tables).rows.size();
+        const qsizetype databases = pages()->rows(AnalysisPage::Databases).rows.size();
+        QVERIFY(tables > 0 && databases > 0);
+        WorkerWait::close(m_app->dm()->analysisConnection);
+        WorkerWait::close(m_app->dm()->monitorConnection);
+        QVERIFY(!m_app->dm()->analysisConnection.isOpen());
+        QCOMPARE(pages()->rows(AnalysisPage::Tables).rows.size(), tables);
+        QCOMPARE(pages()->rows(AnalysisPage::Databases).rows.size(), databases);
+        QCOMPARE(pages()->grid(AnalysisPage::Tables)->model()->rowCount(), int(tables));
     }
 
     void analysisConnectionClosedRunsNothing()

@@ -131,6 +131,34 @@ class Workbooks(unittest.TestCase):
         self.assertEqual(sh.col_values(0, 1), [string_at(i) for i in range(3000)])
         self.assertEqual(sh.col_values(1, 1), [string_at(i % 10) for i in range(3000)])
 
+    def number_format(self, wb, sh, r, c):
+        return wb.format_map[wb.xf_list[sh.cell_xf_index(r, c)].format_key].format_str
+
+    def test_grid_as_shown(self):
+        # sorted by size, largest first; the hidden "Note" is not saved
+        wb = book("grid.xls", formatting_info=True)
+        sh = wb.sheet_by_name("Grid")
+        self.assertEqual(sh.row_values(0), ["Table", "", "Size", ""])
+        self.assertEqual(sh.row_values(1), ["Name", "Type", "Size (mb)", "# rows"])
+        self.assertEqual(sh.col_values(0, 2), ["b", "a", "c"])
+        self.assertEqual(sh.col_values(2, 2), [2048.0, 12.5, 0.25])
+        self.assertEqual(sh.col_values(3, 2), [1234567.0, 3.0, 70.0])
+        self.assertEqual(sorted(sh.merged_cells), [(0, 1, 0, 2), (0, 1, 2, 4)])
+        # numbers keep the grid's formats: 2,048.00 and 1,234,567
+        for r in (2, 3, 4):
+            self.assertEqual(sh.cell_type(r, 2), xlrd.XL_CELL_NUMBER)
+            self.assertEqual(self.number_format(wb, sh, r, 2), "#,##0.00")
+            self.assertEqual(self.number_format(wb, sh, r, 3), "#,##0")
+        self.assertEqual(self.number_format(wb, sh, 2, 1), "General")
+
+    def test_grid_grouped_as_shown(self):
+        # grouped by type, each group under its heading, sorted within; "Name" hidden
+        sh = book("grouped.xls").sheet_by_name("Grid")
+        self.assertEqual(sh.row_values(1), ["Type", "Size (mb)", "# rows"])
+        self.assertEqual([sh.row_values(r) for r in range(2, sh.nrows)],
+                         [["Type: HEAP (2)", "", ""], ["HEAP", 2048.0, 1234567.0], ["HEAP", 0.25, 70.0],
+                          ["Type: CLUSTERED (1)", "", ""], ["CLUSTERED", 12.5, 3.0]])
+
     def test_one_sheet_per_table(self):
         wb = book("two.xls")
         self.assertEqual(wb.sheet_names(), ["Blocking", "Plain"])

@@ -2,6 +2,7 @@
 #include "settings/tolvaneerror.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,13 +65,26 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(QFileInfo(path).path()).isDir());
     }
 
+    void rootNotCreatable_data()
+    {
+        QTest::addColumn<bool>("fileInTheWay");
+        // Only the Export folder itself is created, not a missing parent.
+        QTest::newRow("parent missing") << false;
+        // A file named Export is no folder, and none can be made there.
+        QTest::newRow("file named Export") << true;
+    }
     void rootNotCreatable()
     {
+        QFETCH(bool, fileInTheWay);
         QTemporaryDir dir;
-        // Only the Export folder itself is created, not a missing parent.
+        QString folder = dir.filePath("missing/deeper");
+        if (fileInTheWay) {
+            folder = dir.path();
+            QFile file(dir.filePath("Export"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         try {
-            ExportNames::ExportFileName("x", "CSV", QDateTime::currentDateTime(),
-                                        dir.filePath("missing/deeper"));
+            ExportNames::ExportFileName("x", "CSV", QDateTime::currentDateTime(), folder);
             QFAIL("no error");
         } catch (const TolvaneError& e) {
             QCOMPARE(e.message(),

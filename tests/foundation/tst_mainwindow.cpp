@@ -132,11 +132,31 @@ private Q_SLOTS:
         w.showLatestSample(QStringLiteral("SIMULATED\\TOLVANE"), QDateTime::currentDateTime());
         QCOMPARE(w.windowTitle(), QStringLiteral("SIMULATED\\TOLVANE"));
         QCOMPARE(w.panelText(1), QStringLiteral("Microsoft SQL Server 12.00.5000"));
+        // A message outlives the next sample's time, which would take its panel.
+        w.showProgress(QStringLiteral("Saved /tmp/x.xls"));
+        w.showLatestSample(QStringLiteral("SIMULATED\\TOLVANE"), QDateTime::currentDateTime());
+        QCOMPARE(w.panelText(2), QStringLiteral("Saved /tmp/x.xls"));
         // A connect that failed after the old connection was closed names no server.
         w.showConnectionGone();
         QCOMPARE(w.windowTitle(), QStringLiteral("Tolvane"));
         QCOMPARE(w.panelText(0), QStringLiteral("Not Connected"));
         QCOMPARE(w.panelText(1), QString());
+    }
+
+    // The "Server" tab's captions and values get their room while it is in front; the
+    // pane narrows again when "Current" comes back.
+    void serverTabWidensTheLeftPane()
+    {
+        Settings settings;
+        MainWindow w(&settings);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* left = child<QTabWidget>(w, "pgLeft");
+        const int narrow = left->width();
+        left->setCurrentIndex(1);
+        QTRY_VERIFY(w.serverPane()->width() >= 152 + 190);
+        left->setCurrentIndex(0);
+        QTRY_COMPARE(left->width(), narrow);
     }
 
     // Down to its minimum size every caption of the ribbon and every status text is whole:

@@ -396,6 +396,35 @@ private Q_SLOTS:
         QCOMPARE(longestChain, 3); // 1 blocked by 2 blocked by 3, now and then
     }
 
+    // The counts the performance sample reports are those of the lists, tick by tick,
+    // through blocking episodes and quiet spells alike.
+    void sessionCountsAgreeWithTheLists()
+    {
+        ActivityModel model;
+        const QDateTime from = firstBlocking(model, start(), 2 * ActivityModel::EpisodeWindowSeconds);
+        QVERIFY(from.isValid());
+        int sawBlocked = 0;
+        for (QDateTime t = from.addSecs(-60); t < from.addSecs(600); t = t.addSecs(5)) {
+            const ActivityModel::SessionCounts counts = model.sessionCounts(t);
+            const SimResultSet blocking = answer(model, "BlockingQry", t);
+            QCOMPARE(counts.blocked, int(blocking.rows.size()));
+            sawBlocked += counts.blocked > 0;
+            QSet<int> running;
+            const SimResultSet active = answer(model, "ActiveQuery", t);
+            for (int r = 0; r < active.rows.size(); ++r)
+                running << value(active, r, "SessionID").toInt();
+            QCOMPARE(counts.running, int(running.size()));
+            QSet<int> system, user;
+            const SimResultSet all = answer(model, "SessionAllQry", t);
+            for (int r = 0; r < all.rows.size(); ++r)
+                (value(all, r, "UserProcess").toString() == QLatin1String("System") ? system : user)
+                    << value(all, r, "SessionID").toInt();
+            QCOMPARE(counts.system, int(system.size()));
+            QCOMPARE(counts.user, int(user.size()));
+        }
+        QVERIFY(sawBlocked >= 3);
+    }
+
     void plansParseAsShowplanXml()
     {
         // Every plan the clients can run.
@@ -489,6 +518,13 @@ private Q_SLOTS:
                  qPrintable(value(set, 0, "sqlserver_start_time").toString()));
         QVERIFY(value(set, 0, "NodeName").isNull()); // not clustered
         QCOMPARE(value(set, 0, "ServerName").toString(), WorkloadModel::InstanceName);
+        // The banner has the four lines of a real one; the folders fit its release.
+        QCOMPARE(value(set, 0, "Version").toString().count(QLatin1Char('\n')), 3);
+        if (major > 9) {
+            const QString folder = QStringLiteral("MSSQL%1.").arg(major);
+            for (const char* path : {"RootDirectory", "MasterDBPath", "MasterDBLogPath", "ErrorLogPath"})
+                QVERIFY2(value(set, 0, path).toString().contains(folder), path);
+        }
 
         // The other form reads what this version lacks, and fails as the server would.
         const auto wrong = ask(other);

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -107,6 +108,32 @@ private Q_SLOTS:
             const double cpu = set.rows.first()[2].toDouble();
             QVERIFY(cpu >= 0 && cpu <= 100);
         }
+    }
+
+    // "Processes Blocked" and "Session Running" of a sample are what the blocking and
+    // active-session lists show at that moment.
+    void snapshotCountsTheListedSessions()
+    {
+        WorkloadModel model;
+        const int blockedColumn = SampleSchema::indexOf(QStringLiteral("ProcessesBlocked"));
+        const int runningColumn = SampleSchema::indexOf(QStringLiteral("SessionRunning"));
+        QVERIFY(blockedColumn >= 0 && runningColumn >= 0);
+        // The lists are asked a moment after the sample; a request may just have come or gone
+        // between the two, but not in every round.
+        int agreeing = 0;
+        for (int round = 0; round < 3; ++round) {
+            const auto sample = model.respond(batch("zyn_sqlperfmonQry"));
+            const auto blocking = model.respond(batch("BlockingQry"));
+            const auto active = model.respond(batch("ActiveQuery"));
+            QVERIFY(sample && blocking && active);
+            const QVariantList& row = sample->resultSets.first().rows.first();
+            QSet<int> running;
+            for (const QVariantList& r : active->resultSets.first().rows)
+                running << r[1].toInt();
+            agreeing += row[blockedColumn].toInt() == blocking->resultSets.first().rows.size() &&
+                        row[runningColumn].toInt() == running.size();
+        }
+        QVERIFY(agreeing >= 2);
     }
 
     void waitProceduresAnswer()

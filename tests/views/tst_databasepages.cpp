@@ -187,6 +187,39 @@ private Q_SLOTS:
         QCOMPARE(grid->footerText(columnWithCaption(model, "Object ID")), QString());
     }
 
+    void tablesAndIndexesAreGroupedByType_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("headings");
+        QTest::newRow("tables") << int(AnalysisPage::Tables)
+                                << QStringList{"Type: CLUSTERED (2)", "Type: HEAP (1)"};
+        QTest::newRow("index usage") << int(AnalysisPage::IndexUsage)
+                                     << QStringList{"Type: CLUSTERED (1)", "Type: HEAP (1)"};
+    }
+    void tablesAndIndexesAreGroupedByType()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, headings);
+        DatabasePages pages;
+        pages.showRows(AnalysisPage(page),
+                       AnalysisPage(page) == AnalysisPage::Tables ? tableRows() : indexRows());
+        BandedGrid* grid = pages.grid(AnalysisPage(page));
+        const QAbstractItemModel* shown = grid->view()->model();
+        QStringList found;
+        int rows = 0;
+        for (int r = 0; r < shown->rowCount(); ++r) {
+            if (grid->sourceRow(shown->index(r, 0)) < 0)
+                found << shown->index(r, 0).data().toString();
+            else
+                ++rows;
+        }
+        QCOMPARE(found, headings);
+        QCOMPARE(rows, grid->model()->rowCount());
+        // Other pages stay ungrouped.
+        pages.showRows(AnalysisPage::Fragmentation, indexRows());
+        QCOMPARE(pages.grid(AnalysisPage::Fragmentation)->view()->model()->rowCount(), 2);
+    }
+
     void databaseFooterSumsDataAndLog()
     {
         DatabasePages pages;
@@ -245,6 +278,9 @@ private Q_SLOTS:
         DatabasePages pages;
         QAbstractItemModel* shown = pages.grid(AnalysisPage(page))->model();
         QAbstractItemModelTester tester(shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // And what the view shows of it: sorted, grouped.
+        QAbstractItemModelTester viewTester(pages.grid(AnalysisPage(page))->view()->model(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
         pages.showRows(AnalysisPage(page), indexRows());
         QCOMPARE(shown->rowCount(), 2);
         pages.clearRows(AnalysisPage(page));
@@ -308,8 +344,11 @@ private Q_SLOTS:
         const QModelIndex schema = detail->index(1, 1, schemaAndObject);
         QCOMPARE(detail->data(schema).toString(), QStringLiteral("dbo"));
         QTableView* view = pages.grid(AnalysisPage::IndexUsage)->view();
-        view->setCurrentIndex(view->model()->index(1, 3));
+        // Rows: the CLUSTERED heading, Orders, the HEAP heading, AuditLog.
+        view->setCurrentIndex(view->model()->index(3, 3));
         QCOMPARE(detail->data(detail->index(6, 1, schemaAndObject)).toString(), QStringLiteral("30"));
+        view->setCurrentIndex(view->model()->index(2, 0));
+        QCOMPARE(detail->data(schema).toString(), QString());
         pages.clearRows(AnalysisPage::IndexUsage);
         QCOMPARE(detail->data(schema).toString(), QString());
 
@@ -322,10 +361,10 @@ private Q_SLOTS:
         DatabasePages pages;
         pages.showRows(AnalysisPage::IndexUsage, indexRows());
         QTableView* view = pages.grid(AnalysisPage::IndexUsage)->view();
-        QCOMPARE(view->currentIndex().row(), 0);
+        QCOMPARE(view->currentIndex().row(), 1);    // the first index, below its group's heading
         QCOMPARE(view->currentIndex().column(), 0); // "Score"
         QTest::keyClicks(view, QStringLiteral("Au"));
-        QCOMPARE(view->currentIndex().row(), 1);
+        QCOMPARE(view->currentIndex().row(), 3);
         QCOMPARE(view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString(),
                  QStringLiteral("Table"));
     }

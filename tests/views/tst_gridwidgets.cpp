@@ -1,14 +1,58 @@
 #include "views/bandedgrid.h"
 #include "views/displayformat.h"
 #include "views/gridmodel.h"
+#include "views/headerstrip.h"
 #include "views/propertygrid.h"
 #include "views/propertygridmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QIdentityProxyModel>
+#include <QLayout>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
+
+namespace {
+
+// A model's own tooltip on one cell, as the blocking page marks a chain's head.
+class TipModel final : public QIdentityProxyModel {
+public:
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::ToolTipRole && index.row() == 0 && index.column() == 0)
+            return QStringLiteral("Session 51 heads a blocking chain");
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Columns 0 to 2 form a first band far wider than the grid; 3 to 8 follow it.
+GridModel* wideModel(QObject* parent)
+{
+    auto* model = new GridModel(parent);
+    QList<GridColumn> columns;
+    QStringList fields;
+    for (int c = 0; c < 9; ++c) {
+        fields << QStringLiteral("f%1").arg(c);
+        columns.append({fields.last(), QStringLiteral("Col %1").arg(c), QString(), c < 3 ? 320 : 150});
+    }
+    QList<QVariantList> rows;
+    for (int r = 0; r < 5; ++r) {
+        QVariantList row;
+        for (int c = 0; c < 9; ++c)
+            row << r * 10 + c;
+        rows << row;
+    }
+    model->setColumns(columns);
+    model->setRows({fields, rows});
+    return model;
+}
+
+} // namespace
 
 class TestGridWidgets final : public QObject {
     Q_OBJECT
@@ -118,6 +162,229 @@ private Q_SLOTS:
         grid.setFooters({{0, BandedGrid::Summary::Count, ""}});
         QCOMPARE(grid.footerText(0), QStringLiteral("3"));
         QCOMPARE(grid.footerText(1), QString());
+    }
+
+    // A first band wider than the grid stays in place: its columns give up their width
+    // beyond their captions, and what still does not fit scrolls while its leading
+    // columns stay. Every other column can be scrolled out from under it.
+    void wideFixedBandStaysFixed()
+    {
+        BandedGrid grid;
+        GridModel* model = wideModel(&grid);
+        grid.setModel(model);
+        grid.setBands({{"Blocking & Information", 0, 3}, {"Other", 3, 6}});
+        grid.setFirstBandFixed(true);
+        grid.setColumnWidths({320, 320, 320, 150, 150, 150, 150, 150, 150});
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        QTableView* frozen = view->findChildren<QTableView*>().value(0);
+        QVERIFY(frozen);
+        QTRY_VERIFY(frozen->isVisible());
+        const int viewport = view->viewport()->width();
+        QVERIFY(frozen->width() > 0 && frozen->width() <= viewport * 2 / 3);
+        // Its columns gave up width to fit, never below their captions.
+        for (int c = 0; c < 3; ++c) {
+            QVERIFY(view->columnWidth(c) < 320);
+            QVERIFY(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c));
+        }
+        QScrollBar* bar = view->horizontalScrollBar();
+        for (int c = 3; c < 9; ++c) {
+            bool seen = false;
+            for (int v = bar->minimum(); v <= bar->maximum() && !seen; ++v) {
+                bar->setValue(v);
+                const int x = view->columnViewportPosition(c);
+                seen = x >= frozen->width() && x + view->columnWidth(c) <= viewport;
+            }
+            QVERIFY2(seen, qPrintable(QStringLiteral("column %1 never clear of the fixed band").arg(c)));
+            QVERIFY(frozen->isVisible());
+        }
+        // The menu shows the ampersand of a band's caption as it is.
+        std::unique_ptr<QMenu> menu(grid.createHeaderMenu());
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Blocking && Information"));
+    }
+
+    // A footer sum scrolled in under the fixed band is not drawn over the fixed columns.
+    void footersStayUnderTheirColumns()
+    {
+        BandedGrid grid;
+        grid.setModel(wideModel(&grid));
+        grid.setBands({{"Key", 0, 2}, {"Other", 2, 7}});
+        grid.setFirstBandFixed(true);
+        grid.setColumnWidths({80, 80, 80, 150, 150, 150, 150, 150, 150});
+        grid.setFooters({{3, BandedGrid::Summary::Sum, "###,##0"}});
+        grid.resize(600, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        QTableView* frozen = view->findChildren<QTableView*>().value(0);
+        QTRY_VERIFY(frozen && frozen->isVisible());
+        QCOMPARE(frozen->width(), 160);
+        // Band captions, the table, the footer, top to bottom.
+        auto* footer = dynamic_cast<HeaderStrip*>(grid.layout()->itemAt(2)->widget());
+        QVERIFY(footer);
+        QCOMPARE(footer->cells().value(0).text, grid.footerText(3));
+        // Column 3 starts at 240: scrolled by 200 it lies from 40 to 190, partly under the band.
+        view->horizontalScrollBar()->setValue(200);
+        const int left = view->viewport()->mapTo(&grid, QPoint(0, 0)).x();
+        auto inkBetween = [&](int from, int to) {
+            const QImage strip = footer->grab().toImage();
+            int ink = 0;
+            for (int x = left + from; x < left + to; ++x)
+                for (int y = 2; y < strip.height() - 2; ++y)
+                    ink += qGray(strip.pixel(x, y)) < 100;
+            return ink;
+        };
+        QCOMPARE(inkBetween(2, 158), 0);
+        QVERIFY(inkBetween(162, 190) > 0);
+    }
+
+    // A band a little too wide gives up only what it must: it ends at two thirds of the
+    // view, its columns still wider than their captions.
+    void slightlyWideBandShrinksToFit()
+    {
+        BandedGrid grid;
+        grid.setModel(wideModel(&grid));
+        grid.setBands({{"First", 0, 3}, {"Other", 3, 6}});
+        grid.setFirstBandFixed(true);
+        grid.setColumnWidths({170, 170, 170, 150, 150, 150, 150, 150, 150});
+        grid.resize(700, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        QTableView* frozen = view->findChildren<QTableView*>().value(0);
+        QTRY_VERIFY(frozen && frozen->isVisible());
+        const int room = view->viewport()->width() * 2 / 3;
+        QVERIFY(room < 510);
+        QVERIFY2(frozen->width() <= room && frozen->width() >= room * 9 / 10,
+                 qPrintable(QString::number(frozen->width())));
+        for (int c = 0; c < 3; ++c) {
+            QVERIFY(view->columnWidth(c) > view->horizontalHeader()->sectionSizeHint(c));
+            QVERIFY(view->columnWidth(c) < 170);
+        }
+        // With room again the columns have their widths back.
+        grid.resize(1400, 300);
+        QTRY_COMPARE(view->columnWidth(0), 170);
+        QCOMPARE(view->columnWidth(2), 170);
+        QCOMPARE(frozen->width(), 510);
+    }
+
+    // A column without a given width fits its caption and its values; one with a width
+    // keeps it, and its header's tooltip holds the whole caption.
+    void columnsFitCaptionsAndValues()
+    {
+        GridModel model;
+        model.setColumns({{"wait", "Wait type", "", 0},
+                          {"open", "Open Transactions (#)", "", 0},
+                          {"text", "Batch Text", "", 60}});
+        model.setRows({{"wait", "open", "text"}, {{"LAZYWRITER_SLEEP", 1, "SELECT 1 FROM somewhere far"}}});
+        BandedGrid grid;
+        grid.setModel(&model);
+        grid.setColumnWidths({0, 0, 60});
+        grid.resize(600, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        const QFontMetrics metrics(view->font());
+        QVERIFY(view->columnWidth(0) > metrics.horizontalAdvance(QStringLiteral("LAZYWRITER_SLEEP")));
+        QVERIFY(view->columnWidth(1) >= view->horizontalHeader()->sectionSizeHint(1));
+        QCOMPARE(view->columnWidth(2), 60);
+        QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Batch Text\ntext"));
+        // Later rows widen a fitted column, never narrow it.
+        model.setRows({{"wait", "open", "text"}, {{"REQUEST_FOR_DEADLOCK_SEARCH", 1, ""}}});
+        QVERIFY(view->columnWidth(0) >
+                metrics.horizontalAdvance(QStringLiteral("REQUEST_FOR_DEADLOCK_SEARCH")));
+        const int wide = view->columnWidth(0);
+        model.setRows({{"wait", "open", "text"}, {{"X", 1, ""}}});
+        QCOMPARE(view->columnWidth(0), wide);
+    }
+
+    // The model's own tooltip shows over a cell whose text fits.
+    void modelTooltipsShow()
+    {
+        GridModel model;
+        model.setRows({{"blocking"}, {{51}, {52}}});
+        TipModel tips;
+        tips.setSourceModel(&model);
+        BandedGrid grid;
+        grid.setModel(&tips);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Session 51 heads a blocking chain"));
+    }
+
+    // A wide grid's header menu keeps each band's columns in a submenu of its own.
+    void wideHeaderMenuHasABandPerSubmenu()
+    {
+        GridModel model;
+        QList<GridColumn> columns;
+        QStringList fields;
+        for (int c = 0; c < 40; ++c) {
+            fields << QStringLiteral("f%1").arg(c);
+            columns.append({fields.last(), QStringLiteral("Column %1").arg(c), QString(), 0});
+        }
+        model.setColumns(columns);
+        model.setRows({fields, {}});
+        BandedGrid grid;
+        grid.setModel(&model);
+        grid.setBands({{"Name & Path", 0, 10}, {"B", 10, 10}, {"C", 20, 10}, {"D", 30, 10}});
+        std::unique_ptr<QMenu> menu(grid.createHeaderMenu());
+        QCOMPARE(menu->actions().size(), 4);
+        QMenu* first = menu->actions().first()->menu();
+        QVERIFY(first);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Name && Path"));
+        QCOMPARE(first->actions().size(), 12); // the band, a separator, its ten columns
+        first->actions().at(3)->setChecked(false);
+        QVERIFY(grid.isColumnHidden(1));
+        first->actions().first()->setChecked(false);
+        for (int c = 0; c < 10; ++c)
+            QVERIFY(grid.isColumnHidden(c));
+        QVERIFY(!grid.isColumnHidden(10));
+        // Without bands, runs of twenty columns.
+        grid.setBands({});
+        menu.reset(grid.createHeaderMenu());
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Column 20 \u2026 Column 39"));
+        QCOMPARE(menu->actions().at(1)->menu()->actions().size(), 20);
+    }
+
+    // A memo shows all of its text as it wraps, its lines' tabs left out, and its row
+    // takes a new height when the grid is resized.
+    void propertyGridMemoFollowsItsWidth()
+    {
+        PropertyGridModel model;
+        using Row = PropertyGridModel::Row;
+        Row memo{"Server detail", "Version", "", true, {}};
+        memo.lines = 4;
+        model.setRows({Row{"About SQL Server", "", "", true, {memo}}});
+        const QString banner = QStringLiteral(
+            "Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)\n\tOct  8 2022 05:58:25\n\tCopyright (C) "
+            "2022 Microsoft Corporation\n\tDeveloper Edition (64-bit) on Windows Server 2019 Standard 10.0 "
+            "<X64> (Build 17763: ) (Hypervisor)");
+        model.setRecord({"Version"}, {banner});
+        PropertyGrid grid;
+        grid.setGridModel(&model);
+        grid.setHeaderWidth(152);
+        grid.setValueWidth(190);
+        grid.resize(360, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QModelIndex value = model.index(0, 1, model.index(0, 0));
+        const int lines = grid.fontMetrics().lineSpacing();
+        // Narrow, the banner wraps to more than its four lines; all of them are shown.
+        QTRY_VERIFY(grid.visualRect(value).height() > 5 * lines);
+        const int narrow = grid.visualRect(value).height();
+        QVERIFY(grid.visualRect(value).width() >= 190);
+        grid.resize(1400, 400);
+        QTRY_VERIFY(grid.visualRect(value).height() < narrow);
+        QVERIFY(grid.visualRect(value).height() >= 4 * lines);
     }
 
     void propertyGridShowsRecord()

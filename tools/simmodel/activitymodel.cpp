@@ -3,6 +3,7 @@
 #include "simmodel/activityworkload.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -166,10 +167,15 @@ QString ActivityModel::versionBanner() const
 {
     static const QHash<int, QString> years{{9, "2005"},  {10, "2008"}, {11, "2012"}, {12, "2014"},
                                            {13, "2016"}, {14, "2017"}, {15, "2019"}, {16, "2022"}};
+    // Four lines, as the server writes it: release and build, build date, copyright, and
+    // the edition with the platform.
     return QStringLiteral("Microsoft SQL Server %1 - %2 (X64)\n"
                           "\tSIMULATED instance for trying Tolvane: no real server behind it\n"
-                          "\tTolvane simulator on loopback (TDS 7.4)")
-        .arg(years.value(m_major, QStringLiteral("vNext")), productVersion());
+                          "\tTolvane simulator on loopback (TDS 7.4)\n"
+                          "\t%3 on the Tolvane simulator")
+        .arg(years.value(m_major, QStringLiteral("vNext")), productVersion(),
+             m_major <= 9 ? QStringLiteral("Standard Edition (64-bit)")
+                          : QStringLiteral("Developer Edition (64-bit)"));
 }
 
 double ActivityModel::unit(int tag, qint64 a, qint64 b) const
@@ -341,6 +347,26 @@ std::optional<SimResponse> ActivityModel::respond(const QString& marker, const Q
         return serverDescription(t, true);
     }
     return std::nullopt;
+}
+
+ActivityModel::SessionCounts ActivityModel::sessionCounts(const QDateTime& now) const
+{
+    const qint64 t = now.toMSecsSinceEpoch();
+    auto distinctSessions = [](const SimResponse& answer, int column, const QString& kind = {},
+                               int kindColumn = -1) {
+        QSet<int> sessions;
+        for (const QVariantList& row : answer.resultSets.value(0).rows)
+            if (kindColumn < 0 || row.value(kindColumn).toString() == kind)
+                sessions.insert(row.value(column).toInt());
+        return int(sessions.size());
+    };
+    const SimResponse all = allSessions(t);
+    SessionCounts counts;
+    counts.system = distinctSessions(all, 0, QStringLiteral("System"), 1);
+    counts.user = distinctSessions(all, 0, QStringLiteral("User"), 1);
+    counts.running = distinctSessions(activeRequests(t, false), 1);
+    counts.blocked = distinctSessions(blocking(t), 1);
+    return counts;
 }
 
 SimResponse ActivityModel::activeRequests(qint64 t, bool withPlans) const
@@ -686,9 +712,9 @@ SimResponse ActivityModel::serverDescription(qint64 t, bool for2005) const
 
     // A quiet drift of the memory figures, the same for everyone asking at the same time.
     const double drift = unit(Memory, floorDiv(t, 60000));
-    // Where the databases' files are; an in-place upgrade keeps the older folder's name.
+    // Where the databases' files are: the instance folder carries the release's major version.
     const QString folder = for2005 ? QStringLiteral("C:\\Program Files\\Microsoft SQL Server\\MSSQL.1\\MSSQL")
-                                   : QStringLiteral("D:\\MSSQL12.SIMULATED\\MSSQL");
+                                   : QStringLiteral("D:\\MSSQL%1.SIMULATED\\MSSQL").arg(int(m_major));
     const double totalMb = for2005 ? 16383 : 65379;
     const double targetMb = for2005 ? 14336 : 57344;
     const double currentMb = std::round((targetMb - 400 - drift * 2600) * 100) / 100;

@@ -48,6 +48,17 @@ public:
     // chain; empty between episodes.
     QList<int> blockingChain(const QDateTime& now) const;
 
+    // The sessions as the performance sample counts them at `now`, from the same state
+    // the session lists show: system and user sessions, the requests running (the rows
+    // of the active-request list) and the sessions blocked (the rows of the blocking list).
+    struct SessionCounts {
+        int system = 0;
+        int user = 0;
+        int running = 0;
+        int blocked = 0;
+    };
+    SessionCounts sessionCounts(const QDateTime& now) const;
+
 private:
     struct Episode;
     struct Request;

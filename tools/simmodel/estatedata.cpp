@@ -11,8 +11,8 @@ qint64 Table::totalRows() const
 
 namespace {
 
-const QString kDataPath = QStringLiteral("D:\\MSSQL12.SIMULATED\\MSSQL\\DATA\\");
-const QString kLogPath = QStringLiteral("L:\\MSSQL12.SIMULATED\\Logs\\");
+const QString kDataPath = QStringLiteral("D:\\MSSQL16.SIMULATED\\MSSQL\\DATA\\");
+const QString kLogPath = QStringLiteral("L:\\MSSQL16.SIMULATED\\Logs\\");
 const QString kTempPath = QStringLiteral("T:\\TempDB\\");
 
 DataFile dataFile(const QString& logical, const QString& physical, double size, double used)

@@ -226,6 +226,8 @@ SimResponse WorkloadModel::snapshot(const QDateTime& now, int sessionId)
         return qint64(std::max(0.0, floor + atFullLoad * l * (0.85 + m_random.generateDouble() * 0.3)));
     };
     const qint64 batches = rate(2400, 40);
+    // The session figures come from the sessions the session and blocking lists show.
+    const ActivityModel::SessionCounts sessions = m_activity.sessionCounts(now);
 
     QVariantList v;
     v << InstanceName << now;
@@ -237,10 +239,10 @@ SimResponse WorkloadModel::snapshot(const QDateTime& now, int sessionId)
     v << rate(650) << rate(180000, 800); // read ahead, lookups
     v << qint64(1 + l * 18 + std::abs(noise(2))) << qint64(2 + l * 25) << qint64(l * 6); // avg wait ms
     v << rate(12) << rate(40, 1) << batches << rate(batches / 9.0) << rate(batches / 80.0);
-    v << rate(140) << qint64(l > 0.85 ? m_random.bounded(4) : 0); // splits, blocked
-    v << rate(25) << rate(l > 0.6 ? 2500 : 300);                  // lazy writes, checkpoints
-    v << std::round(5400 - l * 3000 + noise(100));                // page life expectancy (min)
-    v << int(38 + m_random.bounded(3)) << int(12 + l * 60 + m_random.bounded(5)) << int(1 + l * 14);
+    v << rate(140) << qint64(sessions.blocked);    // splits, blocked
+    v << rate(25) << rate(l > 0.6 ? 2500 : 300);   // lazy writes, checkpoints
+    v << std::round(5400 - l * 3000 + noise(100)); // page life expectancy (min)
+    v << sessions.system << sessions.user << sessions.running;
     v << std::round((99.9 - l * 1.2) * 100) / 100 << std::round((93 - l * 8 + noise(1)) * 100) / 100;
     v << std::round((97 - l * 5) * 100) / 100 << std::round((88 - l * 12 + noise(1)) * 100) / 100;
     v << qint64(5200 + l * 4000) << qint64(1800 + l * 9000) << qint64(4100 + l * 2500); // memory KB

@@ -51,6 +51,10 @@ DatabasePages::DatabasePages(QObject* parent)
         p.grid = new BandedGrid;
         p.grid->setObjectName(AnalysisPages::gridName(page));
         applyLayout(p.grid, p.model, p.presentation, DatabaseColumns::layout(page));
+        // Tables and indexes come in groups of their type, each heading with its count.
+        if (page == AnalysisPage::Tables || page == AnalysisPage::IndexUsage)
+            p.grid->setGroupColumn(
+                DatabaseColumns::columnOf(DatabaseColumns::layout(page), QStringLiteral("type_desc")));
         switch (page) {
         case AnalysisPage::IndexUsage:
             m_indexUsage = new IndexUsagePage(p.grid, p.model);
@@ -107,8 +111,12 @@ void DatabasePages::showRows(AnalysisPage page, GridRows rows)
     const bool any = !rows.rows.isEmpty();
     p.model->setRows(std::move(rows));
     if (any) {
+        // The first row of data, below its group's heading when grouped.
         QTableView* view = p.grid->view();
-        view->setCurrentIndex(view->model()->index(0, 0));
+        int first = 0;
+        while (first + 1 < view->model()->rowCount() && p.grid->sourceRow(view->model()->index(first, 0)) < 0)
+            ++first;
+        view->setCurrentIndex(view->model()->index(first, 0));
     }
 }
 

@@ -33,7 +33,7 @@ DatabaseToolbar::DatabaseToolbar(QWidget* parent)
     m_database->setEditable(true);
     m_database->setInsertPolicy(QComboBox::NoInsert);
     m_database->setMaxVisibleItems(16);
-    m_database->setMinimumContentsLength(24);
+    m_database->setMinimumContentsLength(16);
     m_database->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_database->setEditText(QStringLiteral("tempdb"));
     m_bar->addWidget(m_database);

@@ -28,12 +28,13 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     m_plan->setEmptyText(QStringLiteral("No plan: tick \"Include Plan?\" and run the query to see one."));
     setObjectName(QStringLiteral("ActiveSessionsPage"));
     QToolBar* bar = PageToolbar::create(this);
-    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("RzToolButton1"),
-                                               QStringLiteral("Save grid view"), PageToolbar::saveGridIcon());
+    QToolButton* save =
+        PageToolbar::addButton(bar, QStringLiteral("RzToolButton1"), QStringLiteral("Save grid view"),
+                               PageToolbar::saveGridIcon(), QStringLiteral("Save grid view"));
     QToolButton* execute =
         PageToolbar::addButton(bar, QStringLiteral("btnExecuteActiveSessions"),
                                QStringLiteral("Get currently executing sessions from the connected server"),
-                               PageToolbar::executeIcon());
+                               PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
     m_includePlan =
         PageToolbar::addCheck(bar, QStringLiteral("chkIncludePlan"), QStringLiteral("Include Plan?"),
                               QStringLiteral("Include Estimated Execution Plan?"), false);

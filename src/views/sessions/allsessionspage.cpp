@@ -14,11 +14,13 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
 {
     setObjectName(QStringLiteral("AllSessionsPage"));
     QToolBar* bar = PageToolbar::create(this);
-    QToolButton* save = PageToolbar::addButton(bar, QStringLiteral("RzToolButton3"),
-                                               QStringLiteral("Save grid view"), PageToolbar::saveGridIcon());
-    QToolButton* execute = PageToolbar::addButton(
-        bar, QStringLiteral("btnExecuteAllSessions"),
-        QStringLiteral("Get all sessions from the connected server"), PageToolbar::executeIcon());
+    QToolButton* save =
+        PageToolbar::addButton(bar, QStringLiteral("RzToolButton3"), QStringLiteral("Save grid view"),
+                               PageToolbar::saveGridIcon(), QStringLiteral("Save grid view"));
+    QToolButton* execute =
+        PageToolbar::addButton(bar, QStringLiteral("btnExecuteAllSessions"),
+                               QStringLiteral("Get all sessions from the connected server"),
+                               PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
     m_grid->setObjectName(QStringLiteral("AllSessionsGrid"));
     SessionColumns::apply(m_grid, m_model, SessionColumns::allSessions());
     PageToolbar::layOutPage(this, bar, m_grid);

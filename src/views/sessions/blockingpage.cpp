@@ -63,12 +63,13 @@ BlockingPage::BlockingPage(QWidget* parent)
 {
     setObjectName(QStringLiteral("BlockingPage"));
     QToolBar* bar = PageToolbar::create(this);
-    QToolButton* save =
-        PageToolbar::addButton(bar, QStringLiteral("btnSaveBlockXLS"),
-                               QStringLiteral("Save blocking grid view"), PageToolbar::saveGridIcon());
-    QToolButton* execute = PageToolbar::addButton(
-        bar, QStringLiteral("btnExecBlocking"),
-        QStringLiteral("Get all blocking sessions from the connected server"), PageToolbar::executeIcon());
+    QToolButton* save = PageToolbar::addButton(
+        bar, QStringLiteral("btnSaveBlockXLS"), QStringLiteral("Save blocking grid view"),
+        PageToolbar::saveGridIcon(), QStringLiteral("Save blocking grid view"));
+    QToolButton* execute =
+        PageToolbar::addButton(bar, QStringLiteral("btnExecBlocking"),
+                               QStringLiteral("Get all blocking sessions from the connected server"),
+                               PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
     m_autoCollect =
         PageToolbar::addCheck(bar, QStringLiteral("chkAutoCollect"), QStringLiteral("Auto collect?"),
                               QStringLiteral("Auto collect SQL blocking?"), false);
