@@ -31,6 +31,10 @@ int MemTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant MemTableModel::data(const QModelIndex& index, int role) const
 {
+    // A view asks for its current cell even when there is none (Ctrl+C in an empty grid):
+    // nothing to show, nothing to warn about.
+    if (!index.isValid())
+        return {};
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     switch (role) {

@@ -87,6 +87,10 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
+    // A view asks for its current cell even when there is none (Ctrl+C in an empty grid):
+    // nothing to show, nothing to warn about.
+    if (!index.isValid())
+        return {};
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const QVariant v = value(index.row(), index.column());

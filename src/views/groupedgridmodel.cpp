@@ -185,6 +185,10 @@ int GroupedGridModel::columnCount(const QModelIndex&) const
 
 QVariant GroupedGridModel::data(const QModelIndex& index, int role) const
 {
+    // A view asks for its current cell even when there is none (Ctrl+C in an empty grid):
+    // nothing to show, nothing to warn about.
+    if (!index.isValid())
+        return {};
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     if (isGroup(index)) {

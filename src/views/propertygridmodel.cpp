@@ -147,6 +147,10 @@ int PropertyGridModel::columnCount(const QModelIndex&) const
 
 QVariant PropertyGridModel::data(const QModelIndex& index, int role) const
 {
+    // A view asks for its current cell even when there is none (Ctrl+C in an empty grid):
+    // nothing to show, nothing to warn about.
+    if (!index.isValid())
+        return {};
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const Row& r = nodeOf(index)->row;

@@ -11,6 +11,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QChart>
 #include <QComboBox>
 #include <QDateEdit>
@@ -398,6 +401,17 @@ private Q_SLOTS:
         QCOMPARE(QDateTime::fromMSecsSinceEpoch(chart->rangeStart()).date(), first);
         if (!summary)
             QCOMPARE(QDateTime::fromMSecsSinceEpoch(chart->rangeEnd()).date(), first.addDays(days - 1));
+    }
+
+    // Ctrl+C in an empty grid copies nothing and warns about nothing.
+    void copyInAnEmptyGridIsQuiet()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QTableView* view = m_pages->daily()->result()->grid()->view();
+        QCOMPARE(view->model()->rowCount(), 0);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
     void instanceBoxes()
