@@ -62,6 +62,23 @@ OdbcConnectionString buildConnectionString(const ConnectionSettings& s)
     const int port = s.portNumber();
     if (s.authentication != ConnectionSettings::Windows && s.authentication != ConnectionSettings::Server)
         throw TolvaneError(QStringLiteral("Unknown authentication '%1'.").arg(s.authentication));
+    // SQL Server's own limits: a sysname of 128 characters for logins, passwords and
+    // databases, a host name of 255. Anything longer never logs in, and a very long value
+    // only reaches the driver to come back as a buffer error.
+    const struct {
+        const QString& value;
+        const char* what;
+        int most;
+    } limits[] = {{s.server, "server name", 255},
+                  {s.database, "database name", 128},
+                  {s.userName, "user name", 128},
+                  {s.password, "password", 128}};
+    for (const auto& limit : limits)
+        if (limit.value.size() > limit.most)
+            throw TolvaneError(QStringLiteral("The %1 has %2 characters; SQL Server takes at most %3.")
+                                   .arg(QLatin1String(limit.what))
+                                   .arg(limit.value.size())
+                                   .arg(limit.most));
     const OdbcQuoting q = quotingForDriver(s.odbcDriver);
     auto quote = [q](const QString& value, const QString& field) { return quoteOdbcValue(value, q, field); };
 

@@ -102,6 +102,13 @@ ConnectionProfile readProfile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TolvaneError(QStringLiteral("Cannot open profile %1: %2").arg(path, file.errorString()));
+    // Seven lines of at most 255 characters, each written as two hexadecimal digits.
+    constexpr qint64 mostBytes = 8 * (2 * kMaxEntry + 2);
+    if (file.size() > mostBytes)
+        throw TolvaneError(QStringLiteral("The file %1 is not a connection profile: it has %2 bytes, and a "
+                                          "profile has a few short lines.")
+                               .arg(path)
+                               .arg(file.size()));
     QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the terminator of the last line starts no new line
@@ -115,7 +122,9 @@ ConnectionProfile readProfile(const QString& path)
 
     const auto entry = [&](int index) {
         QString problem;
-        const QString text = decodeLine(lines[index], problem);
+        if (lines[index].size() > 2 * kMaxEntry)
+            problem = QStringLiteral("holds more than %1 characters").arg(kMaxEntry);
+        const QString text = problem.isEmpty() ? decodeLine(lines[index], problem) : QString();
         if (!problem.isEmpty())
             throw TolvaneError(
                 QStringLiteral("Line %1 of the profile %2 %3.").arg(index + 1).arg(path, problem));

@@ -66,6 +66,16 @@ void requireNonGuiThread()
 #endif
 }
 
+// What a connection is for, as a message names it: the user never sees "MSConnection1".
+QString purpose(const QString& name)
+{
+    if (name == QLatin1String("MSConnection1"))
+        return QStringLiteral("monitoring connection");
+    if (name == QLatin1String("MSConnection2"))
+        return QStringLiteral("analysis connection");
+    return QStringLiteral("connection %1").arg(name);
+}
+
 } // namespace
 
 QString parameterDeclaration(const QList<QueryParameter>& parameters)
@@ -153,7 +163,7 @@ void* ServerConnection::handle() const
 void ServerConnection::requireOpen() const
 {
     if (!isOpen() || !handle())
-        throw TolvaneError(QStringLiteral("%1 is not connected.").arg(m_name));
+        throw TolvaneError(QStringLiteral("The %1 is not connected to a server.").arg(purpose(m_name)));
 }
 
 QString ServerConnection::serverVersion() const

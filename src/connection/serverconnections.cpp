@@ -57,6 +57,13 @@ void ServerConnections::connectWithProfile(const QString& profilePath, QObject* 
     };
     if (profile.authentication != ConnectionProfile::Windows &&
         profile.authentication != ConnectionProfile::Server) {
+        // A profile without a login kind keeps the open connection; with none open there
+        // is nothing to run on, and the profile is what is wrong.
+        if (!monitorConnection.isOpen()) {
+            done(QStringLiteral("The profile %1 names no kind of login: its first line is neither %2 nor %3.")
+                     .arg(profilePath, ConnectionProfile::Windows, ConnectionProfile::Server));
+            return;
+        }
         runVersionQuery();
         return;
     }

@@ -1,8 +1,10 @@
 #include "settings/inifile.h"
 
+#include "settings/logerror.h"
 #include "settings/tolvaneerror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 void IniFile::setFileName(const QString& path)
@@ -13,6 +15,29 @@ void IniFile::setFileName(const QString& path)
     load();
 }
 
+namespace {
+
+// A settings file that is not one: binary bytes, or text of which not even half the lines
+// are sections, keys, comments or blank. One stray line in a hand-edited file is not it.
+bool isDamaged(const QByteArray& bytes, const QStringList& lines)
+{
+    if (bytes.contains('\0'))
+        return true;
+    int meaningful = 0;
+    int other = 0;
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        const bool section = t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+        const bool known = section || t.startsWith(QLatin1Char(';')) || t.indexOf(QLatin1Char('=')) > 0;
+        (known ? meaningful : other) += 1;
+    }
+    return other > meaningful;
+}
+
+} // namespace
+
 void IniFile::load()
 {
     m_sections.clear();
@@ -20,8 +45,25 @@ void IniFile::load()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return; // a missing file reads as empty
-    const QString text = QString::fromLocal8Bit(file.readAll());
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QStringList lines = QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'));
+    // Saving over a damaged file would lose what it held: it is kept beside, once, and
+    // the settings start from their defaults.
+    if (isDamaged(bytes, lines)) {
+        const QString kept = m_path + QStringLiteral(".bad");
+        QFile::remove(kept);
+        const bool copied = QFile::copy(m_path, kept);
+        const QString name = QFileInfo(m_path).fileName();
+        LogError(copied
+                     ? QStringLiteral("%1 is not a settings file; it was kept as %2 and the settings start "
+                                      "from their defaults.")
+                           .arg(name, QFileInfo(kept).fileName())
+                     : QStringLiteral("%1 is not a settings file and could not be kept aside; the settings "
+                                      "start from their defaults.")
+                           .arg(name));
+        return;
+    }
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))

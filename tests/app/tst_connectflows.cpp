@@ -155,6 +155,54 @@ private Q_SLOTS:
         }
     }
 
+    // Start-up files that are not what they should be: the program says which file and
+    // what is wrong with it, never "Not Connected" alone or an internal object's name.
+    void badStartupFilesSayWhatIsWrong_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QString>("message");
+        QByteArray binary(4096, '\0');
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = char((i * 131 + 7) % 256);
+        // The data folder is the test row's own: its path goes in where %DIR% stands.
+        const QByteArray naming = "[Connection Setting]\r\nConnectionFile.Text=%DIR%/start.txt\r\n";
+        const QByteArray line = EncodeProfileEntry(QStringLiteral("junk")).toLatin1() + "\r\n";
+        QTest::newRow("garbage SQLConnection.ini")
+            << binary << QByteArray()
+            << "SQLConnection.ini is not a settings file; it was kept as SQLConnection.ini.bad";
+        QTest::newRow("10 MB profile") << naming << line.repeated(10 * 1024 * 1024 / line.size())
+                                       << "is not a connection profile: it has ";
+        QTest::newRow("profile without a login kind")
+            << naming << line.repeated(6)
+            << "names no kind of login: its first line is neither auWindows nor auServer";
+    }
+    void badStartupFilesSayWhatIsWrong()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, profile);
+        QFETCH(QString, message);
+        m_app.reset();
+        auto write = [this](const char* name, const QByteArray& bytes) {
+            QFile f(m_dir->filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write("SQLConnection.ini", QByteArray(ini).replace("%DIR%", m_dir->path().toLocal8Bit()));
+        if (!profile.isEmpty())
+            write("start.txt", profile);
+        m_app = std::make_unique<AppWiring>();
+        m_app->startup()->run();
+        waitForConnect();
+        QFile log(m_dir->filePath("Tolvane.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLocal8Bit(log.readAll());
+        QVERIFY2(text.contains(message), qPrintable(text));
+        QVERIFY2(!text.contains("MSConnection"), qPrintable(text));
+        QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
+        QVERIFY(!m_app->dm()->monitorConnection.isOpen());
+    }
+
 private:
     // Waits until the connect the last click started has run its last step or failed.
     void waitForConnect()

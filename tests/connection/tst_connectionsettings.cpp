@@ -18,6 +18,8 @@ private slots:
     void badPortText_data();
     void badPortText();
     void unknownAuthenticationIsRefused();
+    void absurdLengthsAreRefusedBeforeTheDriver_data();
+    void absurdLengthsAreRefusedBeforeTheDriver();
     void dsnInServerIsRefused();
     void profileSettings();
     void encryptionKeys_data();
@@ -153,6 +155,46 @@ void TestConnectionSettings::unknownAuthenticationIsRefused()
     s.server = QStringLiteral("host");
     s.port = QStringLiteral("1433");
     QVERIFY_THROWS_EXCEPTION(TolvaneError, buildConnectionString(s));
+}
+
+void TestConnectionSettings::absurdLengthsAreRefusedBeforeTheDriver_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("password of 100,000")
+        << "password" << 100000 << "The password has 100000 characters; SQL Server takes at most 128.";
+    QTest::newRow("password of 129") << "password" << 129
+                                     << "The password has 129 characters; SQL Server takes at most 128.";
+    QTest::newRow("password of 128") << "password" << 128 << "";
+    QTest::newRow("user name") << "userName" << 200
+                               << "The user name has 200 characters; SQL Server takes at most 128.";
+    QTest::newRow("server") << "server" << 256
+                            << "The server name has 256 characters; SQL Server takes at most 255.";
+}
+
+void TestConnectionSettings::absurdLengthsAreRefusedBeforeTheDriver()
+{
+    QFETCH(QString, field);
+    QFETCH(int, length);
+    QFETCH(QString, message);
+    ConnectionSettings s;
+    s.server = QStringLiteral("host");
+    s.port = QStringLiteral("1433");
+    s.userName = QStringLiteral("monitor");
+    const QString text(length, QLatin1Char('x'));
+    if (field == QLatin1String("password"))
+        s.password = text;
+    else if (field == QLatin1String("userName"))
+        s.userName = text;
+    else
+        s.server = text;
+    try {
+        buildConnectionString(s);
+        QVERIFY2(message.isEmpty(), "accepted");
+    } catch (const TolvaneError& e) {
+        QCOMPARE(e.message(), message);
+    }
 }
 
 void TestConnectionSettings::dsnInServerIsRefused()

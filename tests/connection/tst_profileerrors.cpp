@@ -27,6 +27,11 @@ private Q_SLOTS:
         QTest::newRow("bad password line")
             << line.repeated(5) + "0G\r\n"
             << "Line 6 of the profile %1 holds a character that is not a hexadecimal digit.";
+        // Ten megabytes of lines that would each decode: refused before any is read.
+        QTest::newRow("10 MB of junk") << line.repeated(10 * 1024 * 1024 / line.size())
+                                       << "The file %1 is not a connection profile: it has ";
+        QTest::newRow("absurd password") << line.repeated(5) + QByteArray(600, 'A') + "\r\n"
+                                         << "Line 6 of the profile %1 holds more than 255 characters.";
     }
     void errorsNameTheFile()
     {

@@ -392,7 +392,7 @@ void TestServerConnection::notConnectedIsAnError()
         m_connection->execute(QStringLiteral("SELECT 1"));
         QFAIL("no error");
     } catch (const TolvaneError& e) {
-        QCOMPARE(e.message(), QStringLiteral("MSConnection1 is not connected."));
+        QCOMPARE(e.message(), QStringLiteral("The monitoring connection is not connected to a server."));
     }
 }
 

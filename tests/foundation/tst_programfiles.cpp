@@ -129,6 +129,50 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_dir.filePath("missing.ini")));
     }
 
+    // A file that is not INI text is kept aside, said once, and not saved over: the
+    // settings start from their defaults. One stray line in a good file is no damage.
+    void damagedIniIsKeptAsideAndStartsFromDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("damaged");
+        QByteArray binary(4096, '\0');
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = char((i * 7919 + 13) % 256);
+        QTest::newRow("binary") << binary << true;
+        QTest::newRow("junk text") << QByteArray("lorem ipsum\r\ndolor sit amet\r\n[S]\r\nconsectetur\r\n")
+                                   << true;
+        QTest::newRow("a stray line") << QByteArray("[S]\r\nKey=kept\r\nstray words\r\nOther=1\r\n") << false;
+    }
+    void damagedIniIsKeptAsideAndStartsFromDefaults()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QTemporaryDir home;
+        qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
+        const QString path = home.filePath("Tolvane.ini");
+        writeAll(path, content);
+        {
+            IniFile ini;
+            ini.setFileName(path);
+            QCOMPARE(ini.readString("S", "Key", "default"),
+                     damaged ? QStringLiteral("default") : QStringLiteral("kept"));
+            ini.writeString("S", "Written", "1");
+        }
+        qputenv("TOLVANE_HOME", m_dir.path().toLocal8Bit());
+        const QByteArray log = readAll(home.filePath("Tolvane.log"));
+        if (!damaged) {
+            QVERIFY(!QFile::exists(path + ".bad"));
+            QVERIFY(log.isEmpty());
+            QVERIFY(readAll(path).contains("stray words"));
+            return;
+        }
+        QCOMPARE(readAll(path + ".bad"), content);
+        QCOMPARE(readAll(path), QByteArray("[S]\r\nWritten=1\r\n"));
+        QCOMPARE(log.count("\r\n"), 1);
+        QVERIFY2(log.contains("Tolvane.ini is not a settings file; it was kept as Tolvane.ini.bad"),
+                 log.constData());
+    }
+
     void unwritableIniThrows()
     {
         IniFile ini;
