@@ -34,6 +34,12 @@ QString createTimeIndexSql()
         .arg(QLatin1String(TimeIndex), QLatin1String(PerfTable));
 }
 
+QString createInstanceIndexSql()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (SQLInstance)")
+        .arg(QLatin1String(InstanceIndex), QLatin1String(InstanceTable));
+}
+
 QString insertSampleSql()
 {
     QStringList names;

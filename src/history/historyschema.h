@@ -13,6 +13,7 @@ namespace HistorySchema {
 inline constexpr char PerfTable[] = "SQLPerfTbl";
 inline constexpr char InstanceTable[] = "SQLInstanceTbl";
 inline constexpr char TimeIndex[] = "SQLPerfTbl_SQLInstance_collection_time";
+inline constexpr char InstanceIndex[] = "SQLInstanceTbl_SQLInstance";
 
 QString createPerfTableSql();
 QString createInstanceTableSql();
@@ -20,6 +21,8 @@ QString createInstanceTableSql();
 // instance, which without it means a scan of the whole history.
 QString createTimeIndexSql();
 QString insertSampleSql();
+// A unique index on SQLInstanceTbl's names, for files that do not hold a name twice.
+QString createInstanceIndexSql();
 
 // "yyyy-MM-dd HH:mm:ss": fixed width, so text comparison orders by time; milliseconds
 // are dropped, not rounded.

@@ -123,6 +123,51 @@ void createTables(Steps& s)
     }
 }
 
+// Reads, never writes: a file whose tables lack what the program writes is rejected before
+// anything of it changes (its journal mode, an index).
+void checkSchema(Steps& s)
+{
+    const auto columnsOf = [&s](const char* table) {
+        QStringList names;
+        QSqlQuery q(s.db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)))) {
+            s.error = sqliteMessage(q.lastError());
+            return names;
+        }
+        while (q.next())
+            names << q.value(1).toString().toLower();
+        if (names.isEmpty())
+            s.error = QStringLiteral("no such table: %1").arg(QLatin1String(table));
+        return names;
+    };
+    if (!s.error.isEmpty())
+        return;
+    const QStringList perf = columnsOf(HistorySchema::PerfTable);
+    for (const SchemaColumn& c : SampleSchema::columns()) {
+        if (!s.error.isEmpty())
+            return;
+        if (!perf.contains(c.columnName().toLower()))
+            s.error = QStringLiteral("table %1 has no column named %2; the file was left as it is")
+                          .arg(QLatin1String(HistorySchema::PerfTable), c.columnName());
+    }
+    if (s.error.isEmpty() && !columnsOf(HistorySchema::InstanceTable).contains(QStringLiteral("sqlinstance")))
+        s.error = QStringLiteral("table %1 has no column named SQLInstance; the file was left as it is")
+                      .arg(QLatin1String(HistorySchema::InstanceTable));
+}
+
+// Names are registered once, whoever registers them; a file that already holds a name
+// twice (from copies that started together before this index) keeps working without it.
+void addInstanceIndex(Steps& s)
+{
+    if (!s.error.isEmpty())
+        return;
+    const QVariant twice =
+        s.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT SQLInstance FROM SQLInstanceTbl GROUP BY "
+                                "SQLInstance HAVING COUNT(*) > 1)"));
+    if (s.error.isEmpty() && twice.toLongLong() == 0)
+        s.exec(HistorySchema::createInstanceIndexSql());
+}
+
 } // namespace
 
 HistoryStore::HistoryStore(QObject* parent)
@@ -190,10 +235,11 @@ void HistoryStore::openOrCreate()
                 createTables(s);
             // Nothing but an empty database has been written to so far: a file that is not
             // SQLite, or a database of something else, fails here and stays untouched.
-            s.exec(QStringLiteral("SELECT * FROM SQLPerfTbl LIMIT 0"));
+            checkSchema(s);
             enableWal(s);
             s.exec(QLatin1String(kCachePragma));
             s.exec(HistorySchema::createTimeIndexSql());
+            addInstanceIndex(s);
             if (s.error.isEmpty()) {
                 m_insert = std::make_unique<QSqlQuery>(s.db);
                 if (!m_insert->prepare(HistorySchema::insertSampleSql()))
@@ -232,25 +278,19 @@ void HistoryStore::registerInstance(const QString& name)
 {
     if (!isOpen())
         return;
-    QSqlQuery find(database());
-    find.setForwardOnly(true);
-    if (!find.prepare(QStringLiteral(
-            "SELECT DISTINCT SQLInstance FROM SQLInstanceTbl WHERE SQLInstance = :sSQLInstance")))
-        fail(sqliteMessage(find.lastError()));
-    find.bindValue(QStringLiteral(":sSQLInstance"), name);
-    if (!find.exec())
-        fail(sqliteMessage(find.lastError()));
-    if (find.next())
-        return;
-    find.finish();
-
+    // One statement that reads and adds under the file's write lock: copies of the program
+    // starting together cannot both add the name.
     QSqlQuery add(database());
-    if (!add.prepare(QStringLiteral("INSERT INTO SQLInstanceTbl (SQLInstance) VALUES (:sSQLInstance)")))
+    if (!add.prepare(
+            QStringLiteral("INSERT INTO SQLInstanceTbl (SQLInstance) SELECT :name "
+                           "WHERE NOT EXISTS (SELECT 1 FROM SQLInstanceTbl WHERE SQLInstance = :same)")))
         fail(sqliteMessage(add.lastError()));
-    add.bindValue(QStringLiteral(":sSQLInstance"), name);
+    add.bindValue(QStringLiteral(":name"), name);
+    add.bindValue(QStringLiteral(":same"), name);
     if (!add.exec())
         fail(sqliteMessage(add.lastError()));
-    Q_EMIT instanceRegistered(name);
+    if (add.numRowsAffected() > 0)
+        Q_EMIT instanceRegistered(name);
 }
 
 QStringList HistoryStore::instances() const
@@ -260,8 +300,9 @@ QStringList HistoryStore::instances() const
         return names;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "SELECT SQLInstance FROM SQLInstanceTbl WHERE SQLInstance IS NOT NULL ORDER BY rowid")))
+    // A name stored twice by an older version is listed once, where it came first.
+    if (!q.exec(QStringLiteral("SELECT SQLInstance FROM SQLInstanceTbl WHERE SQLInstance IS NOT NULL "
+                               "GROUP BY SQLInstance ORDER BY MIN(rowid)")))
         fail(sqliteMessage(q.lastError()));
     while (q.next())
         names << q.value(0).toString();

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <latch>
+#include <thread>
 #include <vector>
 
 class TestHistoryStore final : public QObject {
@@ -372,15 +373,22 @@ private Q_SLOTS:
         QTest::newRow("SQLite header, garbage body")
             << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a') << "file is not a database";
         QTest::newRow("SQLite without SQLPerfTbl") << QByteArray() << "no such table: SQLPerfTbl";
+        QTest::newRow("SQLPerfTbl lacking a column")
+            << QByteArray() << "table SQLPerfTbl has no column named SQLCPUUsage";
     }
     void unusableFileIsReportedAndLeftAlone()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
-        if (QByteArray(QTest::currentDataTag()) == "SQLite without SQLPerfTbl") {
+        if (content.isEmpty()) {
             {
                 RawDb raw(m_path);
                 QVERIFY(raw.exec(QStringLiteral("CREATE TABLE Other (a INTEGER)")));
+                if (QByteArray(QTest::currentDataTag()) == "SQLPerfTbl lacking a column") {
+                    QVERIFY(raw.exec(HistorySchema::createPerfTableSql().replace(
+                        QStringLiteral("SQLCPUUsage"), QStringLiteral("SomethingElse"))));
+                    QVERIFY(raw.exec(HistorySchema::createInstanceTableSql()));
+                }
             }
             content = fileBytes(m_path);
             QVERIFY(!content.isEmpty());
@@ -408,6 +416,59 @@ private Q_SLOTS:
 
         QCOMPARE(fileBytes(m_path), content);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
+    }
+
+    // Two copies registering at once store each name once: the read and the insert are
+    // one statement under the file's write lock, and the names carry a unique index.
+    void namesRegisteredAtOnceAreStoredOnce()
+    {
+        {
+            HistoryStore first(m_path);
+            first.openOrCreate();
+        }
+        constexpr int Names = 150;
+        QString threadError;
+        std::thread other([&] {
+            try {
+                HistoryStore store(m_path);
+                store.openOrCreate();
+                for (int i = 0; i < Names; ++i)
+                    store.registerInstance(QStringLiteral("SRV%1").arg(i));
+            } catch (const TolvaneError& e) {
+                threadError = e.message();
+            }
+        });
+        HistoryStore store(m_path);
+        store.openOrCreate();
+        for (int i = 0; i < Names; ++i)
+            store.registerInstance(QStringLiteral("SRV%1").arg(i));
+        other.join();
+        QVERIFY2(threadError.isEmpty(), qPrintable(threadError));
+        RawDb raw(m_path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLInstanceTbl")).toInt(), Names);
+        QVERIFY(!raw.exec(QStringLiteral("INSERT INTO SQLInstanceTbl VALUES ('SRV1')")));
+    }
+
+    // A file that already holds a name twice opens as before, lists the name once, and
+    // gets no unique index that it would break.
+    void fileHoldingANameTwiceKeepsWorking()
+    {
+        {
+            RawDb raw(m_path);
+            QVERIFY(raw.exec(HistorySchema::createPerfTableSql()));
+            QVERIFY(raw.exec(HistorySchema::createInstanceTableSql()));
+            for (const char* name : {"SRV\\A", "SRV\\B", "SRV\\A"})
+                QVERIFY(raw.exec(
+                    QStringLiteral("INSERT INTO SQLInstanceTbl VALUES ('%1')").arg(QLatin1String(name))));
+        }
+        HistoryStore store(m_path);
+        store.openOrCreate();
+        QCOMPARE(store.instances(), (QStringList{"SRV\\A", "SRV\\B"}));
+        QSignalSpy registered(&store, &HistoryStore::instanceRegistered);
+        store.registerInstance(QStringLiteral("SRV\\A"));
+        store.registerInstance(QStringLiteral("SRV\\C"));
+        QCOMPARE(registered.count(), 1);
+        QCOMPARE(store.instances(), (QStringList{"SRV\\A", "SRV\\B", "SRV\\C"}));
     }
 
 private:
