@@ -2,6 +2,7 @@
 
 #include "views/propertygridmodel.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -23,28 +24,46 @@ public:
         , m_grid(grid)
     {}
 
+    // A sample changes every value and the tree asks every row's height again: the heights
+    // are kept per text and width, and a one-line value has the height of any other.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize hint = QStyledItemDelegate::sizeHint(option, index);
         const PropertyGridModel* model = m_grid->gridModel();
         if (!model || model->isCategory(index))
-            return hint;
+            return QStyledItemDelegate::sizeHint(option, index);
+        const int lines = index.column() == 1 ? model->linesOf(index) : 0;
+        if (index.column() == 1 && lines <= 1) {
+            if (!m_lineHeight.isValid())
+                m_lineHeight = QStyledItemDelegate::sizeHint(option, index);
+            return m_lineHeight;
+        }
+        const int width = index.column() == 0 ? std::max(20, m_grid->captionTextWidth(index))
+                                              : std::max(20, m_grid->columnWidth(1) - kCellPadding);
+        const QString key = QString::number(index.column()) + QLatin1Char('/') + QString::number(width) +
+                            QLatin1Char('/') + index.data().toString();
+        if (const auto found = m_heights.constFind(key); found != m_heights.cend())
+            return *found;
+        if (m_heights.size() > 4096)
+            m_heights.clear();
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        if (index.column() == 0) {
-            const int width = std::max(20, m_grid->captionTextWidth(index));
-            const QRect text = opt.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20),
-                                                            Qt::TextWordWrap | Qt::AlignLeft, opt.text);
+        const QRect text = opt.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                                        Qt::TextWordWrap | Qt::AlignLeft, opt.text);
+        if (index.column() == 0)
             hint.setHeight(std::max(hint.height(), text.height() + 4));
-        } else if (const int lines = model->linesOf(index); lines > 1) {
-            // A memo shows at least its lines, and all of its text as it wraps.
-            const int width = std::max(20, m_grid->columnWidth(1) - kCellPadding);
-            const QRect text = opt.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20),
-                                                            Qt::TextWordWrap | Qt::AlignLeft, opt.text);
+        else // a memo shows at least its lines, and all of its text as it wraps
             hint.setHeight(
                 std::max({hint.height(), lines * opt.fontMetrics.lineSpacing() + 6, text.height() + 6}));
-        }
+        m_heights.insert(key, hint);
         return hint;
+    }
+
+    // The font or style changed: every height is measured again.
+    void forget()
+    {
+        m_heights.clear();
+        m_lineHeight = QSize();
     }
 
 protected:
@@ -62,6 +81,8 @@ protected:
 
 private:
     PropertyGrid* m_grid;
+    mutable QHash<QString, QSize> m_heights;
+    mutable QSize m_lineHeight;
 };
 
 // Every row of the model, depth first, with its depth (0 for a top-level row).
@@ -98,12 +119,19 @@ void PropertyGrid::setGridModel(PropertyGridModel* model)
     m_model = model;
     setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        forgetMeasures();
         spanCategories();
         applyInitialExpansion();
         fitColumns();
     });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, [this] {
+            forgetMeasures();
+            fitColumns();
+        });
     // New values may be wider: the value column keeps room for them.
-    connect(model, &QAbstractItemModel::dataChanged, this, &PropertyGrid::fitColumns);
+    connect(model, &QAbstractItemModel::dataChanged, this, &PropertyGrid::valuesChanged);
+    forgetMeasures();
     spanCategories();
     applyInitialExpansion();
     fitColumns();
@@ -178,35 +206,75 @@ int PropertyGrid::captionsWidth() const
     return widest;
 }
 
+int PropertyGrid::valueTextWidth(const QModelIndex& row) const
+{
+    const QModelIndex value = row.siblingAtColumn(1);
+    if (m_model->isCategory(row) || m_model->linesOf(value) > 1)
+        return 0;
+    QFont f = font();
+    if (const QVariant role = value.data(Qt::FontRole); role.isValid())
+        f = role.value<QFont>().resolve(font());
+    return QFontMetrics(f).horizontalAdvance(value.data().toString()) + kCellPadding;
+}
+
 int PropertyGrid::valuesWidth() const
 {
     if (!m_model)
         return 0;
     int widest = 0;
-    forEachRow(m_model, [&](const QModelIndex& index, int) {
-        const QModelIndex value = index.siblingAtColumn(1);
-        if (m_model->isCategory(index) || m_model->linesOf(value) > 1)
-            return;
-        QFont f = font();
-        if (const QVariant role = value.data(Qt::FontRole); role.isValid())
-            f = role.value<QFont>().resolve(font());
-        widest = std::max(widest, QFontMetrics(f).horizontalAdvance(value.data().toString()) + kCellPadding);
-    });
+    forEachRow(m_model,
+               [&](const QModelIndex& index, int) { widest = std::max(widest, valueTextWidth(index)); });
     return widest;
 }
 
-// The values keep the width they need; the captions take the rest up to what they need,
-// down to a narrow column whose captions wrap. A width the user dragged to stands.
+void PropertyGrid::forgetMeasures()
+{
+    m_captionsNeeded = -1;
+    m_valuesNeeded = -1;
+}
+
+void PropertyGrid::valuesChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (!m_model)
+        return;
+    if (topLeft.column() == 0)
+        m_captionsNeeded = -1;
+    if (m_valuesNeeded >= 0)
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            m_valuesNeeded =
+                std::max(m_valuesNeeded, valueTextWidth(m_model->index(row, 0, topLeft.parent())));
+    fitColumns();
+}
+
+void PropertyGrid::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetMeasures();
+        if (auto* delegate = dynamic_cast<PropertyGridDelegate*>(itemDelegate()))
+            delegate->forget();
+    }
+    QTreeView::changeEvent(event);
+}
+
+// The values keep the width they need (the widest shown since the rows were set); the
+// captions take the rest up to what they need, down to a narrow column whose captions
+// wrap. A width the user dragged to stands. Captions are measured once per set of rows,
+// values as they change: a sample changes every value, and measuring every text for each
+// of them cost the window milliseconds.
 void PropertyGrid::fitColumns()
 {
     if (m_fitting || !m_model)
         return;
     m_fitting = true;
+    if (m_captionsNeeded < 0)
+        m_captionsNeeded = captionsWidth();
+    if (m_valuesNeeded < 0)
+        m_valuesNeeded = valuesWidth();
     const int room = viewport()->width();
-    const int valueRoom = std::max(m_valueWidth, valuesWidth());
+    const int valueRoom = std::max(m_valueWidth, m_valuesNeeded);
     int caption = m_userHeaderWidth;
     if (caption < 0) {
-        const int wanted = std::max(m_headerWidth, captionsWidth());
+        const int wanted = std::max(m_headerWidth, m_captionsNeeded);
         caption = wanted + valueRoom <= room ? wanted : std::max(kLeastCaption, room - valueRoom);
     }
     const int value = std::max(valueRoom, room - caption);

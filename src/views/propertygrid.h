@@ -43,6 +43,7 @@ public:
     int captionTextWidth(const QModelIndex& index) const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -52,6 +53,10 @@ protected:
 
 private:
     void fitColumns();
+    // New values in some rows: only those are measured, every sample.
+    void valuesChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void forgetMeasures();
+    int valueTextWidth(const QModelIndex& row) const;
     void spanCategories();
     bool nearDivider(int x) const;
     int depthOf(const QModelIndex& index) const;
@@ -62,4 +67,7 @@ private:
     int m_userHeaderWidth = -1;
     int m_dragOffset = -1; // while dragging: the pointer's distance from the divider
     bool m_fitting = false;
+    // What the captions and the values shown so far need; -1 until measured again.
+    int m_captionsNeeded = -1;
+    int m_valuesNeeded = -1;
 };
