@@ -243,7 +243,9 @@ private Q_SLOTS:
         command("fail-after 1 1 1205 Transaction was deadlocked on lock resources with another process");
         m_app->cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-        QVERIFY2(logText(*m_dir).contains("deadlocked"), logText(*m_dir).constData());
+        // What the program was doing, and the server's error number in any language.
+        QVERIFY2(logText(*m_dir).contains("[ERROR]: snapshot: error 1205 (Transaction was deadlocked"),
+                 logText(*m_dir).constData());
         QCOMPARE(dm().samples->rowCount(), rows);
         QCOMPARE(dm().samples->value(rows - 1, 1), last);
         QVERIFY(dm().monitorConnection.isOpen());
