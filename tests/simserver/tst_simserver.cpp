@@ -361,22 +361,8 @@ void TestSimServer::attentionCancelsADelayedAnswer()
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QVERIFY(q.prepare(QStringLiteral("WAITFOR DELAY '00:01'")));
-    const auto hstmt = static_cast<SQLHSTMT>(q.result()->handle().value<void*>());
-    QVERIFY(hstmt);
     m_server->clearLog();
-    SimServer* server = m_server.get();
-    std::thread canceller([server, hstmt] {
-        auto arrived = [server] {
-            const QList<SimRequest> requests = server->requests();
-            return !requests.isEmpty() && requests.last().text.contains(QStringLiteral("WAITFOR"));
-        };
-        for (int i = 0; i < 1000 && !arrived(); ++i)
-            QThread::msleep(10);
-        SQLCancel(hstmt);
-    });
-    const bool ok = q.exec();
-    canceller.join();
-    QVERIFY(!ok);
+    QVERIFY(execCancelledOnArrival(q, *m_server, QStringLiteral("WAITFOR")));
     QSqlQuery after = run(QStringLiteral("SELECT 1"));
     QVERIFY2(after.isActive(), qPrintable(after.lastError().text()));
 }

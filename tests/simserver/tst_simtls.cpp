@@ -1,3 +1,4 @@
+#include "odbcclient.h"
 #include "simserver/simserver.h"
 #include "simserver/tlschannel.h"
 
@@ -250,20 +251,7 @@ void TestSimTls::cancelInsideTls()
     QSqlQuery q(db);
     q.setForwardOnly(true);
     QVERIFY(q.prepare(QStringLiteral("WAITFOR DELAY '00:01'")));
-    const auto hstmt = static_cast<SQLHSTMT>(q.result()->handle().value<void*>());
-    QVERIFY(hstmt);
-    std::thread canceller([&sim, hstmt] {
-        auto arrived = [&sim] {
-            const QList<SimRequest> requests = sim.requests();
-            return !requests.isEmpty() && requests.last().text.contains(u"WAITFOR");
-        };
-        for (int i = 0; i < 1000 && !arrived(); ++i)
-            QThread::msleep(10);
-        SQLCancel(hstmt);
-    });
-    const bool ok = q.exec();
-    canceller.join();
-    QVERIFY(!ok);
+    QVERIFY(execCancelledOnArrival(q, sim, QStringLiteral("WAITFOR")));
     QSqlQuery after(db);
     after.setForwardOnly(true);
     QVERIFY2(after.exec(ProbeQuery) && after.next(), qPrintable(after.lastError().text()));

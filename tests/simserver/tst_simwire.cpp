@@ -156,20 +156,7 @@ void TestSimWire::cancelledRequestsRowsNeverReachTheNext()
         // Prepared, so that the statement handle exists before the call blocks (Qt would
         // take a marker's ":name" for a placeholder, so the text holds none).
         QVERIFY(q.prepare(QStringLiteral("SELECT held_col FROM held")));
-        const auto hstmt = static_cast<SQLHSTMT>(q.result()->handle().value<void*>());
-        SimServer* server = m_server.get();
-        std::thread canceller([server, hstmt] {
-            auto arrived = [server] {
-                const QList<SimRequest> requests = server->requests();
-                return !requests.isEmpty() && requests.last().text.contains(u"FROM held");
-            };
-            for (int i = 0; i < 1000 && !arrived(); ++i)
-                QThread::msleep(10);
-            SQLCancel(hstmt);
-        });
-        const bool ok = q.exec();
-        canceller.join();
-        QVERIFY(!ok);
+        QVERIFY(execCancelledOnArrival(q, *m_server, QStringLiteral("FROM held")));
         QSqlQuery next(db);
         next.setForwardOnly(true);
         QVERIFY2(next.exec(QStringLiteral("-- tolvane:second")), qPrintable(next.lastError().text()));
