@@ -158,6 +158,12 @@ void bindRange(Statement& s, const QString& instance, const QDate& from, const Q
     s.bind(":sqlinstance", instance);
 }
 
+void bindGrouping(Statement& s, const AverageGrouping& grouping)
+{
+    s.bind(":avgby", grouping.avgBy);
+    s.bind(":hms", qlonglong(grouping.hms));
+}
+
 } // namespace
 
 const QList<AverageGrouping>& averageGroupings()
@@ -224,9 +230,53 @@ HistoryResult averageQuery(const QSqlDatabase& db, const QString& instance, cons
 {
     Statement s(handleOf(db), averageQuerySql(access));
     bindRange(s, instance, from, until);
-    s.bind(":avgby", grouping.avgBy);
-    s.bind(":hms", qlonglong(grouping.hms));
+    bindGrouping(s, grouping);
     return s.rows();
+}
+
+std::optional<HistoryRollup::Grain> rollupGrain(const AverageGrouping& grouping)
+{
+    using HistoryRollup::Grain;
+    static const QStringList hourly{QStringLiteral("%Y"), QStringLiteral("%m"), QStringLiteral("%W"),
+                                    QStringLiteral("%d"), QStringLiteral("%H")};
+    if (grouping.avgBy == QLatin1String("%M"))
+        return Grain::Minute;
+    if (hourly.contains(grouping.avgBy))
+        return Grain::Hour;
+    return std::nullopt;
+}
+
+QString rollupAverageQuerySql(HistoryRollup::Grain grain)
+{
+    QStringList averages;
+    for (const char* name : kAveraged) {
+        const QString column = QLatin1String(name);
+        averages << QStringLiteral("CAST(SUM(%1) AS REAL) / SUM(%2) AS \"AVG(%3)\"")
+                        .arg(HistoryRollup::sumColumn(column), HistoryRollup::countColumn(column), column);
+    }
+    return QStringLiteral("SELECT MIN(first_time) AS collection_time, %1 FROM %2 "
+                          "WHERE period >= :dStartDate AND period < :dEndDate AND SQLInstance = :sqlinstance "
+                          "GROUP BY strftime(:avgby, period)/:hms ORDER BY collection_time")
+        .arg(averages.join(QLatin1String(", ")), HistoryRollup::tableName(grain));
+}
+
+HistoryResult rollupAverageQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                                 const QDate& until, const AverageGrouping& grouping,
+                                 HistoryRollup::Grain grain)
+{
+    Statement s(handleOf(db), rollupAverageQuerySql(grain));
+    bindRange(s, instance, from, until);
+    bindGrouping(s, grouping);
+    return s.rows();
+}
+
+HistoryResult summaryQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                           const QDate& until, const AverageGrouping& grouping)
+{
+    const std::optional<HistoryRollup::Grain> grain = rollupGrain(grouping);
+    if (grain && HistoryRollup::state(db).complete())
+        return rollupAverageQuery(db, instance, from, until, grouping, *grain);
+    return averageQuery(db, instance, from, until, grouping);
 }
 
 } // namespace HistoryQueries
