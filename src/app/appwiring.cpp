@@ -15,6 +15,7 @@
 #include "app/startupsequence.h"
 #include "export/exporter.h"
 #include "history/historywriter.h"
+#include "history/rollupbuilder.h"
 #include "sampling/memtable.h"
 #include "settings/logerror.h"
 #include "settings/settings.h"
@@ -54,6 +55,9 @@ AppWiring::AppWiring()
     main->pages()->setPageContent(MainPages::Host::DailyHistory, m_history->daily());
     main->pages()->setPageContent(MainPages::Host::SummaryHistory, m_history->summary());
     connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { LogError(message); });
+    connect(m_dm->rollupBuilder, &RollupBuilder::progress, main, &MainWindow::showHistoryBuild);
+    connect(m_dm->rollupBuilder, &RollupBuilder::finished, main, [main] { main->showHistoryBuild(-1); });
+    connect(m_dm->rollupBuilder, &RollupBuilder::failed, main, [main] { main->showHistoryBuild(-1); });
     connect(m_startup, &StartupSequence::resetHistoryDates, m_history, [this] { m_history->resetDates(); });
     connect(m_startup, &StartupSequence::defaultVerticalPosition, this, &AppWiring::resetSplitters);
     connect(m_startup, &StartupSequence::settingsLoaded, m_cycle, &SamplingCycle::applyRefreshInterval);

@@ -75,24 +75,25 @@ public:
 private:
     void step()
     {
+        HistoryRollup::BuildState s;
         try {
-            const QSqlDatabase db = QSqlDatabase::database(m_name, false);
             QElapsedTimer clock;
             clock.start();
-            const HistoryRollup::BuildState s = HistoryRollup::buildStep(db, m_rows);
+            s = HistoryRollup::buildStep(QSqlDatabase::database(m_name, false), m_rows);
             // Aim the next step at StepMs, from what this one took.
             const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
             m_rows = std::clamp(m_rows * StepMs / ms, kMinStepRows, std::min(kMaxStepRows, m_rows * 4));
-            if (s.complete()) {
-                closeConnection();
-                m_report(m_generation, Finished, 1.0, {});
-                return;
-            }
-            m_report(m_generation, Progress, s.share(), {});
-            m_timer->start();
         } catch (const TolvaneError& e) {
             fail(e.message());
+            return;
         }
+        if (s.complete()) {
+            closeConnection();
+            m_report(m_generation, Finished, 1.0, {});
+            return;
+        }
+        m_report(m_generation, Progress, s.share(), {});
+        m_timer->start();
     }
 
     void fail(const QString& message)

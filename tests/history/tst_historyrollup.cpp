@@ -2,10 +2,13 @@
 #include "history/historyrollup.h"
 #include "history/historyschema.h"
 #include "history/historystore.h"
+#include "history/historywriter.h"
+#include "history/rollupbuilder.h"
 #include "historytestdata.h"
 #include "settings/tolvaneerror.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -337,6 +340,78 @@ private Q_SLOTS:
             HistoryQueries::summaryQuery(h.store->database(), kInstanceA, day, day.addDays(1),
                                          HistoryQueries::grouping(QStringLiteral("%d - by Day")));
         QCOMPARE(r.rows.size(), 1);
+    }
+
+    // The background build of an older file, while the writer goes on adding samples on
+    // its own thread: every sample is counted once, and the progress climbs to the end.
+    void builderCompletesWhileSamplesAreWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tolvane.db"));
+        const QDateTime start = at("2025-03-30 22:00:00.000");
+        constexpr int Older = 20000;
+        {
+            HistoryStore store(path);
+            store.openOrCreate();
+            RawDb raw(path);
+            QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(HistoryRollup::Trigger))));
+            QList<QVariantList> rows;
+            for (int i = 0; i < Older; ++i)
+                rows << sampleRow(i % 2 ? kInstanceA : kInstanceB, start.addSecs(i), i % 97);
+            writeRows(store, rows);
+        }
+        HistoryStore store(path);
+        store.openOrCreate();
+        QVERIFY(!HistoryRollup::state(store.database()).complete());
+
+        HistoryWriter writer;
+        writer.setPath(path);
+        RollupBuilder builder;
+        QSignalSpy progress(&builder, &RollupBuilder::progress);
+        QSignalSpy finished(&builder, &RollupBuilder::finished);
+        QSignalSpy failed(&builder, &RollupBuilder::failed);
+        builder.start(path);
+        QVERIFY(builder.isRunning());
+        int written = 0;
+        while (!finished.wait(2) && failed.isEmpty() && written < 5000) {
+            writer.append(sampleRow(kInstanceA, start.addSecs(Older + written), 500));
+            ++written;
+        }
+        QVERIFY(written > 0);
+        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+        QVERIFY(!builder.isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(writer.pendingCount(), 0, 10000);
+        QVERIFY(progress.size() >= 2);
+        double last = 0;
+        for (const QList<QVariant>& p : progress) {
+            QVERIFY(p[0].toDouble() >= last);
+            last = p[0].toDouble();
+        }
+        QVERIFY(last < 1);
+
+        const QSqlDatabase db = store.database();
+        QVERIFY(HistoryRollup::state(db).complete());
+        RawDb raw(path);
+        const int all = raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt();
+        QCOMPARE(all, Older + written);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT SUM(samples) FROM SQLPerfHourTbl")).toInt(), all);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT SUM(samples) FROM SQLPerfMinuteTbl")).toInt(), all);
+        for (const QString& entry : {QStringLiteral("%H - by Hour"), QStringLiteral("%M - by 1 minute")}) {
+            const AverageGrouping g = HistoryQueries::grouping(entry);
+            const QDate from(2025, 3, 30);
+            const HistoryResult rawResult =
+                HistoryQueries::averageQuery(db, kInstanceA, from, from.addDays(3), g);
+            compareResults(rawResult,
+                           HistoryQueries::rollupAverageQuery(db, kInstanceA, from, from.addDays(3), g,
+                                                              *HistoryQueries::rollupGrain(g)),
+                           entry);
+        }
+
+        // A file that needs no build finishes at once.
+        builder.start(path);
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.size(), 2);
     }
 
     void everyListedGroupingHasARollup()
