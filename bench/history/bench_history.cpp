@@ -162,15 +162,15 @@ qint64 scalar(const QSqlDatabase& db, const QString& sql)
 // shapes or times differ.
 double difference(const HistoryResult& a, const HistoryResult& b)
 {
-    if (a.columns != b.columns || a.rows.size() != b.rows.size())
+    if (a.columns != b.columns || a.rowCount() != b.rowCount())
         return INFINITY;
     double worst = 0;
-    for (qsizetype r = 0; r < a.rows.size(); ++r) {
-        if (a.rows[r][0] != b.rows[r][0])
+    for (qsizetype r = 0; r < a.rowCount(); ++r) {
+        if (a.value(r, 0) != b.value(r, 0))
             return INFINITY;
         for (qsizetype c = 1; c < a.columns.size(); ++c) {
-            const QVariant& x = a.rows[r][c];
-            const QVariant& y = b.rows[r][c];
+            const QVariant& x = a.value(r, c);
+            const QVariant& y = b.value(r, c);
             if (x.isNull() != y.isNull())
                 return INFINITY;
             if (x.isNull())
@@ -384,7 +384,7 @@ int main(int argc, char** argv)
             daily = HistoryQueries::dailyQuery(db, instance, day, day.addDays(1));
         });
         std::printf("%-44s | %9.1f %8.1f | %6lld\n", "result rows built", built.median, built.best,
-                    qlonglong(daily.rows.size()));
+                    qlonglong(daily.rowCount()));
 
         HistoryQueryWorker worker;
         QEventLoop loop;
@@ -393,7 +393,7 @@ int main(int argc, char** argv)
             loop.quit();
         });
         QObject::connect(&worker, &HistoryQueryWorker::finished, &loop, [&](const HistoryResult& r) {
-            rows = r.rows.size();
+            rows = r.rowCount();
             loop.quit();
         });
         const Timing viaWorker = timeOne(o.runs, [&] {

@@ -93,19 +93,19 @@ bool close(const QVariant& a, const QVariant& b)
 void compareResults(const HistoryResult& raw, const HistoryResult& rolled, const QString& what)
 {
     QCOMPARE(rolled.columns, raw.columns);
-    if (rolled.rows.size() != raw.rows.size())
+    if (rolled.rowCount() != raw.rowCount())
         QFAIL(qPrintable(
-            QStringLiteral("%1: %2 groups, raw %3").arg(what).arg(rolled.rows.size()).arg(raw.rows.size())));
-    for (qsizetype r = 0; r < raw.rows.size(); ++r) {
-        QCOMPARE(rolled.rows[r][0].toString(), raw.rows[r][0].toString());
+            QStringLiteral("%1: %2 groups, raw %3").arg(what).arg(rolled.rowCount()).arg(raw.rowCount())));
+    for (qsizetype r = 0; r < raw.rowCount(); ++r) {
+        QCOMPARE(rolled.value(r, 0).toString(), raw.value(r, 0).toString());
         for (qsizetype c = 1; c < raw.columns.size(); ++c)
-            if (!close(raw.rows[r][c], rolled.rows[r][c]))
+            if (!close(raw.value(r, c), rolled.value(r, c)))
                 QFAIL(qPrintable(QStringLiteral("%1, row %2 (%3), %4: rollup %5, raw %6")
                                      .arg(what)
                                      .arg(r)
-                                     .arg(raw.rows[r][0].toString(), raw.columns[c])
-                                     .arg(rolled.rows[r][c].toDouble(), 0, 'g', 17)
-                                     .arg(raw.rows[r][c].toDouble(), 0, 'g', 17)));
+                                     .arg(raw.value(r, 0).toString(), raw.columns[c])
+                                     .arg(rolled.value(r, c).toDouble(), 0, 'g', 17)
+                                     .arg(raw.value(r, c).toDouble(), 0, 'g', 17)));
     }
 }
 
@@ -248,7 +248,7 @@ private Q_SLOTS:
                                    what);
                     if (QTest::currentTestFailed())
                         return;
-                    groups += int(raw.rows.size());
+                    groups += int(raw.rowCount());
                 }
             }
         }
@@ -283,22 +283,24 @@ private Q_SLOTS:
         const HistoryResult raw = HistoryQueries::averageQuery(db, kInstanceA, day, day.addDays(1), byHour);
         const HistoryResult partial =
             HistoryQueries::rollupAverageQuery(db, kInstanceA, day, day.addDays(1), byHour, Grain::Hour);
-        QCOMPARE(raw.rows.size(), 2);
-        QCOMPARE(partial.rows.size(), 1); // only the sample written since the rollups exist
-        QCOMPARE(HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour).rows, raw.rows);
+        QCOMPARE(raw.rowCount(), 2);
+        QCOMPARE(partial.rowCount(), 1); // only the sample written since the rollups exist
+        QCOMPARE(HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour).toRows(),
+                 raw.toRows());
 
         const HistoryRollup::BuildState half = HistoryRollup::buildStep(db, 15);
         QCOMPARE(half.builtThrough, 15);
         QCOMPARE(half.buildUntil, 30);
         QCOMPARE(half.share(), 0.5);
-        QCOMPARE(HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour).rows, raw.rows);
+        QCOMPARE(HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour).toRows(),
+                 raw.toRows());
         QVERIFY(HistoryRollup::buildStep(db, 15).complete());
         // Built: the rollups give the raw averages (14.5 for 10:xx, 1000 for 11:00).
         const HistoryResult built = HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour);
         compareResults(raw, built, QStringLiteral("built"));
         const int cpu = built.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
-        QCOMPARE(built.rows[0][cpu].toDouble(), 14.5);
-        QCOMPARE(built.rows[1][cpu].toDouble(), 1000.0);
+        QCOMPARE(built.value(0, cpu).toDouble(), 14.5);
+        QCOMPARE(built.value(1, cpu).toDouble(), 1000.0);
     }
 
     // A file missing one rollup object gets all of them again, built from the raw rows.
@@ -339,7 +341,7 @@ private Q_SLOTS:
         const HistoryResult r =
             HistoryQueries::summaryQuery(h.store->database(), kInstanceA, day, day.addDays(1),
                                          HistoryQueries::grouping(QStringLiteral("%d - by Day")));
-        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.rowCount(), 1);
     }
 
     // The background build of an older file, while the writer goes on adding samples on
