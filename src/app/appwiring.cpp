@@ -55,6 +55,16 @@ AppWiring::AppWiring()
     main->pages()->setPageContent(MainPages::Host::DailyHistory, m_history->daily());
     main->pages()->setPageContent(MainPages::Host::SummaryHistory, m_history->summary());
     connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { LogError(message); });
+    connect(m_settings.get(), &Settings::historyKeepDaysChanged, this, [this](int days) {
+        m_dm->historyWriter->setRetentionDays(days);
+        m_setting->setHistoryKeepDays(days);
+    });
+    connect(m_setting, &SettingsDialog::historyRetentionSaved, this, [this](int days) {
+        if (days == m_settings->historyKeepDays())
+            return;
+        m_settings->setHistoryKeepDays(days);
+        runGuarded([this] { m_main->saveSettings(); });
+    });
     connect(m_dm->rollupBuilder, &RollupBuilder::progress, main, &MainWindow::showHistoryBuild);
     connect(m_dm->rollupBuilder, &RollupBuilder::finished, main, [main] { main->showHistoryBuild(-1); });
     connect(m_dm->rollupBuilder, &RollupBuilder::failed, main, [main] { main->showHistoryBuild(-1); });
