@@ -1,6 +1,7 @@
 #include "app/appwiring.h"
 
 #include "app/activitycontroller.h"
+#include "app/compacthistorydialog.h"
 #include "app/connectiondialog.h"
 #include "app/connectsequence.h"
 #include "app/databasecontroller.h"
@@ -14,6 +15,7 @@
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
 #include "export/exporter.h"
+#include "history/historystore.h"
 #include "history/historywriter.h"
 #include "history/rollupbuilder.h"
 #include "sampling/memtable.h"
@@ -64,6 +66,17 @@ AppWiring::AppWiring()
             return;
         m_settings->setHistoryKeepDays(days);
         runGuarded([this] { m_main->saveSettings(); });
+    });
+    connect(m_setting, &SettingsDialog::compactHistoryRequested, this, [this] {
+        if (!m_dm->historyStore->isOpen())
+            return;
+        auto* dialog = new CompactHistoryDialog(m_dm->historyStore->path(), m_dm->historyWriter, m_setting);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &CompactHistoryDialog::compactionEnded, this, [](const QString& error) {
+            if (!error.isEmpty())
+                LogError(error);
+        });
+        dialog->open();
     });
     connect(m_dm->rollupBuilder, &RollupBuilder::progress, main, &MainWindow::showHistoryBuild);
     connect(m_dm->rollupBuilder, &RollupBuilder::finished, main, [main] { main->showHistoryBuild(-1); });

@@ -91,6 +91,25 @@ public:
         }
     }
 
+    // An empty text on success.
+    QString compact()
+    {
+        if (m_path.isEmpty())
+            return QStringLiteral("The history file is not open");
+        if (!m_insert) {
+            const QString error = openConnection();
+            if (!error.isEmpty())
+                return error;
+        }
+        m_insert->finish();
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        // The rewritten pages pass through the log; the checkpoint puts them into the
+        // file and gives the log's room back.
+        if (!q.exec(QStringLiteral("VACUUM")) || !q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            return fileName() + messageOf(q.lastError());
+        return {};
+    }
+
     Outcome write(const QVariantList& row)
     {
         Outcome out;
@@ -260,6 +279,18 @@ void HistoryWriter::setConnectionPragma(const QString& pragma)
 {
     QMetaObject::invokeMethod(
         m_runner, [runner = m_runner, pragma] { runner->setPragma(pragma); }, Qt::QueuedConnection);
+}
+
+void HistoryWriter::compact()
+{
+    QMetaObject::invokeMethod(
+        m_runner,
+        [runner = m_runner, writer = this] {
+            const QString error = runner->compact();
+            QMetaObject::invokeMethod(
+                writer, [writer, error] { Q_EMIT writer->compacted(error); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void HistoryWriter::setHoldCapacity(int samples)

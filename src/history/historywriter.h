@@ -47,6 +47,10 @@ public:
     // Raw samples older than this many days are removed (0 keeps them all), in short
     // batches between the writes, in one pass a day. The rollups keep them summed.
     void setRetentionDays(int days);
+    // Rewrites the file without its free pages (SQLite's VACUUM), on the writer's thread:
+    // samples appended meanwhile wait in the queue and are written after it, in order.
+    // Never started by the writer itself. compacted() follows.
+    void compact();
     // Samples queued and not yet written (or failed).
     int pendingCount() const { return m_pending; }
     // Samples that could not be written yet and are kept in memory.
@@ -68,6 +72,8 @@ Q_SIGNALS:
     // before the cut-off time; emitted only when it removed any.
     void purged(qint64 samples, const QString& cutoff);
     void purgeFailed(const QString& message);
+    // A compaction has ended; error is empty on success.
+    void compacted(const QString& error);
 
 public:
     // What one write did, reported from the writer's thread.
