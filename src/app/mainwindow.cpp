@@ -386,11 +386,13 @@ void MainWindow::buildHistoryBuildBar(QStatusBar* bar)
     m_historyBuildBar = new QProgressBar(this);
     m_historyBuildBar->setObjectName(QStringLiteral("StatusHistoryBuild"));
     m_historyBuildBar->setRange(0, 1000);
-    m_historyBuildBar->setFormat(QStringLiteral("Building history summaries: %p%"));
+    m_historyBuildBar->setFormat(QStringLiteral("Building summaries %p%"));
     m_historyBuildBar->setToolTip(
         QStringLiteral("The history file is given its per-minute and per-hour summaries once; until they are "
                        "complete, the Summary page reads the samples themselves"));
-    m_historyBuildBar->setMaximumWidth(260);
+    // Wide enough for its text on one line: the bar shows for a few minutes at most.
+    m_historyBuildBar->setFixedWidth(
+        m_historyBuildBar->fontMetrics().horizontalAdvance(QStringLiteral("Building summaries 100%")) + 24);
     m_historyBuildBar->hide();
     bar->addPermanentWidget(m_historyBuildBar);
 }
