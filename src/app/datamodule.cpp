@@ -46,10 +46,10 @@ DataModule::DataModule(QObject* parent)
         historyWriter->setPath(QString());
     });
     connect(historyWriter, &HistoryWriter::purged, this, [](qint64 samples, const QString& cutoff) {
-        LogError(QStringLiteral("History: removed %1 samples stored before %2; their per-minute and per-hour "
-                                "summaries remain.")
-                     .arg(samples)
-                     .arg(cutoff));
+        LogInfo(QStringLiteral("History: removed %1 samples stored before %2; their per-minute and per-hour "
+                               "summaries remain.")
+                    .arg(samples)
+                    .arg(cutoff));
     });
     connect(historyWriter, &HistoryWriter::purgeFailed, this,
             [](const QString& message) { LogError(message); });
