@@ -1,337 +1,421 @@
-// Times the history queries over a long history, with and without the
-// (SQLInstance, collection_time) index: the daily query for one day and the summary
-// "%H - by Hour" over 30 days, on 90 days of 5-second samples of two instances, with the
-// file in the system's page cache (warm) and evicted from it before each run (cold).
-// "Without the index" is the same statement told to read the whole table (NOT INDEXED),
-// which gives the plan of a file that has no index, on the same connection.
-//
-// The daily query is timed three ways: the statement run to its end (SQLite finds the
-// day's rows and computes each with all 71 values: the query's own time), then with every
-// value also read out through SQLite's C API, then with the grid's values built as the
-// page builds them. The last two add the same per-value work to the scan and the index.
-//
-//   bench_history [file [days]]   (default /tmp/tolvane-history-bench.db, 90 days; the file
-//                                  is built once, then reused)
+// Times the history over a year of 5-second samples of two instances, side by side in
+// one run:
+//   - the summary over 30 and over 365 days, read from the rollups and by the raw
+//     statement over SQLPerfTbl (through the index), in turns, warm cache;
+//   - the daily page's result for one day of 17,280 samples: the statement alone, the
+//     result built column by column as the page now receives it, and built as QVariant
+//     rows for comparison, then on the worker thread as the page runs it;
+//   - the cost of writing one sample with the rollups and without them (their trigger
+//     dropped), committed one by one as the program writes, and inside one transaction
+//     (the work without the disk's sync);
+//   - the file's size per instance-year, raw rows and rollups apart;
+//   - building the rollups of the file as an older file without them gets them.
+// The last two lines are for scripts:
+//   summary30 rollup_ms=<median> raw_ms=<median>
+//   summary365 rollup_ms=<median> raw_ms=<median>
 
 #include "history/historyqueries.h"
 #include "history/historyqueryworker.h"
+#include "history/historyrollup.h"
 #include "history/historyschema.h"
 #include "history/historystore.h"
 #include "historygenerator.h"
+#include "sampling/sampleschema.h"
 #include "settings/tolvaneerror.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// The median run and the fastest. On a shared virtual machine other work only ever adds
-// time (to the CPU time as well: a stolen slice counts as the process's), so the fastest
-// run is the closest to the query's own cost; the median shows what a user meets.
-struct Timing {
-    double ms = 0;
-    double bestMs = 0;
-    qsizetype rows = 0;
+constexpr char kUsage[] =
+    "Usage: bench_history [--days N] [--runs N] [FILE]\n"
+    "\n"
+    "Times the history's summaries (rollups against the raw statement, over 30 and 365\n"
+    "days), the daily result of one day, the cost of writing a sample with and without\n"
+    "the rollups, and the file's size per instance-year.\n"
+    "\n"
+    "  FILE       the history to measure; built when missing (two instances, 5-second\n"
+    "             samples), then reused. Default: /tmp/tolvane-history-bench-year.db\n"
+    "  --days N   days of history to build (at least 366; default 370)\n"
+    "  --runs N   timed runs of each query (default 5); the median is reported\n"
+    "  --help     this text\n"
+    "\n"
+    "The output ends with two lines for scripts:\n"
+    "  summary30 rollup_ms=<median> raw_ms=<median>\n"
+    "  summary365 rollup_ms=<median> raw_ms=<median>\n";
+
+struct Options {
+    QString path = QStringLiteral("/tmp/tolvane-history-bench-year.db");
+    int days = 370;
+    int runs = 5;
 };
 
-enum class Cache { Warm, Cold };
-
-// Drops the file's pages from the system's page cache, as after a restart or after days
-// of sampling that read nothing back: what a look at an older day usually meets.
-// A child process does it: closing a descriptor of the file here would release the locks
-// SQLite holds on it, which belong to the whole process.
-void evict(const QString& path)
+// False after printing why, when the arguments are not usable; exits after --help.
+bool parse(const QStringList& args, Options& o)
 {
-    const QByteArray files[] = {QFile::encodeName(path), QFile::encodeName(path + QLatin1String("-wal"))};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        for (const QByteArray& file : files) {
-            const int fd = ::open(file.constData(), O_RDONLY);
-            if (fd < 0)
-                continue;
-            ::fdatasync(fd);
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close(fd);
+    bool havePath = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
         }
-        ::_exit(0);
+        if (a == QLatin1String("--days") || a == QLatin1String("--runs")) {
+            bool ok = false;
+            const int n = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || n <= 0) {
+                std::fprintf(stderr, "bench_history: %s needs a positive number\n", qPrintable(a));
+                return false;
+            }
+            (a == QLatin1String("--days") ? o.days : o.runs) = n;
+            ++i;
+            continue;
+        }
+        if (a.startsWith(QLatin1Char('-')) || havePath) {
+            std::fprintf(stderr, "bench_history: unexpected argument %s\n\n%s", qPrintable(a), kUsage);
+            return false;
+        }
+        o.path = a;
+        havePath = true;
     }
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
+    if (o.days < 366) {
+        std::fprintf(stderr, "bench_history: --days must be at least 366 for the 365-day summary\n");
+        return false;
+    }
+    return true;
 }
 
-Timing summarize(QList<double> times, qsizetype rows)
+struct Timing {
+    double median = 0;
+    double best = 0;
+};
+
+Timing summarize(QList<double> times)
 {
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.first(), rows};
+    return {times[times.size() / 2], times.first()};
 }
 
-using Run = std::function<qsizetype(HistoryResult&)>;
-
-// A run returns its row count and leaves its result in the given place, so that the
-// clock stops before the result is freed.
-double timeOne(const Run& run, qsizetype& rows)
+double elapsedMs(const std::function<void()>& run)
 {
-    HistoryResult result;
     QElapsedTimer clock;
     clock.start();
-    rows = run(result);
+    run();
     return clock.nsecsElapsed() / 1e6;
 }
 
-// One run alone, timed a few times. Warm: after two untimed runs that fill the page
-// caches. Cold: the file is evicted before every run.
-Timing measure(Cache cache, const QString& path, int runs, const Run& run)
+// Two ways to the same answer in turns, so that both meet the same state of a shared
+// machine, in alternating order, after one untimed run each.
+std::pair<Timing, Timing> timePair(int runs, const std::function<void()>& a, const std::function<void()>& b)
 {
-    qsizetype rows = 0;
-    for (int i = 0; cache == Cache::Warm && i < 2; ++i)
-        timeOne(run, rows);
+    a();
+    b();
+    QList<double> ta;
+    QList<double> tb;
+    for (int i = 0; i < 2 * runs; ++i) {
+        const bool aNow = (i % 2 == 0) == (i / 2 % 2 == 0);
+        (aNow ? ta : tb) << elapsedMs(aNow ? a : b);
+    }
+    return {summarize(ta), summarize(tb)};
+}
+
+Timing timeOne(int runs, const std::function<void()>& run)
+{
+    run();
     QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (cache == Cache::Cold)
-            evict(path);
-        times << timeOne(run, rows);
-    }
-    return summarize(times, rows);
+    for (int i = 0; i < runs; ++i)
+        times << elapsedMs(run);
+    return summarize(times);
 }
 
-// The scan and the index in turns on one connection, so that both meet the same state of
-// a shared machine (whose speed here drifts by a third from one minute to the next), and
-// in alternating order, so that neither always follows the other.
-std::pair<Timing, Timing> measurePair(Cache cache, const QString& path, int pairs, const Run& scan,
-                                      const Run& index)
+void check(bool ok, const QSqlQuery& q)
 {
-    qsizetype scanRows = 0;
-    qsizetype indexRows = 0;
-    for (int i = 0; cache == Cache::Warm && i < 2; ++i) {
-        timeOne(scan, scanRows);
-        timeOne(index, indexRows);
-    }
-    QList<double> scanTimes;
-    QList<double> indexTimes;
-    for (int i = 0; i < 2 * pairs; ++i) {
-        const bool scanNow = (i % 2 == 0) == (i / 2 % 2 == 0);
-        if (cache == Cache::Cold)
-            evict(path);
-        if (scanNow)
-            scanTimes << timeOne(scan, scanRows);
-        else
-            indexTimes << timeOne(index, indexRows);
-    }
-    return {summarize(scanTimes, scanRows), summarize(indexTimes, indexRows)};
+    if (!ok)
+        throw TolvaneError(q.lastError().text());
 }
 
-// What is done with each row that SQLite yields.
-enum class Read {
-    Nothing, // the statement run to its end: SQLite computes every row with all its values
-    Values,  // and every value also read out through the C API
-};
+qint64 scalar(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    check(q.exec(sql), q);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
 
-// The daily statement as SQLite alone runs it, nothing built from its rows.
-qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& from, const QDate& until,
-                   Read read, HistoryQueries::Access access)
+// The largest relative difference between two summary results; infinity when their
+// shapes or times differ.
+double difference(const HistoryResult& a, const HistoryResult& b)
+{
+    if (a.columns != b.columns || a.rowCount() != b.rowCount())
+        return INFINITY;
+    double worst = 0;
+    for (qsizetype r = 0; r < a.rowCount(); ++r) {
+        if (a.value(r, 0) != b.value(r, 0))
+            return INFINITY;
+        for (qsizetype c = 1; c < a.columns.size(); ++c) {
+            const QVariant& x = a.value(r, c);
+            const QVariant& y = b.value(r, c);
+            if (x.isNull() != y.isNull())
+                return INFINITY;
+            if (x.isNull())
+                continue;
+            const double scale = std::max(std::fabs(x.toDouble()), std::fabs(y.toDouble()));
+            if (scale > 0)
+                worst = std::max(worst, std::fabs(x.toDouble() - y.toDouble()) / scale);
+        }
+    }
+    return worst;
+}
+
+// The file built once: raw rows first, as an older program wrote them, then the rollups
+// as this one adds them when it opens such a file.
+void buildHistory(const Options& o, const HistoryGenerator::Options& g)
+{
+    if (!QFileInfo::exists(o.path)) {
+        std::printf("Building %s: %d days of %d-second samples for %lld instances\n", qPrintable(o.path),
+                    g.days, g.intervalSeconds, qlonglong(g.instances.size()));
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 rows = HistoryGenerator::generate(o.path, g);
+        std::printf("  %lld rows in %.1f s\n", qlonglong(rows), clock.elapsed() / 1000.0);
+    }
+    HistoryStore store(o.path);
+    QElapsedTimer clock;
+    clock.start();
+    store.openOrCreate();
+    const double openS = clock.elapsed() / 1000.0;
+    const HistoryRollup::BuildState before = HistoryRollup::state(store.database());
+    if (!before.complete()) {
+        clock.restart();
+        HistoryRollup::buildAll(store.database(), 250000);
+        const double s = clock.elapsed() / 1000.0;
+        const qint64 rows = before.buildUntil - before.builtThrough;
+        std::printf("Rollups of an older file built: %lld rows in %.1f s (%.0f rows/s; opening, with the "
+                    "index, %.1f s)\n",
+                    qlonglong(rows), s, rows / std::max(s, 1e-3), openS);
+    }
+    QSqlQuery q(store.database());
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void printSizes(const QSqlDatabase& db, const QString& path, int instances, int days)
+{
+    const double instanceYears = instances * days / 365.0;
+    const double mb = QFileInfo(path).size() / 1048576.0;
+    std::printf("File: %.0f MB, %.0f MB per instance-year", mb, mb / instanceYears);
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral(
+            "SELECT CASE WHEN name LIKE 'SQLPerfMinuteTbl%' OR name LIKE "
+            "'sqlite_autoindex_SQLPerfMinuteTbl%' THEN 'minute rollup' "
+            "WHEN name LIKE 'SQLPerfHourTbl%' OR name LIKE 'sqlite_autoindex_SQLPerfHourTbl%' "
+            "THEN 'hour rollup' WHEN name LIKE 'SQLPerfTbl%' THEN 'raw rows and index' "
+            "ELSE 'other' END AS part, SUM(pgsize) FROM dbstat GROUP BY part ORDER BY 2 DESC"))) {
+        std::printf(":");
+        while (q.next())
+            std::printf("  %s %.0f MB", qPrintable(q.value(0).toString()),
+                        q.value(1).toDouble() / 1048576.0 / instanceYears);
+    }
+    std::printf("\n");
+}
+
+// The daily statement stepped to its end, nothing built from its rows.
+qsizetype stepOnly(const QSqlDatabase& db, const QString& instance, const QDate& day)
 {
     sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = HistoryQueries::dailyQuerySql(access).toUtf8();
+    const QByteArray sql = HistoryQueries::dailyQuerySql().toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
         throw TolvaneError(QString::fromUtf8(sqlite3_errmsg(handle)));
-    const QByteArray start = HistorySchema::storedMidnight(from).toUtf8();
-    const QByteArray end = HistorySchema::storedMidnight(until).toUtf8();
+    const QByteArray start = HistorySchema::storedMidnight(day).toUtf8();
+    const QByteArray end = HistorySchema::storedMidnight(day.addDays(1)).toUtf8();
     const QByteArray name = instance.toUtf8();
-    sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":dStartDate"), start.constData(), -1,
-                      SQLITE_STATIC);
-    sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":dEndDate"), end.constData(), -1,
-                      SQLITE_STATIC);
-    sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":sqlinstance"), name.constData(), -1,
-                      SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 1, start.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, end.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 3, name.constData(), -1, SQLITE_STATIC);
     qsizetype rows = 0;
-    double sum = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    while (sqlite3_step(stmt) == SQLITE_ROW)
         ++rows;
-        for (int i = 0; read == Read::Values && i < columns; ++i) {
-            sqlite3_value* v = sqlite3_column_value(stmt, i);
-            sum += sqlite3_value_type(v) == SQLITE_TEXT ? sqlite3_value_bytes(v) : sqlite3_value_double(v);
-        }
-    }
     sqlite3_finalize(stmt);
-    return sum >= 0 ? rows : -1;
+    return rows;
 }
 
-QString plan(const QSqlDatabase& db, const QString& sql)
+// Per-sample write cost with the rollups' trigger and without it, in blocks taken in
+// turns on one file: committed one by one, and all in one transaction.
+void insertCost(int samples)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-    q.bindValue(QStringLiteral(":dStartDate"), QStringLiteral("2025-02-01 00:00:00"));
-    q.bindValue(QStringLiteral(":dEndDate"), QStringLiteral("2025-02-02 00:00:00"));
-    q.bindValue(QStringLiteral(":sqlinstance"), QStringLiteral("X"));
-    if (sql.contains(QLatin1String(":avgby"))) {
-        q.bindValue(QStringLiteral(":avgby"), QStringLiteral("%H"));
-        q.bindValue(QStringLiteral(":hms"), 1);
+    QTemporaryDir dir(QDir::tempPath() + QLatin1String("/bench-history-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("Tolvane.db"));
+    HistoryStore store(path);
+    store.openOrCreate();
+    const QSqlDatabase db = store.database();
+    const QString trigger = HistoryRollup::createStatements().last();
+    HistoryGenerator::SampleSource source(0, 5);
+    QDateTime t(QDate(2025, 6, 2), QTime(0, 0));
+    QVariantList row(SampleSchema::ColumnCount);
+    const auto next = [&] {
+        t = t.addSecs(5);
+        source.fill(row, QStringLiteral("SQLPROD01\\SALES"), t);
+        return row;
+    };
+    const auto setRollups = [&](bool on) {
+        QSqlQuery q(db);
+        check(q.exec(on ? trigger
+                        : QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(HistoryRollup::Trigger))),
+              q);
+    };
+    // A day of samples first, so the rollup tables are not empty.
+    {
+        QSqlQuery q(db);
+        check(q.exec(QStringLiteral("BEGIN")), q);
+        for (int i = 0; i < 17280; ++i)
+            store.writeSample(next());
+        check(q.exec(QStringLiteral("COMMIT")), q);
     }
-    q.exec();
-    QStringList steps;
-    while (q.next())
-        steps << q.value(3).toString();
-    return steps.join(QLatin1String("; "));
+    constexpr int Block = 250;
+    for (const bool oneTransaction : {false, true}) {
+        QList<double> with;
+        QList<double> without;
+        bool rollups = true;
+        for (int done = 0; done < 2 * samples; done += Block) {
+            QSqlQuery q(db);
+            if (oneTransaction)
+                check(q.exec(QStringLiteral("BEGIN")), q);
+            for (int i = 0; i < Block; ++i) {
+                const QVariantList r = next();
+                (rollups ? with : without) << elapsedMs([&] { store.writeSample(r); });
+            }
+            if (oneTransaction)
+                check(q.exec(QStringLiteral("COMMIT")), q);
+            rollups = !rollups;
+            setRollups(rollups);
+        }
+        const Timing w = summarize(with);
+        const Timing wo = summarize(without);
+        std::printf("%-44s | %9.3f %8.3f | %9.3f %8.3f | %+9.3f\n",
+                    oneTransaction ? "write a sample, in one transaction" : "write a sample, committed each",
+                    w.median, w.best, wo.median, wo.best, w.median - wo.median);
+    }
 }
-
-// A query's timings: scan and index, each with a warm and a cold cache.
-struct Figures {
-    const char* name;
-    std::function<qsizetype(HistoryQueries::Access, HistoryResult&)> run;
-    Timing scan[2];
-    Timing index[2];
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString path =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tolvane-history-bench.db");
-    HistoryGenerator::Options options;
-    if (argc > 2)
-        options.days = std::max(61, QByteArray(argv[2]).toInt());
-    const QString instance = options.instances.first();
-    const QDate day = options.firstDay.addDays(44);
-    const QDate monthFrom = options.firstDay.addDays(30);
+    Options o;
+    if (!parse(app.arguments(), o))
+        return 2;
+    HistoryGenerator::Options g;
+    g.days = o.days;
+    const QString instance = g.instances.first();
+    const QDate yearFrom = g.firstDay;
+    const QDate yearUntil = yearFrom.addDays(365);
+    const QDate monthFrom = yearFrom.addDays(300);
     const QDate monthUntil = monthFrom.addDays(30);
-    const AverageGrouping byHour = HistoryQueries::grouping(QStringLiteral("%H - by Hour"));
+    const QDate day = yearFrom.addDays(303);
 
     try {
-        HistoryStore store(path);
-        if (!QFileInfo::exists(path)) {
-            std::printf("Building %s: %d days of %d-second samples for %lld instances\n", qPrintable(path),
-                        options.days, options.intervalSeconds, qlonglong(options.instances.size()));
-            QElapsedTimer clock;
-            clock.start();
-            const qint64 rows = HistoryGenerator::generate(path, options);
-            std::printf("  %lld rows in %.1f s\n", qlonglong(rows), clock.elapsed() / 1000.0);
-        }
-
-        using HistoryQueries::Access;
-        QList<Figures> figures{
-            {"daily, one day: statement run",
-             [&](Access access, HistoryResult&) {
-                 return stepOnly(store.database(), instance, day, day.addDays(1), Read::Nothing, access);
-             },
-             {},
-             {}},
-            {"daily, one day: every value read out",
-             [&](Access access, HistoryResult&) {
-                 return stepOnly(store.database(), instance, day, day.addDays(1), Read::Values, access);
-             },
-             {},
-             {}},
-            {"daily, one day: result rows built",
-             [&](Access access, HistoryResult& out) {
-                 out = HistoryQueries::dailyQuery(store.database(), instance, day, day.addDays(1), access);
-                 return out.rows.size();
-             },
-             {},
-             {}},
-            {"summary \"%H - by Hour\", 30 days",
-             [&](Access access, HistoryResult& out) {
-                 out = HistoryQueries::averageQuery(store.database(), instance, monthFrom, monthUntil, byHour,
-                                                    access);
-                 return out.rows.size();
-             },
-             {},
-             {}},
-        };
-
-        // The program's own connection, which creates the index when the file lacks it.
-        QElapsedTimer clock;
-        clock.start();
+        buildHistory(o, g);
+        HistoryStore store(o.path);
         store.openOrCreate();
-        {
-            QSqlQuery q(store.database());
-            // The index (if it was just built) goes from the log into the main file.
-            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            q.exec(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl"));
-            const qlonglong rows = q.next() ? q.value(0).toLongLong() : 0;
-            q.exec(QStringLiteral("PRAGMA cache_size"));
-            const qlonglong cacheKb = q.next() ? -q.value(0).toLongLong() : 0;
-            std::printf("History: %s, %lld rows, %.0f MB, opened in %.1f s, page cache %lld KB\n",
-                        qPrintable(path), rows, QFileInfo(path).size() / 1048576.0, clock.elapsed() / 1000.0,
-                        cacheKb);
-        }
-        for (const Access access : {Access::FullScan, Access::Index}) {
-            const char* name = access == Access::Index ? "index" : "scan ";
-            std::printf("  daily plan, %s:   %s\n", name,
-                        qPrintable(plan(store.database(), HistoryQueries::dailyQuerySql(access))));
-            std::printf("  summary plan, %s: %s\n", name,
-                        qPrintable(plan(store.database(), HistoryQueries::averageQuerySql(access))));
-        }
-        std::printf("\n");
-        for (Figures& f : figures)
-            for (const Cache c : {Cache::Warm, Cache::Cold}) {
-                const Run scan = [&](HistoryResult& out) { return f.run(Access::FullScan, out); };
-                const Run index = [&](HistoryResult& out) { return f.run(Access::Index, out); };
-                std::tie(f.scan[int(c)], f.index[int(c)]) = measurePair(c, path, 7, scan, index);
-            }
+        const QSqlDatabase db = store.database();
+        HistoryStore::setCacheSize(db);
+        std::printf("History: %s, %lld rows\n", qPrintable(o.path),
+                    scalar(db, QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")));
+        printSizes(db, o.path, int(g.instances.size()), g.days);
+        std::printf("\n%-44s | %18s | %18s | %9s\n", "wall clock, ms, warm cache", "rollup: median best",
+                    "raw:   median best", "speed-up");
 
-        // The daily query as the page runs it: a connection of its own on a worker thread,
-        // the rows handed back to this thread.
+        double worst = 0;
+        Timing headline[2][2];
+        const QStringList entries{QStringLiteral("%H - by Hour"), QStringLiteral("%d - by Day"),
+                                  QStringLiteral("%M - by 5 minutes")};
+        for (const bool year : {false, true}) {
+            const QDate from = year ? yearFrom : monthFrom;
+            const QDate until = year ? yearUntil : monthUntil;
+            for (const QString& entry : entries) {
+                const AverageGrouping grouping = HistoryQueries::grouping(entry);
+                const HistoryRollup::Grain grain = *HistoryQueries::rollupGrain(grouping);
+                HistoryResult rolled;
+                HistoryResult raw;
+                const auto [r, w] = timePair(
+                    o.runs,
+                    [&] {
+                        rolled =
+                            HistoryQueries::rollupAverageQuery(db, instance, from, until, grouping, grain);
+                    },
+                    [&] { raw = HistoryQueries::averageQuery(db, instance, from, until, grouping); });
+                worst = std::max(worst, difference(rolled, raw));
+                std::printf(
+                    "%-44s | %9.1f %8.1f | %9.1f %8.1f | %8.0fx\n",
+                    qPrintable(QStringLiteral("summary \"%1\", %2 days").arg(entry).arg(year ? 365 : 30)),
+                    r.median, r.best, w.median, w.best, w.median / r.median);
+                if (entry == entries.first()) {
+                    headline[year][0] = r;
+                    headline[year][1] = w;
+                }
+            }
+        }
+
+        std::printf("\n%-44s | %18s | %6s\n", "daily, one day, warm cache", "median best", "rows");
+        qsizetype rows = 0;
+        const Timing stepped = timeOne(o.runs, [&] { rows = stepOnly(db, instance, day); });
+        std::printf("%-44s | %9.1f %8.1f | %6lld\n", "statement run, no values read", stepped.median,
+                    stepped.best, qlonglong(rows));
+        HistoryResult daily;
+        const Timing built = timeOne(o.runs, [&] {
+            daily = HistoryResult();
+            daily = HistoryQueries::dailyQuery(db, instance, day, day.addDays(1));
+        });
+        std::printf("%-44s | %9.1f %8.1f | %6lld\n", "result rows built", built.median, built.best,
+                    qlonglong(daily.rowCount()));
+
         HistoryQueryWorker worker;
         QEventLoop loop;
         QObject::connect(&worker, &HistoryQueryWorker::failed, &loop, [&](const QString& message) {
             std::printf("worker failed: %s\n", qPrintable(message));
             loop.quit();
         });
-        const auto viaWorker = [&](HistoryResult& out) {
-            const QMetaObject::Connection done =
-                QObject::connect(&worker, &HistoryQueryWorker::finished, &loop, [&](const HistoryResult& r) {
-                    out = r;
-                    loop.quit();
-                });
-            worker.start(path, instance, day, day.addDays(1));
+        QObject::connect(&worker, &HistoryQueryWorker::finished, &loop, [&](const HistoryResult& r) {
+            rows = r.rowCount();
+            loop.quit();
+        });
+        const Timing viaWorker = timeOne(o.runs, [&] {
+            worker.start(o.path, instance, day, day.addDays(1));
             loop.exec();
-            QObject::disconnect(done);
-            return out.rows.size();
-        };
-        const Timing workerWarm = measure(Cache::Warm, path, 5, viaWorker);
-        const Timing workerCold = measure(Cache::Cold, path, 5, viaWorker);
+        });
+        std::printf("%-44s | %9.1f %8.1f | %6lld\n", "on the worker thread, handed back", viaWorker.median,
+                    viaWorker.best, qlonglong(rows));
 
-        std::printf("%-38s %-5s | %18s | %18s | %16s | %6s\n", "wall clock, ms", "cache",
-                    "scan:  median best", "index: median best", "ratio: med  best", "rows");
-        bool same = true;
-        for (const Figures& f : figures) {
-            for (int c = 0; c < 2; ++c)
-                std::printf("%-38s %-5s | %9.1f %8.1f | %9.1f %8.1f | %7.1fx %6.1fx | %6lld\n",
-                            c ? "" : f.name, c ? "cold" : "warm", f.scan[c].ms, f.scan[c].bestMs,
-                            f.index[c].ms, f.index[c].bestMs, f.scan[c].ms / f.index[c].ms,
-                            f.scan[c].bestMs / f.index[c].bestMs, qlonglong(f.index[c].rows));
-            same = same && f.scan[0].rows == f.index[0].rows && f.scan[1].rows == f.index[1].rows;
-        }
-        const Timing viaThread[2] = {workerWarm, workerCold};
-        for (int c = 0; c < 2; ++c)
-            std::printf("%-38s %-5s | %18s | %9.1f %8.1f | %16s | %6lld\n",
-                        c ? "" : "daily, one day: on the worker thread", c ? "cold" : "warm", "",
-                        viaThread[c].ms, viaThread[c].bestMs, "", qlonglong(viaThread[c].rows));
-        if (!same || workerWarm.rows != figures[1].index[0].rows) {
-            std::printf("MISMATCH: the scan and the index gave different row counts\n");
+        std::printf("\n%-44s | %18s | %18s | %9s\n", "ms per sample", "rollups: med best",
+                    "without: med best", "added");
+        insertCost(std::max(500, o.runs * 200));
+
+        std::printf("\nLargest relative difference between rollup and raw averages: %.3g\n", worst);
+        std::printf("summary30 rollup_ms=%.1f raw_ms=%.1f\n", headline[0][0].median, headline[0][1].median);
+        std::printf("summary365 rollup_ms=%.1f raw_ms=%.1f\n", headline[1][0].median, headline[1][1].median);
+        if (!(worst <= 1e-9)) {
+            std::fprintf(stderr, "MISMATCH: the rollups and the raw statement disagree\n");
             return 1;
         }
     } catch (const TolvaneError& e) {
-        std::printf("failed: %s\n", qPrintable(e.message()));
+        std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
         return 1;
     }
     return 0;

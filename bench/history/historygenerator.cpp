@@ -89,6 +89,8 @@ bool replicaColumn(int index)
     return index >= SampleSchema::FirstReplicaColumn && index <= SampleSchema::LastReplicaColumn;
 }
 
+} // namespace
+
 class SampleMaker final {
 public:
     SampleMaker(int instanceIndex, int intervalSeconds)
@@ -171,6 +173,21 @@ private:
     int m_blocked = 0;
     double m_pleMinutes = 45;
 };
+
+SampleSource::SampleSource(int instanceIndex, int intervalSeconds)
+    : m_maker(std::make_unique<SampleMaker>(instanceIndex, intervalSeconds))
+{}
+
+SampleSource::~SampleSource() = default;
+
+void SampleSource::fill(QVariantList& row, const QString& instance, const QDateTime& time)
+{
+    row[SampleSchema::SQLInstance] = instance;
+    row[SampleSchema::CollectionTime] = HistorySchema::storedTime(time);
+    m_maker->fill(row, time);
+}
+
+namespace {
 
 void check(bool ok, const QSqlQuery& q)
 {

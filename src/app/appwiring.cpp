@@ -1,6 +1,7 @@
 #include "app/appwiring.h"
 
 #include "app/activitycontroller.h"
+#include "app/compacthistorydialog.h"
 #include "app/connectiondialog.h"
 #include "app/connectsequence.h"
 #include "app/databasecontroller.h"
@@ -14,7 +15,9 @@
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
 #include "export/exporter.h"
+#include "history/historystore.h"
 #include "history/historywriter.h"
+#include "history/rollupbuilder.h"
 #include "sampling/memtable.h"
 #include "settings/logerror.h"
 #include "settings/settings.h"
@@ -54,6 +57,30 @@ AppWiring::AppWiring()
     main->pages()->setPageContent(MainPages::Host::DailyHistory, m_history->daily());
     main->pages()->setPageContent(MainPages::Host::SummaryHistory, m_history->summary());
     connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { LogError(message); });
+    connect(m_settings.get(), &Settings::historyKeepDaysChanged, this, [this](int days) {
+        m_dm->historyWriter->setRetentionDays(days);
+        m_setting->setHistoryKeepDays(days);
+    });
+    connect(m_setting, &SettingsDialog::historyRetentionSaved, this, [this](int days) {
+        if (days == m_settings->historyKeepDays())
+            return;
+        m_settings->setHistoryKeepDays(days);
+        runGuarded([this] { m_main->saveSettings(); });
+    });
+    connect(m_setting, &SettingsDialog::compactHistoryRequested, this, [this] {
+        if (!m_dm->historyStore->isOpen())
+            return;
+        auto* dialog = new CompactHistoryDialog(m_dm->historyStore->path(), m_dm->historyWriter, m_setting);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &CompactHistoryDialog::compactionEnded, this, [](const QString& error) {
+            if (!error.isEmpty())
+                LogError(error);
+        });
+        dialog->open();
+    });
+    connect(m_dm->rollupBuilder, &RollupBuilder::progress, main, &MainWindow::showHistoryBuild);
+    connect(m_dm->rollupBuilder, &RollupBuilder::finished, main, [main] { main->showHistoryBuild(-1); });
+    connect(m_dm->rollupBuilder, &RollupBuilder::failed, main, [main] { main->showHistoryBuild(-1); });
     connect(m_startup, &StartupSequence::resetHistoryDates, m_history, [this] { m_history->resetDates(); });
     connect(m_startup, &StartupSequence::defaultVerticalPosition, this, &AppWiring::resetSplitters);
     connect(m_startup, &StartupSequence::settingsLoaded, m_cycle, &SamplingCycle::applyRefreshInterval);

@@ -2,6 +2,7 @@
 
 #include "history/historystore.h"
 #include "history/historywriter.h"
+#include "history/rollupbuilder.h"
 #include "sampling/memtable.h"
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
@@ -23,6 +24,7 @@ DataModule::DataModule(QObject* parent)
     , waitStatsAllCall(QStringLiteral("zyn_get_waitstats_all"))
     , historyStore(new HistoryStore(this))
     , historyWriter(new HistoryWriter(this))
+    , rollupBuilder(new RollupBuilder(this))
     , samples(new MemTable(QStringLiteral("GraphMemTbl"), SampleSchema::columns(), this))
     , waitSamples(new MemTable(QStringLiteral("WaitsTbl"), WaitSchema::columns(), this))
 {
@@ -35,9 +37,23 @@ DataModule::DataModule(QObject* parent)
     avgWaitingTaskCall.setProcedure(QStringLiteral("zyn_avg_waiting_task"));
     waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
     waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
-    connect(historyStore, &HistoryStore::opened, this,
-            [this] { historyWriter->setPath(historyStore->path()); });
-    connect(historyStore, &HistoryStore::closed, this, [this] { historyWriter->setPath(QString()); });
+    connect(historyStore, &HistoryStore::opened, this, [this] {
+        historyWriter->setPath(historyStore->path());
+        rollupBuilder->start(historyStore->path());
+    });
+    connect(historyStore, &HistoryStore::closed, this, [this] {
+        rollupBuilder->stop();
+        historyWriter->setPath(QString());
+    });
+    connect(historyWriter, &HistoryWriter::purged, this, [](qint64 samples, const QString& cutoff) {
+        LogInfo(QStringLiteral("History: removed %1 samples stored before %2; their per-minute and per-hour "
+                               "summaries remain.")
+                    .arg(samples)
+                    .arg(cutoff));
+    });
+    connect(historyWriter, &HistoryWriter::purgeFailed, this,
+            [](const QString& message) { LogError(message); });
+    connect(rollupBuilder, &RollupBuilder::failed, this, [](const QString& message) { LogError(message); });
     connect(historyWriter, &HistoryWriter::writeFailed, this,
             [](const QString& message) { LogError(message); });
     connect(historyWriter, &HistoryWriter::writeRecovered, this, [](const HistoryWriter::Recovery& r) {

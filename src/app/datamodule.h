@@ -11,6 +11,7 @@
 
 class HistoryStore;
 class HistoryWriter;
+class RollupBuilder;
 class MemTable;
 
 // The data module: owns the server connections, the data sets, the history store and
@@ -39,6 +40,7 @@ public:
 
     HistoryStore* historyStore;   // Tolvane.db
     HistoryWriter* historyWriter; // appends the samples to it off the GUI thread
+    RollupBuilder* rollupBuilder; // gives an older file its summaries once, in the background
     MemTable* samples;
     MemTable* waitSamples;
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
@@ -373,6 +374,29 @@ void MainWindow::setCollectionPaused(bool paused)
     m_pausedLabel->setVisible(paused);
 }
 
+void MainWindow::showHistoryBuild(double share)
+{
+    const bool building = share >= 0 && share < 1;
+    m_historyBuildBar->setValue(building ? int(share * 1000) : 0);
+    m_historyBuildBar->setVisible(building);
+}
+
+void MainWindow::buildHistoryBuildBar(QStatusBar* bar)
+{
+    m_historyBuildBar = new QProgressBar(this);
+    m_historyBuildBar->setObjectName(QStringLiteral("StatusHistoryBuild"));
+    m_historyBuildBar->setRange(0, 1000);
+    m_historyBuildBar->setFormat(QStringLiteral("Building summaries %p%"));
+    m_historyBuildBar->setToolTip(
+        QStringLiteral("The history file is given its per-minute and per-hour summaries once; until they are "
+                       "complete, the Summary page reads the samples themselves"));
+    // Wide enough for its text on one line: the bar shows for a few minutes at most.
+    m_historyBuildBar->setFixedWidth(
+        m_historyBuildBar->fontMetrics().horizontalAdvance(QStringLiteral("Building summaries 100%")) + 24);
+    m_historyBuildBar->hide();
+    bar->addPermanentWidget(m_historyBuildBar);
+}
+
 void MainWindow::cycleSubPages(int step)
 {
     QTabWidget* tabs = m_pages->frontSubPages();
@@ -464,6 +488,7 @@ void MainWindow::buildStatusBar()
     m_pausedLabel->setFont(bold);
     m_pausedLabel->hide();
     bar->addPermanentWidget(m_pausedLabel);
+    buildHistoryBuildBar(bar);
 
     m_historyWarning = new QLabel(this);
     m_historyWarning->setObjectName(QStringLiteral("StatusHistoryWarning"));

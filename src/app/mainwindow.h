@@ -22,6 +22,8 @@ class Settings;
 class SettingsDialog;
 class SplashWindow;
 class StatusPanel;
+class QProgressBar;
+class QStatusBar;
 
 // The main window: ribbon, left pane, main pages, status bar and the close question.
 // Its widgets are its own: the ribbon's editors follow the settings object, its buttons
@@ -80,6 +82,9 @@ public Q_SLOTS:
     // Samples are late: the time panel says since when, instead of a time that looks
     // current, and why when known.
     void showSampleLate(const QDateTime& lastSample, const QString& why);
+    // The build of an older history file's summaries: a bar in the status bar while the
+    // share is below 1; a negative share hides it.
+    void showHistoryBuild(double share);
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous sub-page of the page in front.
     void cycleSubPages(int step);
 
@@ -108,6 +113,7 @@ private:
     void buildRibbon();
     void bindSettings();
     void buildStatusBar();
+    void buildHistoryBuildBar(QStatusBar* bar);
     void openSettingDialog();
     void buildShortcuts();
     void askToClearSamples();
@@ -138,6 +144,7 @@ private:
     MainPages* m_pages = nullptr;
     SplashWindow* m_splash = nullptr;
     StatusPanel* m_panels[4];
+    QProgressBar* m_historyBuildBar = nullptr;
     QLabel* m_pausedLabel = nullptr;
     QLabel* m_historyWarning = nullptr;
     IniFile m_ini; // Tolvane.ini

@@ -32,9 +32,11 @@ ExportState withRows(const QString& instance, bool hasRows)
 void saveResult(Exporter* exporter, Id id, const QString& instance, const HistoryResultPane* pane)
 {
     runGuarded([&] {
-        const GridRows& rows = pane->rows();
-        exporter->exportTable(ExportActions::action(id), withRows(instance, pane->hasRows()),
-                              ExportTable::fromRows(rows.fields, rows.rows));
+        const HistoryResult result = pane->result();
+        exporter->exportTable(
+            ExportActions::action(id), withRows(instance, pane->hasRows()),
+            ExportTable::fromCells(result.columns, result.rowCount(),
+                                   [result](int row, int field) { return result.value(row, field); }));
     });
 }
 

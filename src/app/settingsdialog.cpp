@@ -2,6 +2,7 @@
 
 #include "settings/datafolder.h"
 #include "settings/programsettings.h"
+#include "settings/settings.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +68,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     pageLayout->addWidget(schedule);
     pageLayout->addLayout(timeRow);
     pageLayout->addStretch(1);
+    tabs->addTab(buildHistoryPage(), QStringLiteral("History"));
 
     btnSave = new QPushButton(QStringLiteral("&Save setting"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -89,6 +92,43 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     setTabOrder(ConnectionFile, btnBrowse);
 }
 
+QWidget* SettingsDialog::buildHistoryPage()
+{
+    auto* page = new QWidget;
+    auto* intro = new QLabel(
+        QStringLiteral("Every sample is kept in Tolvane.db. Per-minute and per-hour summaries of the samples "
+                       "are kept for ever; the samples themselves may be removed after a number of days, a "
+                       "little at a time while the program runs."),
+        page);
+    intro->setWordWrap(true);
+    intro->setFixedWidth(472);
+    nKeepRawDays = new QSpinBox(page);
+    nKeepRawDays->setObjectName(QStringLiteral("nKeepRawDays"));
+    nKeepRawDays->setRange(0, Settings::HistoryKeepDaysMax);
+    nKeepRawDays->setSpecialValueText(QStringLiteral("Keep all"));
+    nKeepRawDays->setSuffix(QStringLiteral(" days"));
+    nKeepRawDays->setFixedWidth(110);
+    auto* keepRow = new QHBoxLayout;
+    keepRow->addWidget(new QLabel(QStringLiteral("Keep samples for"), page));
+    keepRow->addWidget(nKeepRawDays);
+    keepRow->addStretch(1);
+    btnCompactHistory = new QPushButton(QStringLiteral("Compact history\u2026"), page);
+    btnCompactHistory->setObjectName(QStringLiteral("btnCompactHistory"));
+    btnCompactHistory->setAutoDefault(false);
+    btnCompactHistory->setToolTip(QStringLiteral(
+        "Gives the room of removed samples back to the disk; the file is never compacted by itself"));
+    auto* compactRow = new QHBoxLayout;
+    compactRow->addWidget(btnCompactHistory);
+    compactRow->addStretch(1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(intro);
+    layout->addLayout(keepRow);
+    layout->addLayout(compactRow);
+    layout->addStretch(1);
+    connect(btnCompactHistory, &QPushButton::clicked, this, &SettingsDialog::compactHistoryRequested);
+    return page;
+}
+
 void SettingsDialog::pointAtConnectionIni()
 {
     m_ini.setFileName(DataFolder::file(SettingKeys::ConnectionIni));
@@ -102,6 +142,7 @@ void SettingsDialog::loadFields()
     ConnectionFile->setText(s.connectionFile);
     tStartTime->setText(s.startTime);
     tEndTime->setText(s.endTime);
+    nKeepRawDays->setValue(m_historyKeepDays);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)
@@ -119,6 +160,8 @@ void SettingsDialog::saveAndClose()
     s.startTime = tStartTime->text();
     s.endTime = tEndTime->text();
     s.write(m_ini);
+    m_historyKeepDays = nKeepRawDays->value();
+    Q_EMIT historyRetentionSaved(m_historyKeepDays);
     Q_EMIT saved();
 }
 

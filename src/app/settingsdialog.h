@@ -5,11 +5,13 @@
 #include <QDialog>
 
 class QLineEdit;
+class QSpinBox;
 class QPushButton;
 class QToolButton;
 
 // The settings dialog: the start-up profile and the daily collection window, kept in
-// SQLConnection.ini. Its ini accessor also serves the main window at start-up.
+// SQLConnection.ini, and on a second page the history's retention, kept in Tolvane.ini.
+// Its ini accessor also serves the main window at start-up.
 class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -21,17 +23,24 @@ public:
     void pointAtConnectionIni();
     // run: loads the three edits, with the defaults for empty times.
     void loadFields();
+    // The retention the History page shows when the dialog opens.
+    void setHistoryKeepDays(int days) { m_historyKeepDays = days; }
 
     QLineEdit* ConnectionFile;
     QToolButton* btnBrowse;
     QLineEdit* tStartTime;
     QLineEdit* tEndTime;
+    QSpinBox* nKeepRawDays;
+    QPushButton* btnCompactHistory;
     QPushButton* btnSave;
     QPushButton* btnClose;
 
 Q_SIGNALS:
     // Emitted after "&Save setting" wrote the file: the main window re-reads it.
     void saved();
+    // Emitted by "&Save setting" with the days of raw samples to keep (0: all).
+    void historyRetentionSaved(int days);
+    void compactHistoryRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,6 +48,8 @@ protected:
 private:
     void saveAndClose();
     void browse();
+    QWidget* buildHistoryPage();
 
     IniFile m_ini;
+    int m_historyKeepDays = 0;
 };

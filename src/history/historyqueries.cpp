@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <bit>
+#include <cstring>
+
 namespace HistoryQueries {
 
 namespace {
@@ -85,58 +88,74 @@ public:
             fail();
     }
 
+    // Column by column: a kind and an 8-byte value per cell, texts kept once per run of
+    // equal values (the instance name of every row of a day is one string).
     HistoryResult rows()
     {
-        HistoryResult result;
         const int n = sqlite3_column_count(m_stmt);
-        QVariantList nulls;
+        QStringList names;
+        auto columns = std::vector<HistoryResult::Column>(size_t(n));
+        auto lastText = std::vector<QByteArray>(size_t(n));
         for (int i = 0; i < n; ++i) {
-            result.columns << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-            nulls << nullOf(sqlite3_column_decltype(m_stmt, i));
+            names << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+            columns[size_t(i)].nullType = nullOf(sqlite3_column_decltype(m_stmt, i));
         }
+        using Kind = HistoryResult::Kind;
         int rc;
         while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(n);
             for (int i = 0; i < n; ++i) {
+                HistoryResult::Column& c = columns[size_t(i)];
                 sqlite3_value* v = sqlite3_column_value(m_stmt, i);
                 switch (sqlite3_value_type(v)) {
                 case SQLITE_INTEGER:
-                    row.append(qlonglong(sqlite3_value_int64(v)));
+                    c.kinds.push_back(Kind::Integer);
+                    c.values.push_back(sqlite3_value_int64(v));
                     break;
                 case SQLITE_FLOAT:
-                    row.append(sqlite3_value_double(v));
+                    c.kinds.push_back(Kind::Real);
+                    c.values.push_back(std::bit_cast<qint64>(sqlite3_value_double(v)));
                     break;
                 case SQLITE_NULL:
-                    row.append(nulls[i]);
+                    c.kinds.push_back(Kind::Null);
+                    c.values.push_back(0);
                     break;
                 case SQLITE_BLOB:
-                    row.append(
-                        QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+                    c.kinds.push_back(Kind::Blob);
+                    c.values.push_back(qint64(c.blobs.size()));
+                    c.blobs.emplace_back(static_cast<const char*>(sqlite3_value_blob(v)),
+                                         sqlite3_value_bytes(v));
                     break;
-                default:
-                    row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                                 sqlite3_value_bytes(v)));
+                default: {
+                    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                    const int size = sqlite3_value_bytes(v);
+                    QByteArray& last = lastText[size_t(i)];
+                    if (c.texts.empty() || last.size() != size ||
+                        std::memcmp(last.constData(), text, size_t(size))) {
+                        last = QByteArray(text, size);
+                        c.texts.push_back(QString::fromUtf8(last));
+                    }
+                    c.kinds.push_back(Kind::Text);
+                    c.values.push_back(qint64(c.texts.size() - 1));
+                }
                 }
             }
-            result.rows.append(std::move(row));
         }
         if (rc != SQLITE_DONE)
             fail();
-        return result;
+        return HistoryResult(names, std::move(columns));
     }
 
 private:
-    static QVariant nullOf(const char* declaredType)
+    static QMetaType nullOf(const char* declaredType)
     {
         const QByteArray type = QByteArray(declaredType ? declaredType : "").toUpper();
         if (type.contains("INT"))
-            return QVariant(QMetaType(QMetaType::LongLong));
+            return QMetaType(QMetaType::LongLong);
         if (type.contains("FLOA") || type.contains("REAL") || type.contains("DOUB"))
-            return QVariant(QMetaType(QMetaType::Double));
+            return QMetaType(QMetaType::Double);
         if (type.isEmpty())
-            return QVariant();
-        return QVariant(QMetaType(QMetaType::QString));
+            return QMetaType();
+        return QMetaType(QMetaType::QString);
     }
     int index(const char* name) const
     {
@@ -156,6 +175,12 @@ void bindRange(Statement& s, const QString& instance, const QDate& from, const Q
     s.bind(":dStartDate", HistorySchema::storedMidnight(from));
     s.bind(":dEndDate", HistorySchema::storedMidnight(until));
     s.bind(":sqlinstance", instance);
+}
+
+void bindGrouping(Statement& s, const AverageGrouping& grouping)
+{
+    s.bind(":avgby", grouping.avgBy);
+    s.bind(":hms", qlonglong(grouping.hms));
 }
 
 } // namespace
@@ -224,9 +249,53 @@ HistoryResult averageQuery(const QSqlDatabase& db, const QString& instance, cons
 {
     Statement s(handleOf(db), averageQuerySql(access));
     bindRange(s, instance, from, until);
-    s.bind(":avgby", grouping.avgBy);
-    s.bind(":hms", qlonglong(grouping.hms));
+    bindGrouping(s, grouping);
     return s.rows();
+}
+
+std::optional<HistoryRollup::Grain> rollupGrain(const AverageGrouping& grouping)
+{
+    using HistoryRollup::Grain;
+    static const QStringList hourly{QStringLiteral("%Y"), QStringLiteral("%m"), QStringLiteral("%W"),
+                                    QStringLiteral("%d"), QStringLiteral("%H")};
+    if (grouping.avgBy == QLatin1String("%M"))
+        return Grain::Minute;
+    if (hourly.contains(grouping.avgBy))
+        return Grain::Hour;
+    return std::nullopt;
+}
+
+QString rollupAverageQuerySql(HistoryRollup::Grain grain)
+{
+    QStringList averages;
+    for (const char* name : kAveraged) {
+        const QString column = QLatin1String(name);
+        averages << QStringLiteral("CAST(SUM(%1) AS REAL) / SUM(%2) AS \"AVG(%3)\"")
+                        .arg(HistoryRollup::sumColumn(column), HistoryRollup::countColumn(column), column);
+    }
+    return QStringLiteral("SELECT MIN(first_time) AS collection_time, %1 FROM %2 "
+                          "WHERE period >= :dStartDate AND period < :dEndDate AND SQLInstance = :sqlinstance "
+                          "GROUP BY strftime(:avgby, period)/:hms ORDER BY collection_time")
+        .arg(averages.join(QLatin1String(", ")), HistoryRollup::tableName(grain));
+}
+
+HistoryResult rollupAverageQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                                 const QDate& until, const AverageGrouping& grouping,
+                                 HistoryRollup::Grain grain)
+{
+    Statement s(handleOf(db), rollupAverageQuerySql(grain));
+    bindRange(s, instance, from, until);
+    bindGrouping(s, grouping);
+    return s.rows();
+}
+
+HistoryResult summaryQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                           const QDate& until, const AverageGrouping& grouping)
+{
+    const std::optional<HistoryRollup::Grain> grain = rollupGrain(grouping);
+    if (grain && HistoryRollup::state(db).complete())
+        return rollupAverageQuery(db, instance, from, until, grouping, *grain);
+    return averageQuery(db, instance, from, until, grouping);
 }
 
 } // namespace HistoryQueries

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "history/historyresult.h"
+#include "history/historyrollup.h"
 
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 // One entry of the Summary page's grouping list: the strftime format applied to the
 // stored time and the divisor of its number.
@@ -43,9 +46,27 @@ HistoryResult dailyQuery(const QSqlDatabase& db, const QString& instance, const 
                          const QDate& until, Access access = Access::Index);
 
 // Averages of 20 columns over the same range, one row per group of the time component
-// the grouping names, ordered by collection_time.
+// the grouping names, ordered by collection_time: the statement over the raw samples.
 HistoryResult averageQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
                            const QDate& until, const AverageGrouping& grouping,
                            Access access = Access::Index);
+
+// The rollup that can answer a grouping: minutes for the groupings within the hour, hours
+// for the rest. None for a grouping finer than a minute.
+std::optional<HistoryRollup::Grain> rollupGrain(const AverageGrouping& grouping);
+
+// The same averages read from a rollup table: each AVG is the group's SUM over its COUNT,
+// and collection_time the group's earliest sample, which is the row SQLite yields when it
+// reads the raw rows through the index. The range is whole days, so whole periods.
+QString rollupAverageQuerySql(HistoryRollup::Grain grain);
+HistoryResult rollupAverageQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                                 const QDate& until, const AverageGrouping& grouping,
+                                 HistoryRollup::Grain grain);
+
+// What the Summary page runs: the rollups once they hold every sample, else (while an
+// older file's rollups are being built, or for a grouping finer than they are) the raw
+// statement.
+HistoryResult summaryQuery(const QSqlDatabase& db, const QString& instance, const QDate& from,
+                           const QDate& until, const AverageGrouping& grouping);
 
 } // namespace HistoryQueries

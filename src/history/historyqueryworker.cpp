@@ -89,6 +89,6 @@ bool HistoryQueryWorker::startAverage(const QString& databasePath, const QString
                                       const QDate& until, AverageGrouping grouping)
 {
     return run(databasePath, [instance, from, until, grouping](const QSqlDatabase& db) {
-        return HistoryQueries::averageQuery(db, instance, from, until, grouping);
+        return HistoryQueries::summaryQuery(db, instance, from, until, grouping);
     });
 }

@@ -1,5 +1,6 @@
 #include "history/historystore.h"
 
+#include "history/historyrollup.h"
 #include "history/historyschema.h"
 #include "sampling/sampleschema.h"
 #include "settings/datafolder.h"
@@ -168,6 +169,19 @@ void addInstanceIndex(Steps& s)
         s.exec(HistorySchema::createInstanceIndexSql());
 }
 
+// The rollups are made only once the file has proved to be a history: a file the program
+// rejects is never written to.
+void ensureRollups(Steps& s)
+{
+    if (!s.error.isEmpty())
+        return;
+    try {
+        HistoryRollup::ensure(s.db);
+    } catch (const TolvaneError& e) {
+        s.error = e.message();
+    }
+}
+
 } // namespace
 
 HistoryStore::HistoryStore(QObject* parent)
@@ -240,6 +254,7 @@ void HistoryStore::openOrCreate()
             s.exec(QLatin1String(kCachePragma));
             s.exec(HistorySchema::createTimeIndexSql());
             addInstanceIndex(s);
+            ensureRollups(s);
             if (s.error.isEmpty()) {
                 m_insert = std::make_unique<QSqlQuery>(s.db);
                 if (!m_insert->prepare(HistorySchema::insertSampleSql()))

@@ -1,10 +1,12 @@
 #include "history/historywriter.h"
 
+#include "history/historypurge.h"
 #include "history/historyschema.h"
 #include "history/historystore.h"
 #include "sampling/sampleschema.h"
 #include "settings/tolvaneerror.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -62,6 +64,51 @@ public:
     }
 
     void setCapacity(int samples) { m_capacity = size_t(samples); }
+
+    void setKeepDays(int days) { m_purge.setKeepDays(days); }
+
+    // One batch of the day's removal of old samples, when one is due and nothing is held;
+    // another is queued behind the samples waiting while old ones are left.
+    void purgeIfDue(HistoryWriter* writer)
+    {
+        const QDate today = QDate::currentDate();
+        if (!m_insert || !m_held.empty() || !m_purge.isDue(today))
+            return;
+        try {
+            const HistoryPurge::Step step = m_purge.step(QSqlDatabase::database(m_name, false), today);
+            if (step.passDone && step.passTotal > 0)
+                QMetaObject::invokeMethod(
+                    writer, [writer, step] { Q_EMIT writer->purged(step.passTotal, step.cutoff); },
+                    Qt::QueuedConnection);
+            if (!step.passDone && step.deleted > 0)
+                QMetaObject::invokeMethod(
+                    this, [this, writer] { purgeIfDue(writer); }, Qt::QueuedConnection);
+        } catch (const TolvaneError& e) {
+            m_purge.skipDay(today);
+            const QString message = fileName() + e.message();
+            QMetaObject::invokeMethod(
+                writer, [writer, message] { Q_EMIT writer->purgeFailed(message); }, Qt::QueuedConnection);
+        }
+    }
+
+    // An empty text on success.
+    QString compact()
+    {
+        if (m_path.isEmpty())
+            return QStringLiteral("The history file is not open");
+        if (!m_insert) {
+            const QString error = openConnection();
+            if (!error.isEmpty())
+                return error;
+        }
+        m_insert->finish();
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        // The rewritten pages pass through the log; the checkpoint puts them into the
+        // file and gives the log's room back.
+        if (!q.exec(QStringLiteral("VACUUM")) || !q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            return fileName() + messageOf(q.lastError());
+        return {};
+    }
 
     Outcome write(const QVariantList& row)
     {
@@ -201,6 +248,7 @@ private:
     std::unique_ptr<QSqlQuery> m_insert;
     std::deque<QVariantList> m_held;
     size_t m_capacity = MinimumHeld;
+    HistoryPurge m_purge;
 };
 
 HistoryWriter::HistoryWriter(QObject* parent)
@@ -233,6 +281,18 @@ void HistoryWriter::setConnectionPragma(const QString& pragma)
         m_runner, [runner = m_runner, pragma] { runner->setPragma(pragma); }, Qt::QueuedConnection);
 }
 
+void HistoryWriter::compact()
+{
+    QMetaObject::invokeMethod(
+        m_runner,
+        [runner = m_runner, writer = this] {
+            const QString error = runner->compact();
+            QMetaObject::invokeMethod(
+                writer, [writer, error] { Q_EMIT writer->compacted(error); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
 void HistoryWriter::setHoldCapacity(int samples)
 {
     const int capacity = std::max(1, samples);
@@ -243,6 +303,12 @@ void HistoryWriter::setHoldCapacity(int samples)
         m_runner, [runner = m_runner, capacity] { runner->setCapacity(capacity); }, Qt::QueuedConnection);
 }
 
+void HistoryWriter::setRetentionDays(int days)
+{
+    QMetaObject::invokeMethod(
+        m_runner, [runner = m_runner, days] { runner->setKeepDays(days); }, Qt::QueuedConnection);
+}
+
 void HistoryWriter::append(const QVariantList& row)
 {
     ++m_pending;
@@ -250,6 +316,8 @@ void HistoryWriter::append(const QVariantList& row)
         m_runner,
         [runner = m_runner, row, writer = this] {
             const Outcome outcome = runner->write(row);
+            if (outcome.error.isEmpty())
+                runner->purgeIfDue(writer);
             QMetaObject::invokeMethod(
                 writer, [writer, outcome] { writer->done(outcome); }, Qt::QueuedConnection);
         },

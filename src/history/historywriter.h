@@ -44,6 +44,13 @@ public:
     void setHoldCapacity(int samples);
     // Queues one sample: 71 values in the sample schema's order.
     void append(const QVariantList& row);
+    // Raw samples older than this many days are removed (0 keeps them all), in short
+    // batches between the writes, in one pass a day. The rollups keep them summed.
+    void setRetentionDays(int days);
+    // Rewrites the file without its free pages (SQLite's VACUUM), on the writer's thread:
+    // samples appended meanwhile wait in the queue and are written after it, in order.
+    // Never started by the writer itself. compacted() follows.
+    void compact();
     // Samples queued and not yet written (or failed).
     int pendingCount() const { return m_pending; }
     // Samples that could not be written yet and are kept in memory.
@@ -61,6 +68,12 @@ Q_SIGNALS:
     // A sample that no file could take (a wrong value count, a value of the wrong kind)
     // was dropped.
     void sampleRejected(const QString& message);
+    // A day's removal of old samples has ended, having removed that many samples stored
+    // before the cut-off time; emitted only when it removed any.
+    void purged(qint64 samples, const QString& cutoff);
+    void purgeFailed(const QString& message);
+    // A compaction has ended; error is empty on success.
+    void compacted(const QString& error);
 
 public:
     // What one write did, reported from the writer's thread.

@@ -48,5 +48,8 @@ inline const QString ConnectionFileKey = QStringLiteral("ConnectionFile.Text");
 inline const QString EndTimeKey = QStringLiteral("tEndTime.Text");
 inline const QString StartTimeKey = QStringLiteral("tStartTime.Text");
 inline const QString TolvaneIni = QStringLiteral("Tolvane.ini");
+// Written by the settings dialog only: a file without it keeps every sample.
+inline const QString HistorySection = QStringLiteral("History Settings");
+inline const QString KeepRawDaysKey = QStringLiteral("nKeepRawDays.Text");
 inline const QString ConnectionIni = QStringLiteral("SQLConnection.ini");
 } // namespace SettingKeys

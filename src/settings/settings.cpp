@@ -65,8 +65,21 @@ int Settings::sampleTimeout() const
     return std::max(MinimumSampleTimeout, 3 * m_refreshInterval);
 }
 
+void Settings::setHistoryKeepDays(int days)
+{
+    days = std::clamp(days, 0, HistoryKeepDaysMax);
+    if (days == m_historyKeepDays)
+        return;
+    m_historyKeepDays = days;
+    Q_EMIT historyKeepDaysChanged(days);
+}
+
 void Settings::loadActivity(const IniFile& ini)
 {
+    if (ini.hasKey(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey))
+        setHistoryKeepDays(
+            spinValueFromText(ini.readString(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey), 0,
+                              HistoryKeepDaysMax, m_historyKeepDays));
     ActivitySettings s;
     s.refreshInterval = m_refreshInterval;
     s.duration = m_displayDuration;
@@ -91,6 +104,9 @@ void Settings::saveActivity(IniFile& ini) const
     s.refreshInterval = m_refreshInterval;
     s.duration = m_displayDuration;
     s.save(ini);
+    if (m_historyKeepDays != 0 || ini.hasKey(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey))
+        ini.writeString(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey,
+                        QString::number(m_historyKeepDays));
 }
 
 void Settings::loadConnection(const IniFile& ini, bool withDefaults)

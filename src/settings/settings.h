@@ -48,7 +48,14 @@ public:
     bool autoReconnect() const { return m_autoReconnect; }
     void setAutoReconnect(bool on) { m_autoReconnect = on; }
 
-    // Tolvane.ini, section "SQL Activity Settings": absent keys leave values unchanged.
+    // Days of raw samples the history keeps; 0 keeps them all (the default). The per-minute
+    // and per-hour summaries are kept for ever.
+    int historyKeepDays() const { return m_historyKeepDays; }
+    void setHistoryKeepDays(int days);
+    static constexpr int HistoryKeepDaysMax = 36500;
+
+    // Tolvane.ini, section "SQL Activity Settings" (and "History Settings" for the
+    // retention): absent keys leave values unchanged.
     void loadActivity(const IniFile& ini);
     void saveActivity(IniFile& ini) const;
     // SQLConnection.ini.
@@ -59,6 +66,7 @@ Q_SIGNALS:
     void displayDurationChanged(int minutes);
     void waitChartEnabledChanged(bool enabled);
     void connectionChanged();
+    void historyKeepDaysChanged(int days);
 
 private:
     int m_refreshInterval;
@@ -70,4 +78,5 @@ private:
     int m_analysisTimeout = DefaultAnalysisTimeout;
     int m_sampleTimeout = 0; // 0: derived from the refresh interval
     bool m_autoReconnect = true;
+    int m_historyKeepDays = 0;
 };

@@ -21,6 +21,18 @@ QList<int> bindColumns(const QList<GridColumn>& columns, const QStringList& fiel
     return binding;
 }
 
+QVariant GridRows::value(int row, int field) const
+{
+    if (source)
+        return row >= 0 && row < source->rowCount() && field >= 0 && field < fields.size()
+                   ? source->value(row, field)
+                   : QVariant();
+    if (row < 0 || row >= rows.size())
+        return {};
+    const QVariantList& r = rows[row];
+    return field >= 0 && field < r.size() ? r[field] : QVariant();
+}
+
 GridModel::GridModel(QObject* parent)
     : QAbstractTableModel(parent)
 {}
@@ -68,16 +80,14 @@ QString GridModel::fieldName(int column) const
 
 QVariant GridModel::value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.rows.size() || column < 0 || column >= m_binding.size())
+    if (column < 0 || column >= m_binding.size())
         return {};
-    const int field = m_binding[column];
-    const QVariantList& r = m_rows.rows[row];
-    return field >= 0 && field < r.size() ? r[field] : QVariant();
+    return m_rows.value(row, m_binding[column]);
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.rows.size());
+    return parent.isValid() ? 0 : m_rows.rowCount();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 // How a grid shows one field: caption, display format, width in pixels.
 struct GridColumn {
     QString field;
@@ -14,10 +16,24 @@ struct GridColumn {
     int width = 0;   // 0: the grid's default
 };
 
-// Plain rows of values, as a query or an in-memory table delivers them.
+// Values held elsewhere and read a cell at a time, so that a large result is shown
+// without first being turned into rows of QVariants.
+class GridSource {
+public:
+    virtual ~GridSource() = default;
+    virtual int rowCount() const = 0;
+    virtual QVariant value(int row, int field) const = 0;
+};
+
+// Plain rows of values, as a query or an in-memory table delivers them; or, when source
+// is set, the fields of a source's rows (and rows stays empty).
 struct GridRows {
     QStringList fields;
     QList<QVariantList> rows;
+    std::shared_ptr<const GridSource> source;
+
+    int rowCount() const { return source ? source->rowCount() : int(rows.size()); }
+    QVariant value(int row, int field) const;
 };
 
 // The index of the field with that name (compared case-insensitively), or -1.

@@ -451,6 +451,22 @@ private Q_SLOTS:
         QCOMPARE(ini.readAll(), ("[Connection Setting]\r\nConnectionFile.Text=" + m_dir->filePath("p.txt") +
                                  "\r\ntEndTime.Text=10:00 PM\r\ntStartTime.Text=\r\n")
                                     .toLocal8Bit());
+
+        // The History page: keep every sample unless a number of days is saved.
+        QCOMPARE(dialog.nKeepRawDays->value(), 0);
+        QCOMPARE(dialog.nKeepRawDays->text(), QStringLiteral("Keep all"));
+        QSignalSpy retention(&dialog, &SettingsDialog::historyRetentionSaved);
+        dialog.nKeepRawDays->setValue(30);
+        dialog.btnSave->click();
+        QCOMPARE(retention.size(), 1);
+        QCOMPARE(retention.first().first().toInt(), 30);
+        dialog.nKeepRawDays->setValue(90); // not saved: the next opening shows the saved value
+        dialog.btnClose->click();
+        dialog.show();
+        QCOMPARE(dialog.nKeepRawDays->value(), 30);
+        QSignalSpy compact(&dialog, &SettingsDialog::compactHistoryRequested);
+        dialog.btnCompactHistory->click();
+        QCOMPARE(compact.size(), 1);
     }
 
     void hintGoesToPanelTwo()

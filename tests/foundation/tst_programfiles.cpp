@@ -3,6 +3,7 @@
 #include "settings/inifile.h"
 #include "settings/logerror.h"
 #include "settings/programsettings.h"
+#include "settings/settings.h"
 #include "settings/tolvaneerror.h"
 
 #include <QDir>
@@ -83,6 +84,38 @@ private Q_SLOTS:
         s.save(ini);
         QCOMPARE(readAll(path),
                  QByteArray("[SQL Activity Settings]\r\nnRefreshInterval.Text=30\r\nnDuration.Text=60\r\n"));
+    }
+
+    // The history's retention: 0 (keep all) unless the settings dialog saved a number.
+    void historyRetention_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("days");
+        QTest::newRow("absent") << QByteArray("[SQL Activity Settings]\r\nnDuration.Text=60\r\n") << 0;
+        QTest::newRow("thirty") << QByteArray("[History Settings]\r\nnKeepRawDays.Text=30\r\n") << 30;
+        QTest::newRow("not a number") << QByteArray("[History Settings]\r\nnKeepRawDays.Text=x\r\n") << 0;
+        QTest::newRow("negative") << QByteArray("[History Settings]\r\nnKeepRawDays.Text=-3\r\n") << 0;
+        QTest::newRow("too many") << QByteArray("[History Settings]\r\nnKeepRawDays.Text=99999999\r\n")
+                                  << 36500;
+    }
+    void historyRetention()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, days);
+        const QString path =
+            m_dir.filePath(QStringLiteral("Tolvane-retention-%1.ini").arg(QTest::currentDataTag()));
+        writeAll(path, content);
+        IniFile ini;
+        ini.setFileName(path);
+        Settings settings;
+        settings.loadActivity(ini);
+        QCOMPARE(settings.historyKeepDays(), days);
+        settings.saveActivity(ini);
+        // Written back only where it was there or is not the default.
+        QCOMPARE(readAll(path).contains("nKeepRawDays"), content.contains("nKeepRawDays"));
+        settings.setHistoryKeepDays(12);
+        settings.saveActivity(ini);
+        QVERIFY(readAll(path).contains("[History Settings]\r\nnKeepRawDays.Text=12\r\n"));
     }
 
     void spinLoadRules_data()

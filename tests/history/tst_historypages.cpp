@@ -315,6 +315,8 @@ private Q_SLOTS:
         QCOMPARE(page->result()->chartField(), QStringLiteral("AVG(SQLCPUUsage)"));
 
         RawDb raw(m_history->store->path());
+        // Without its rollups' state the summary reads the raw rows, which are gone.
+        QVERIFY(raw.exec(QStringLiteral("DROP TABLE SQLRollupStateTbl")));
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE SQLPerfTbl RENAME TO Elsewhere")));
         QSignalSpy errors(m_pages.get(), &HistoryPages::errorOccurred);
         runSummary();

@@ -4,6 +4,7 @@
 #include "historytestdata.h"
 #include "settings/tolvaneerror.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(r.columns.first(), QStringLiteral("SQLInstance"));
         QCOMPARE(r.columns.last(), QStringLiteral("Auto_Param_Attempts_sec"));
         QStringList times;
-        for (const QVariantList& row : r.rows) {
+        for (const QVariantList& row : r.toRows()) {
             QCOMPARE(row.first().toString(), QStringLiteral("SRV\\A"));
             times << row[SampleSchema::CollectionTime].toString();
         }
@@ -80,6 +81,50 @@ private Q_SLOTS:
         for (const QDateTime& t : expected)
             wanted << HistorySchema::storedTime(t);
         QCOMPARE(times, wanted);
+    }
+
+    // The result is held column by column; every cell reads back as it was stored, runs
+    // of equal texts included.
+    void dailyResultKeepsEachValueAndKind()
+    {
+        const QVariantList stored{qlonglong(5),       QStringLiteral("x"), QStringLiteral("x"),
+                                  QVariant(),         QStringLiteral("y"), 2.5,
+                                  QStringLiteral("x")};
+        for (int i = 0; i < stored.size(); ++i)
+            m_history->store->writeSample(
+                sampleRow(QStringLiteral("SRV"), at("2014-03-01 10:00:00.000").addSecs(i)));
+        RawDb raw(m_history->store->path());
+        QSqlQuery q(raw.db());
+        QVERIFY(q.prepare(QStringLiteral("UPDATE SQLPerfTbl SET PageLifeExpectancy = ? WHERE rowid = ?")));
+        for (int i = 0; i < stored.size(); ++i) {
+            q.bindValue(0, stored[i]);
+            q.bindValue(1, i + 1);
+            QVERIFY(q.exec());
+        }
+        const QDate d(2014, 3, 1);
+        const HistoryResult r =
+            HistoryQueries::dailyQuery(m_history->store->database(), QStringLiteral("SRV"), d, d.addDays(1));
+        QCOMPARE(r.rowCount(), int(stored.size()));
+        const int ple = r.columnIndex(QStringLiteral("PageLifeExpectancy"));
+        const int time = r.columnIndex(QStringLiteral("collection_time"));
+        for (int i = 0; i < stored.size(); ++i) {
+            const QVariant v = r.value(i, ple);
+            if (stored[i].isNull()) {
+                QVERIFY(v.isNull());
+                QCOMPARE(v.typeId(), int(QMetaType::Double)); // a FLOAT column's null
+                QVERIFY(std::isnan(r.number(i, ple)));
+            } else {
+                QCOMPARE(v.toString(), stored[i].toString());
+            }
+            QCOMPARE(r.value(i, time).toString(), QStringLiteral("2014-03-01 10:00:0%1").arg(i));
+            QCOMPARE(r.value(i, 0).toString(), QStringLiteral("SRV"));
+        }
+        QCOMPARE(r.value(0, ple).typeId(), int(QMetaType::Double)); // REAL affinity
+        QCOMPARE(r.number(5, ple), 2.5);
+        QVERIFY(std::isnan(r.number(1, ple)));
+        QVERIFY(!r.value(stored.size(), ple).isValid());
+        QVERIFY(!r.value(0, r.columns.size()).isValid());
+        QCOMPARE(r.toRows().size(), stored.size());
     }
 
     void instanceIsMatchedExactly_data()
@@ -97,11 +142,11 @@ private Q_SLOTS:
         QFETCH(int, rows);
         m_history->store->writeSample(sampleRow(QStringLiteral("SRV\\INST"), at("2014-03-01 10:00:00.000")));
         const QDate d(2014, 3, 1);
-        QCOMPARE(HistoryQueries::dailyQuery(m_history->store->database(), asked, d, d.addDays(1)).rows.size(),
+        QCOMPARE(HistoryQueries::dailyQuery(m_history->store->database(), asked, d, d.addDays(1)).rowCount(),
                  rows);
         QCOMPARE(HistoryQueries::averageQuery(m_history->store->database(), asked, d, d.addDays(1),
                                               HistoryQueries::grouping(HistoryQueries::defaultGrouping()))
-                     .rows.size(),
+                     .rowCount(),
                  rows);
     }
 
@@ -129,15 +174,15 @@ private Q_SLOTS:
         const HistoryResult r = HistoryQueries::averageQuery(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 4),
             HistoryQueries::grouping(entry));
-        QCOMPARE(r.rows.size(), groups);
+        QCOMPARE(r.rowCount(), groups);
         QStringList names{QStringLiteral("collection_time")};
         names << HistoryQueries::averageColumns();
         QCOMPARE(r.columns, names);
         QCOMPARE(r.columns.size(), 21);
         QCOMPARE(r.columns[1], QStringLiteral("AVG(SQLCPUUsage)"));
         QCOMPARE(r.columns[20], QStringLiteral("AVG(KB_Sent_to_TransportSec)"));
-        for (int i = 1; i < r.rows.size(); ++i)
-            QVERIFY(r.rows[i - 1][0].toString() <= r.rows[i][0].toString());
+        for (int i = 1; i < r.rowCount(); ++i)
+            QVERIFY(r.value(i - 1, 0).toString() <= r.value(i, 0).toString());
     }
 
     void hourAveragesPoolTheDays()
@@ -148,7 +193,7 @@ private Q_SLOTS:
             HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
         QList<int> hours;
-        for (const QVariantList& row : r.rows) {
+        for (const QVariantList& row : r.toRows()) {
             hours << QDateTime::fromString(row[0].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                          .time()
                          .hour();
@@ -169,7 +214,7 @@ private Q_SLOTS:
             HistoryQueries::grouping(QStringLiteral("%M - by 15 minutes")));
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
         QList<double> averages;
-        for (const QVariantList& row : r.rows)
+        for (const QVariantList& row : r.toRows())
             averages << row[cpu].toDouble();
         std::sort(averages.begin(), averages.end());
         // slot 0 holds minutes 0, 5, 10; slot 3 minutes 45, 50, 55
@@ -188,11 +233,11 @@ private Q_SLOTS:
         const HistoryResult r = HistoryQueries::averageQuery(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 1, 1), QDate(2014, 2, 1),
             HistoryQueries::grouping(QStringLiteral("%W - by Week")));
-        QCOMPARE(r.rows.size(), 2);
+        QCOMPARE(r.rowCount(), 2);
         const int cpu = r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
-        QCOMPARE(r.rows[0][cpu].toDouble(), 20.0);
-        QCOMPARE(r.rows[1][cpu].toDouble(), 150.0);
-        QVERIFY(r.rows[0][0].toString().startsWith(QStringLiteral("2014-01-0")));
+        QCOMPARE(r.value(0, cpu).toDouble(), 20.0);
+        QCOMPARE(r.value(1, cpu).toDouble(), 150.0);
+        QVERIFY(r.value(0, 0).toString().startsWith(QStringLiteral("2014-01-0")));
     }
 
     void averageSkipsNullsAndAllNullGivesNull()
@@ -210,9 +255,9 @@ private Q_SLOTS:
         const HistoryResult r = HistoryQueries::averageQuery(
             m_history->store->database(), QStringLiteral("SRV"), QDate(2014, 3, 1), QDate(2014, 3, 2),
             HistoryQueries::grouping(QStringLiteral("%H - by Hour")));
-        QCOMPARE(r.rows.size(), 1);
-        QCOMPARE(r.rows[0][r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"))].toDouble(), 20.0);
-        QVERIFY(r.rows[0][r.columnIndex(QStringLiteral("AVG(WaitingTasks)"))].isNull());
+        QCOMPARE(r.rowCount(), 1);
+        QCOMPARE(r.value(0, r.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"))).toDouble(), 20.0);
+        QVERIFY(r.value(0, r.columnIndex(QStringLiteral("AVG(WaitingTasks)"))).isNull());
     }
 
     void queriesReadTheRangeThroughTheIndex_data()
@@ -276,13 +321,13 @@ private Q_SLOTS:
             const QDate from(2014, 3, 1);
             const QDate until(2014, 3, 3);
             if (grouping.isEmpty())
-                return HistoryQueries::dailyQuery(db, QStringLiteral("SRV"), from, until, access).rows;
+                return HistoryQueries::dailyQuery(db, QStringLiteral("SRV"), from, until, access).toRows();
             // A group's collection_time is whichever of its samples SQLite yields, and it
             // orders the rows: compare the averages as a set.
             QList<QVariantList> rows =
                 HistoryQueries::averageQuery(db, QStringLiteral("SRV"), from, until,
                                              HistoryQueries::grouping(grouping), access)
-                    .rows;
+                    .toRows();
             for (QVariantList& row : rows)
                 row.removeFirst();
             const auto key = [](const QVariantList& row) {

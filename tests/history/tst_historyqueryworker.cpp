@@ -42,14 +42,14 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(deliveredOn, QThread::currentThread());
         const auto result = finished.first().first().value<HistoryResult>();
-        QCOMPARE(result.rows.size(), 2);
-        QCOMPARE(result.rows[0][1].toString(), QStringLiteral("2014-03-01 07:00:00"));
-        QCOMPARE(result.rows[1][result.columnIndex(QStringLiteral("SQLCPUUsage"))].toDouble(), 11.0);
+        QCOMPARE(result.rowCount(), 2);
+        QCOMPARE(result.value(0, 1).toString(), QStringLiteral("2014-03-01 07:00:00"));
+        QCOMPARE(result.value(1, result.columnIndex(QStringLiteral("SQLCPUUsage"))).toDouble(), 11.0);
 
         QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1),
                              QDate(2014, 3, 3)));
         QVERIFY(finished.wait(10000));
-        QCOMPARE(finished.last().first().value<HistoryResult>().rows.size(), 3);
+        QCOMPARE(finished.last().first().value<HistoryResult>().rowCount(), 3);
     }
 
     void missingFileFailsWithoutCreatingOne()
@@ -100,7 +100,7 @@ private Q_SLOTS:
             QVERIFY(worker.start(m_history->store->path(), QStringLiteral("SRV"), QDate(2014, 3, 1),
                                  QDate(2014, 3, 2)));
             QVERIFY(finished.wait(20000));
-            const qsizetype count = finished.last().first().value<HistoryResult>().rows.size();
+            const qsizetype count = finished.last().first().value<HistoryResult>().rowCount();
             QVERIFY(count >= lastCount);
             lastCount = count;
         }

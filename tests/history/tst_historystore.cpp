@@ -156,7 +156,8 @@ private Q_SLOTS:
             RawDb raw(path);
             QCOMPARE(
                 raw.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'")).toInt(),
-                2);
+                5); // the two of the history, the two rollups and their state
+            QCOMPARE(raw.scalar(QStringLiteral("SELECT SUM(samples) FROM SQLPerfHourTbl")).toInt(), Stores);
             QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(DISTINCT SQLInstance) FROM SQLPerfTbl")).toInt(),
                      Stores);
             QCOMPARE(

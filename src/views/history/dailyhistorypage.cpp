@@ -93,11 +93,11 @@ void DailyHistoryPage::showResult(const HistoryResult& result)
 
 QString DailyHistoryPage::currentInstance() const
 {
-    const GridRows& rows = m_pane->rows();
-    const int column = int(rows.fields.indexOf(QStringLiteral("SQLInstance")));
-    if (rows.rows.isEmpty() || column < 0)
+    const HistoryResult& result = m_pane->result();
+    const int column = result.columnIndex(QStringLiteral("SQLInstance"));
+    if (result.isEmpty() || column < 0)
         return {};
     const QModelIndex current = m_pane->grid()->view()->currentIndex();
     const int row = current.isValid() ? current.row() : 0;
-    return rows.rows.value(row).value(column).toString();
+    return result.value(row, column).toString();
 }

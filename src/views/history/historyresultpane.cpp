@@ -64,15 +64,28 @@ private:
     qint64 m_base = 0;
 };
 
-std::vector<qint64> readTimes(const QList<QVariantList>& rows, int column)
+std::vector<qint64> readTimes(const HistoryResult& result, int column)
 {
     std::vector<qint64> times;
-    times.reserve(size_t(rows.size()));
+    times.reserve(size_t(result.rowCount()));
     TimeReader reader;
-    for (const QVariantList& row : rows)
-        times.push_back(column >= 0 && column < row.size() ? reader.read(row[column]) : kNoTime);
+    for (int row = 0; row < result.rowCount(); ++row)
+        times.push_back(column >= 0 ? reader.read(result.value(row, column)) : kNoTime);
     return times;
 }
+
+// The grid reads the result's cells where they are.
+class ResultSource final : public GridSource {
+public:
+    explicit ResultSource(HistoryResult result)
+        : m_result(std::move(result))
+    {}
+    int rowCount() const override { return m_result.rowCount(); }
+    QVariant value(int row, int field) const override { return m_result.value(row, field); }
+
+private:
+    HistoryResult m_result;
+};
 
 struct DrawnColumn {
     QList<QPointF> points;
@@ -81,9 +94,9 @@ struct DrawnColumn {
     std::shared_ptr<const std::vector<qint64>> times;
 };
 
-// One column as a chart of that many pixels shows it. Runs on the job thread over rows
-// the GUI thread no longer changes (the result's list is shared, never written).
-DrawnColumn drawColumn(const QList<QVariantList>& rows, std::shared_ptr<const std::vector<qint64>> times,
+// One column as a chart of that many pixels shows it. Runs on the job thread over values
+// the GUI thread never changes (a result's copies share them).
+DrawnColumn drawColumn(const HistoryResult& rows, std::shared_ptr<const std::vector<qint64>> times,
                        int timeColumn, int column, int pixelWidth)
 {
     DrawnColumn out;
@@ -97,11 +110,8 @@ DrawnColumn drawColumn(const QList<QVariantList>& rows, std::shared_ptr<const st
     for (size_t i = 0; i < times->size(); ++i) {
         if ((*times)[i] == kNoTime)
             continue;
-        const QVariant& v = rows[qsizetype(i)].value(column);
-        bool ok = false;
-        const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
         at.push_back((*times)[i]);
-        values.push_back(ok ? d : std::numeric_limits<double>::quiet_NaN());
+        values.push_back(rows.number(int(i), column));
     }
     if (at.empty())
         return out;
@@ -170,7 +180,8 @@ QString HistoryResultPane::chartTitle() const
 
 void HistoryResultPane::setResult(const HistoryResult& result)
 {
-    m_model->setRows(GridRows{result.columns, result.rows});
+    m_result = result;
+    m_model->setRows(GridRows{result.columns, {}, std::make_shared<ResultSource>(result)});
     // A new result starts at its first row and first column, where the time is.
     m_grid->view()->scrollToTop();
     m_grid->view()->horizontalScrollBar()->setValue(0);
@@ -186,6 +197,7 @@ void HistoryResultPane::setResult(const HistoryResult& result)
 
 void HistoryResultPane::clear()
 {
+    m_result = HistoryResult();
     m_model->clear();
     m_times.reset();
     ++m_resultGeneration;
@@ -207,15 +219,14 @@ int HistoryResultPane::fieldIndex(const QString& name) const
 {
     if (name.isEmpty())
         return -1;
-    return ::fieldIndex(m_model->rows().fields, name);
+    return ::fieldIndex(m_result.columns, name);
 }
 
 void HistoryResultPane::draw()
 {
     const quint64 generation = ++m_drawGeneration;
     const int column = fieldIndex(m_chartField);
-    const GridRows& rows = m_model->rows();
-    if (column < 0 || rows.rows.isEmpty()) {
+    if (column < 0 || m_result.isEmpty()) {
         m_chart->setPoints({});
         Q_EMIT chartDrawn();
         return;
@@ -228,8 +239,8 @@ void HistoryResultPane::draw()
     const quint64 resultGeneration = m_resultGeneration;
     m_drawer->start(
         this,
-        [list = rows.rows, times = m_times, timeColumn, column, width] {
-            return drawColumn(list, times, timeColumn, column, width);
+        [result = m_result, times = m_times, timeColumn, column, width] {
+            return drawColumn(result, times, timeColumn, column, width);
         },
         [this, generation, resultGeneration](DrawnColumn drawn) {
             if (resultGeneration == m_resultGeneration)

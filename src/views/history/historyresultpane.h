@@ -36,8 +36,9 @@ public:
     // What a header click does: draw the column's field under its caption.
     void chooseColumn(int column);
 
-    const GridRows& rows() const { return m_model->rows(); }
-    bool hasRows() const { return !m_model->rows().rows.isEmpty(); }
+    // The result shown, values read from it as the grid reads them.
+    const HistoryResult& result() const { return m_result; }
+    bool hasRows() const { return !m_result.isEmpty(); }
     GridModel* model() const { return m_model; }
     BandedGrid* grid() const { return m_grid; }
     TimeSeriesChart* chart() const { return m_chart; }
@@ -54,6 +55,7 @@ private:
     void draw();
     int fieldIndex(const QString& name) const;
 
+    HistoryResult m_result;
     GridModel* m_model;
     BandedGrid* m_grid;
     TimeSeriesChart* m_chart;
