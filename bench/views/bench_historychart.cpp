@@ -1,7 +1,8 @@
 // How long the window stops answering while the Daily history page reads and draws a
-// long range. A timer on the GUI thread beats every 5 ms; a beat that comes late means
-// the GUI thread was busy. Prints, per history, the longest gap and the GUI thread's
-// busy time (the sum of the lateness) for the whole query, median of the runs.
+// long range. Prints, per history, the GUI thread's CPU time for the whole query (what
+// the window spends on it), and the longest gap between the beats of a 5 ms timer on
+// the GUI thread (which also counts the time the thread waited for a core while the
+// query's threads ran), median of the runs.
 //
 //   QT_QPA_PLATFORM=offscreen bench_historychart [--runs N] [--folder DIR]
 
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -38,9 +40,16 @@ struct Case {
 
 struct Figures {
     double worstGapMs = 0;
-    double busyMs = 0;
+    double guiCpuMs = 0;
     double wallMs = 0;
 };
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 Figures runOnce(DailyHistoryPage* page, const QDate& from, const QDate& until)
 {
@@ -56,14 +65,15 @@ Figures runOnce(DailyHistoryPage* page, const QDate& from, const QDate& until)
         const qint64 now = clock.nsecsElapsed();
         const double gap = double(now - last) / 1e6;
         f.worstGapMs = std::max(f.worstGapMs, gap);
-        f.busyMs += std::max(0.0, gap - BeatMs);
         last = now;
     });
     beat.start(BeatMs);
+    const double cpu = threadCpuMs();
     QEventLoop loop;
     QObject::connect(page, &DailyHistoryPage::queryFinished, &loop, &QEventLoop::quit);
     page->runQuery();
     loop.exec();
+    f.guiCpuMs = threadCpuMs() - cpu;
     f.wallMs = double(clock.nsecsElapsed()) / 1e6;
     return f;
 }
@@ -96,7 +106,7 @@ int main(int argc, char** argv)
     const Case cases[] = {{"sparse: one sample a day over 6 months", 183, 86400},
                           {"6 months at one sample a minute", 183, 60},
                           {"30 days at one sample every 5 s", 30, 5}};
-    std::printf("%-42s %8s %12s %12s %10s\n", "history", "rows", "worst gap ms", "GUI busy ms", "wall ms");
+    std::printf("%-42s %8s %12s %12s %10s\n", "history", "rows", "worst gap ms", "GUI CPU ms", "wall ms");
     for (const Case& c : cases) {
         HistoryGenerator::Options options;
         options.days = c.days;
@@ -124,7 +134,7 @@ int main(int argc, char** argv)
                 runOnce(page, options.firstDay, options.firstDay.addDays(1));
                 const Figures f = runOnce(page, options.firstDay, options.firstDay.addDays(c.days));
                 gaps.push_back(f.worstGapMs);
-                busy.push_back(f.busyMs);
+                busy.push_back(f.guiCpuMs);
                 wall.push_back(f.wallMs);
             }
             std::printf("%-42s %8lld %12.1f %12.1f %10.0f\n", c.name, rows, median(gaps), median(busy),

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -178,8 +179,17 @@ QString HistoryResultPane::chartTitle() const
     return m_chart->chartTitle();
 }
 
+void HistoryResultPane::retireResult()
+{
+    // Months of samples hold a million texts: the next drawing job lets go of them on its
+    // thread, not the window's.
+    m_retired.append(std::exchange(m_result, HistoryResult()));
+    m_retiredRows.append(m_model->rows());
+}
+
 void HistoryResultPane::setResult(const HistoryResult& result)
 {
+    retireResult();
     m_result = result;
     m_model->setRows(GridRows{result.columns, {}, std::make_shared<ResultSource>(result)});
     // A new result starts at its first row and first column, where the time is.
@@ -197,7 +207,7 @@ void HistoryResultPane::setResult(const HistoryResult& result)
 
 void HistoryResultPane::clear()
 {
-    m_result = HistoryResult();
+    retireResult();
     m_model->clear();
     m_times.reset();
     ++m_resultGeneration;
@@ -239,9 +249,9 @@ void HistoryResultPane::draw()
     const quint64 resultGeneration = m_resultGeneration;
     m_drawer->start(
         this,
-        [result = m_result, times = m_times, timeColumn, column, width] {
-            return drawColumn(result, times, timeColumn, column, width);
-        },
+        [retired = std::exchange(m_retired, {}), retiredRows = std::exchange(m_retiredRows, {}),
+         result = m_result, times = m_times, timeColumn, column,
+         width] { return drawColumn(result, times, timeColumn, column, width); },
         [this, generation, resultGeneration](DrawnColumn drawn) {
             if (resultGeneration == m_resultGeneration)
                 m_times = drawn.times;

@@ -53,9 +53,13 @@ Q_SIGNALS:
 
 private:
     void draw();
+    void retireResult();
     int fieldIndex(const QString& name) const;
 
     HistoryResult m_result;
+    // Results gone from the grid, released by the next drawing job.
+    QList<HistoryResult> m_retired;
+    QList<GridRows> m_retiredRows;
     GridModel* m_model;
     BandedGrid* m_grid;
     TimeSeriesChart* m_chart;
