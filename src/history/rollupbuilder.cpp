@@ -55,12 +55,20 @@ public:
         m_path = path;
         m_generation = generation;
         m_rows = kFirstStepRows;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setConnectOptions(HistoryStore::connectOptions(kBusyTimeoutMs));
-        db.setDatabaseName(HistoryStore::openName(path));
-        if (!db.open()) {
-            const QSqlError e = db.lastError();
-            fail(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        QString error;
+        {
+            // Out of scope before a failure removes the connection, which it may not while
+            // a handle to it lives.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            db.setConnectOptions(HistoryStore::connectOptions(kBusyTimeoutMs));
+            db.setDatabaseName(HistoryStore::openName(path));
+            if (!db.open()) {
+                const QSqlError e = db.lastError();
+                error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+            }
+        }
+        if (!error.isEmpty()) {
+            fail(error);
             return;
         }
         step();
