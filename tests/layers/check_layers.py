@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Every library of src/ includes only itself and the libraries below it.
+
+The order is the data's road through the program; a lower library that reached up
+(connection into views, say) would tie the core to widgets. tools/ (the simulated
+server) sits beside the core: only app (the demo) may include it.
+"""
+import pathlib
+import re
+import sys
+
+ORDER = ["settings", "sql", "sampling", "connection", "history", "export", "views", "app"]
+TOOLS = {"simserver", "simmodel"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.MULTILINE)
+
+
+def main() -> int:
+    src = pathlib.Path(sys.argv[1])
+    faults = []
+    for layer_index, layer in enumerate(ORDER):
+        for path in sorted((src / layer).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            for target in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+                if target in TOOLS:
+                    if layer != "app":
+                        faults.append(f"{path.relative_to(src)} includes the simulated server's {target}/")
+                    continue
+                if target not in ORDER:
+                    continue
+                if ORDER.index(target) > layer_index:
+                    faults.append(f"{path.relative_to(src)} ({layer}) includes {target}/, a higher layer")
+    for fault in faults:
+        print(fault)
+    print(f"{len(faults)} include(s) against the layer order {' -> '.join(ORDER)}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
