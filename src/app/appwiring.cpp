@@ -172,6 +172,7 @@ void AppWiring::buildDatabasePages()
                                         pages->databasePages, this);
     connect(m_connect, &ConnectSequence::databasesChanged, m_database, &DatabaseController::setDatabases);
     connect(m_database, &DatabaseController::statusMessage, main, &MainWindow::showProgress);
+    connect(m_databasePages, &DatabasePages::statusMessage, main, &MainWindow::showProgress);
 }
 
 void AppWiring::buildLivePages()

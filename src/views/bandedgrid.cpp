@@ -603,6 +603,13 @@ bool BandedGrid::showClippedText(QTableView* view, const QPoint& viewportPos, co
     return true;
 }
 
+QMenu* BandedGrid::createRowMenu()
+{
+    auto* menu = new QMenu(this);
+    Q_EMIT rowMenuRequested(currentRow(), menu);
+    return menu;
+}
+
 bool BandedGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ContextMenu &&
@@ -610,6 +617,23 @@ bool BandedGrid::eventFilter(QObject* watched, QEvent* event)
         QMenu* menu = createHeaderMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == m_view->viewport() || watched == m_frozen->viewport())) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        QTableView* view = watched == m_view->viewport() ? m_view : m_frozen;
+        // The row clicked is the one the menu acts on, unless it is part of the selection.
+        const QModelIndex index = view->indexAt(menuEvent->pos());
+        if (index.isValid() && !m_view->selectionModel()->isSelected(index))
+            m_view->setCurrentIndex(index);
+        QMenu* menu = createRowMenu();
+        if (menu->isEmpty()) {
+            delete menu;
+        } else {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(menuEvent->globalPos());
+        }
         return true;
     }
     if (event->type() == QEvent::ToolTip &&

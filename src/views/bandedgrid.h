@@ -84,11 +84,16 @@ public:
 
     // The header's context menu, as the user gets it (for tests).
     QMenu* createHeaderMenu();
+    // The rows' context menu for the focused row, filled by rowMenuRequested (for tests).
+    QMenu* createRowMenu();
 
 Q_SIGNALS:
     void headerClicked(int column);
     // The focused row changed; the model's row, -1 when none.
     void currentRowChanged(int row);
+    // A cell's context menu is about to open for the focused row (the model's row, -1 when
+    // none): what is added to the menu is offered; an empty menu does not open.
+    void rowMenuRequested(int row, QMenu* menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -253,7 +253,7 @@ EXPECTED_RESULT_COLUMNS.update({
         "inequality_columns", "included_columns", "unique_compiles", "user_seeks", "user_scans",
         "avg_total_user_cost", "avg_user_impact", "last_user_seek", "last_user_scan", "system_seeks",
         "system_scans", "avg_total_system_cost", "avg_system_impact", "last_system_seek", "last_system_scan",
-        "Score"],
+        "Score", "schema_name"],
     "IndexFragmentationQry": [
         "SchemaName", "TableName", "IndexName", "IndexType", "Avg_Fragmentation_In_Percent", "ToDo",
         "stats_update_date", "Partitioned", "FileGroupName", "PartitionNumber", "PartitionRows",

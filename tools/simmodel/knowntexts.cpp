@@ -16,7 +16,7 @@ const QHash<QString, QString>& recorded()
         {QStringLiteral("BlockingQry"), QStringLiteral("3be586469609a1bc")},
         {QStringLiteral("IndexActionQry"), QStringLiteral("e460aded0dbb4bee")},
         {QStringLiteral("IndexFragmentationQry"), QStringLiteral("fef528e6b51bc4a1")},
-        {QStringLiteral("IndexMissingQry"), QStringLiteral("47fa73c0e51e9a3c")},
+        {QStringLiteral("IndexMissingQry"), QStringLiteral("6e05bed5da229ca0")},
         {QStringLiteral("IndexUsageQry"), QStringLiteral("a5b517ee45531f24")},
         {QStringLiteral("MSQuery1"), QStringLiteral("385c5497eca3bd86")},
         {QStringLiteral("MSScript1/use_tempdb"), QStringLiteral("2e804537cf552f30")},
