@@ -126,6 +126,16 @@ void ActivityController::queryBlocking(BlockingSave save)
     });
 }
 
+void ActivityController::refreshAfterKill()
+{
+    if (!m_active->rows().rows.isEmpty())
+        runActiveSessions();
+    if (!m_all->rows().rows.isEmpty())
+        runAllSessions();
+    if (!m_blocking->rows().rows.isEmpty())
+        runBlocking();
+}
+
 void ActivityController::saveBlocking()
 {
     runGuarded([this] {

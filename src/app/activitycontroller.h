@@ -36,6 +36,9 @@ public Q_SLOTS:
     // step still out when the next comes is skipped.
     void blockingStep();
 
+    // After a session was killed: the lists that show sessions are taken again.
+    void refreshAfterKill();
+
     void saveActiveSessions();
     void savePlan();
     void saveAllSessions();

@@ -259,6 +259,9 @@ EXPECTED_RESULT_COLUMNS.update({
         "stats_update_date", "Partitioned", "FileGroupName", "PartitionNumber", "PartitionRows",
         "Fragment_Count", "Avg_Fragment_Size_In_Pages", "Page_Count", "PartitionLowerBoundaryValue",
         "PartitionUpperBoundaryValue", "PartitionRange", "PartitionFunction", "PartitionScheme"],
+    "KillCandidateQry": [
+        "SessionID", "IsUserProcess", "IsOwnProcess", "LoginName", "HostName", "ProgramName", "DatabaseName",
+        "Status", "OpenTransactions", "StatementText"],
     "IndexActionQry": [
         "schema_id", "schema_name", "filegroup_name", "object_id", "table_name", "index_id", "index_name",
         "is_unique", "type_desc", "partition_number", "reserved_page_count", "size_in_mb",

@@ -18,6 +18,7 @@ const QHash<QString, QString>& recorded()
         {QStringLiteral("IndexFragmentationQry"), QStringLiteral("fef528e6b51bc4a1")},
         {QStringLiteral("IndexMissingQry"), QStringLiteral("6e05bed5da229ca0")},
         {QStringLiteral("IndexUsageQry"), QStringLiteral("a5b517ee45531f24")},
+        {QStringLiteral("KillCandidateQry"), QStringLiteral("c69b09e4e77eace3")},
         {QStringLiteral("MSQuery1"), QStringLiteral("385c5497eca3bd86")},
         {QStringLiteral("MSScript1/use_tempdb"), QStringLiteral("2e804537cf552f30")},
         {QStringLiteral("MSScript1/drop_old_objects"), QStringLiteral("c12ba1b933c32ea7")},

@@ -121,7 +121,7 @@ double WorkloadModel::loadAt(const QDateTime& when)
 std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
 {
     QMutexLocker lock(&m_mutex);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
     const QString marker = request.marker();
     if (!marker.isEmpty() && KnownTexts::check(marker, request.text) == KnownTexts::Verdict::ChangedText) {
         // The server would not run text the model has never seen as if it were the old one.
@@ -144,6 +144,11 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
         return SimResponse::empty();
     if (auto answer = m_activity.respond(marker, now))
         return answer;
+    if (marker == ActivityModel::KillCandidatesMarker)
+        return m_activity.killCandidates(now, request.sessionId);
+    if (marker.isEmpty() && request.kind == SimRequest::Kind::Batch &&
+        request.text.trimmed().startsWith(QLatin1String("KILL"), Qt::CaseInsensitive))
+        return kill(request, now);
 
     const QString procedure = procedureOf(request);
     if (auto answer = m_estate.respond(request, procedure))
@@ -175,6 +180,34 @@ void WorkloadModel::serverRestarted()
     m_waits.fill(0);
     m_avgWaiting = 0;
     m_activity.setRestartedAt(QDateTime::currentDateTime());
+}
+
+void WorkloadModel::setMayKill(bool granted)
+{
+    QMutexLocker lock(&m_mutex);
+    m_mayKill = granted;
+}
+
+void WorkloadModel::setClock(std::function<QDateTime()> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
+SimResponse WorkloadModel::kill(const SimRequest& request, const QDateTime& now)
+{
+    // KILL takes a session id as a number; anything else is not this statement.
+    static const QRegularExpression statement(QStringLiteral(R"(^\s*KILL\s+(\d{1,5})\s*;?\s*$)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const auto match = statement.match(request.text);
+    if (!match.hasMatch())
+        return SimResponse::failure(102, QStringLiteral("Incorrect syntax near 'KILL'."), 15);
+    if (!m_mayKill)
+        return SimResponse::failure(6102, QStringLiteral("User does not have permission to use the KILL statement."),
+                                    14);
+    if (const auto error = m_activity.kill(match.captured(1).toInt(), request.sessionId, now))
+        return SimResponse::failure(error->number, error->text, error->severity);
+    return SimResponse::empty();
 }
 
 void WorkloadModel::setViewServerState(bool granted)

@@ -4,6 +4,7 @@
 #include "views/pagetoolbar.h"
 #include "views/sessions/planview.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessionkillmenu.h"
 #include "views/sessions/showplan.h"
 #include "views/textmemo.h"
 
@@ -47,6 +48,8 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
 
     m_grid->setObjectName(QStringLiteral("GridActiveSession"));
     SessionColumns::apply(m_grid, m_model, SessionColumns::activeSessions());
+    SessionKillMenu::attach(m_grid, m_model, {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
+                            [this](const QVariant& id) { Q_EMIT killRequested(id); });
 
     auto* planSplit = new QSplitter(Qt::Horizontal);
     planSplit->addWidget(m_planXml);

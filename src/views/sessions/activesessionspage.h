@@ -38,6 +38,8 @@ public:
 Q_SIGNALS:
     void executeRequested();
     void saveGridRequested();
+    // "Kill session …" on a row: the session id as the row holds it.
+    void killRequested(const QVariant& sessionId);
     // "Properties": save the focused row's plan.
     void savePlanRequested();
 

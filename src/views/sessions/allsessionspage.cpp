@@ -3,6 +3,7 @@
 #include "views/bandedgrid.h"
 #include "views/pagetoolbar.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessionkillmenu.h"
 
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +24,8 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
                                PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
     m_grid->setObjectName(QStringLiteral("AllSessionsGrid"));
     SessionColumns::apply(m_grid, m_model, SessionColumns::allSessions());
+    SessionKillMenu::attach(m_grid, m_model, {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
+                            [this](const QVariant& id) { Q_EMIT killRequested(id); });
     PageToolbar::layOutPage(this, bar, m_grid);
     connect(execute, &QToolButton::clicked, this, &AllSessionsPage::executeRequested);
     connect(save, &QToolButton::clicked, this, &AllSessionsPage::saveGridRequested);

@@ -3,6 +3,7 @@
 #include "views/bandedgrid.h"
 #include "views/pagetoolbar.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessionkillmenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,6 +85,10 @@ BlockingPage::BlockingPage(QWidget* parent)
     SessionColumns::apply(m_grid, m_model, layout);
     m_marked->setSourceModel(m_model);
     m_grid->setModel(m_marked);
+    SessionKillMenu::attach(m_grid, m_model,
+                            {{QStringLiteral("blocking_spid"), QStringLiteral("Kill blocking session %1…")},
+                             {QStringLiteral("blocked_spid"), QStringLiteral("Kill blocked session %1…")}},
+                            [this](const QVariant& id) { Q_EMIT killRequested(id); });
     PageToolbar::layOutPage(this, bar, m_grid);
 
     connect(execute, &QToolButton::clicked, this, &BlockingPage::executeRequested);

@@ -30,6 +30,8 @@ public:
 Q_SIGNALS:
     void executeRequested();
     void saveGridRequested();
+    // "Kill session …" on a row: the session id as the row holds it.
+    void killRequested(const QVariant& sessionId);
 
 private:
     GridModel* m_model;
