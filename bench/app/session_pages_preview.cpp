@@ -3,7 +3,7 @@
 // at the screen:
 //
 //   xvfb-run -a -s '-screen 0 1216x784x24' session_pages_preview [folder]
-//   (default /tmp; writes kill-menu.png and kill-question.png)
+//   (default /tmp; writes kill-menu.png, kill-question.png and all-sessions-filter.png)
 
 #include "app/activitycontroller.h"
 #include "app/appwiring.h"
@@ -17,10 +17,13 @@
 #include "simserver/simserver.h"
 #include "simstartup.h"
 #include "views/bandedgrid.h"
+#include "views/sessions/allsessionspage.h"
 #include "views/sessions/blockingpage.h"
 #include "views/sessions/sessionkillmenu.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QMenu>
@@ -117,5 +120,16 @@ int main(int argc, char** argv)
     const QList<int> chain = model->activity().blockingChain(t);
     wiring.sessionKiller()->kill(chain.last());
     settle(5000, [&] { return !wiring.sessionKiller()->isRunning(); });
+
+    // All Sessions, user sessions only, filtered on a word, two rows selected.
+    pages->sessionPages->setCurrentWidget(pages->page(QStringLiteral("tbAllSession")));
+    AllSessionsPage* all = wiring.allSessionsPage();
+    wiring.activity()->runAllSessions();
+    settle(5000, [&] { return !all->rows().rows.isEmpty(); });
+    all->hideSystemBox()->setChecked(true);
+    all->grid()->filterBox()->setText(QStringLiteral("sales"));
+    all->grid()->view()->selectRow(0);
+    settle(700);
+    ok = grabScreen(QDir(folder).filePath(QStringLiteral("all-sessions-filter.png"))) && ok;
     return ok ? 0 : 1;
 }

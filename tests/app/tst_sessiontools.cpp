@@ -1,6 +1,7 @@
-// Ending a session from the session pages against the simulated instance: what the user
+// The session pages' tools against the simulated instance. Ending a session: what the user
 // is asked, what reaches the server, the sessions the program refuses to end, a login
 // without the permission, the log line, and the chain that moves on once its head is gone.
+// Finding: the filter box, the toggles for system and sleeping sessions, and Ctrl+C.
 #include "app/activitycontroller.h"
 #include "app/appwiring.h"
 #include "app/connectsequence.h"
@@ -18,7 +19,10 @@
 #include "views/sessions/sessionkillmenu.h"
 #include "workerwait.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,7 +50,7 @@ QList<int> idsIn(const GridRows& rows, const char* field)
 
 } // namespace
 
-class TestKillSession final : public QObject {
+class TestSessionTools final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init()
@@ -210,7 +214,72 @@ private Q_SLOTS:
         QVERIFY(box->text().contains(QLatin1String("rolls back")));
     }
 
+    void allSessionsFilterAndTogglesNarrowTheList()
+    {
+        AllSessionsPage* page = m_app->allSessionsPage();
+        m_app->activity()->runAllSessions();
+        QVERIFY(WorkerWait::until([page] { return !page->rows().rows.isEmpty(); }));
+        BandedGrid* grid = page->grid();
+        const auto shownRows = [grid] {
+            QList<int> rows;
+            for (int r = 0; r < grid->view()->model()->rowCount(); ++r)
+                rows << grid->sourceRow(grid->view()->model()->index(r, 0));
+            return rows;
+        };
+        const auto field = [page](int row, const char* name) {
+            return page->rows().rows[row].value(fieldIndex(page->rows().fields, QString::fromLatin1(name))).toString();
+        };
+        const qsizetype all = page->rows().rows.size();
+        QCOMPARE(shownRows().size(), all);
+        QVERIFY(shownRows().contains(0)); // the list starts with the system sessions
+
+        page->hideSystemBox()->setChecked(true);
+        QVERIFY(!shownRows().isEmpty() && shownRows().size() < all);
+        for (int row : shownRows())
+            QCOMPARE(field(row, "UserProcess"), QStringLiteral("User"));
+        page->hideSleepingBox()->setChecked(true);
+        for (int row : shownRows())
+            QVERIFY(!field(row, "TaskState").isEmpty() || !field(row, "Command").isEmpty());
+
+        // The head of the chain, often asleep in its open transaction: hidden while it sleeps,
+        // found again by its login once the sleepers show.
+        const int head = m_chain.last();
+        QString login;
+        bool sleeping = false;
+        for (int row = 0; row < page->rows().rows.size(); ++row)
+            if (page->rows().rows[row].value(0).toInt() == head) {
+                login = field(row, "Login");
+                sleeping = field(row, "TaskState").isEmpty() && field(row, "Command").isEmpty();
+            }
+        QVERIFY(!login.isEmpty());
+        QCOMPARE(idsShown(grid, page->rows()).contains(head), !sleeping);
+        page->hideSleepingBox()->setChecked(false);
+        grid->filterBox()->setText(login.toUpper());
+        QVERIFY(idsShown(grid, page->rows()).contains(head));
+        for (int row : shownRows())
+            QCOMPARE(field(row, "Login").toUpper(), login.toUpper());
+        QTest::keyClick(grid->filterBox(), Qt::Key_Escape);
+        QCOMPARE(grid->filterBox()->text(), QString());
+
+        // Ctrl+C: the selected rows under their captions, tab-separated.
+        grid->view()->setFocus();
+        grid->view()->selectRow(0);
+        QTest::keyClick(grid->view(), Qt::Key_C, Qt::ControlModifier);
+        const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QLatin1String("Session\t")));
+        QCOMPARE(lines[1].split('\t').size(), lines[0].split('\t').size());
+    }
+
 private:
+    QList<int> idsShown(BandedGrid* grid, const GridRows& rows) const
+    {
+        QList<int> ids;
+        for (int r = 0; r < grid->view()->model()->rowCount(); ++r)
+            if (const int row = grid->sourceRow(grid->view()->model()->index(r, 0)); row >= 0)
+                ids << rows.rows[row].value(0).toInt();
+        return ids;
+    }
     // The row menu's entry of the grid's row whose field holds the id.
     QAction* menuAction(BandedGrid* grid, const char* field, int id, const QString& text)
     {
@@ -250,5 +319,5 @@ private:
     bool m_answer = true;
 };
 
-QTEST_MAIN(TestKillSession)
-#include "tst_killsession.moc"
+QTEST_MAIN(TestSessionTools)
+#include "tst_sessiontools.moc"
