@@ -3,7 +3,8 @@
 // at the screen:
 //
 //   xvfb-run -a -s '-screen 0 1216x784x24' session_pages_preview [folder]
-//   (default /tmp; writes kill-menu.png, kill-question.png and all-sessions-filter.png)
+//   (default /tmp; writes blocking-tree.png, kill-menu.png, kill-question.png and
+//    all-sessions-filter.png)
 
 #include "app/activitycontroller.h"
 #include "app/appwiring.h"
@@ -95,6 +96,9 @@ int main(int argc, char** argv)
     wiring.activity()->runBlocking();
     settle(5000, [&] { return !blocking->rows().rows.isEmpty(); });
 
+    settle(500);
+    bool ok = grabScreen(QDir(folder).filePath(QStringLiteral("blocking-tree.png")));
+
     // The row menu over the head's row.
     QTableView* view = blocking->grid()->view();
     view->setCurrentIndex(view->model()->index(0, 0));
@@ -102,7 +106,7 @@ int main(int argc, char** argv)
     const QRect cell = view->visualRect(view->model()->index(0, 6));
     menu->popup(view->viewport()->mapToGlobal(cell.center()));
     settle(700);
-    bool ok = grabScreen(QDir(folder).filePath(QStringLiteral("kill-menu.png")));
+    ok = grabScreen(QDir(folder).filePath(QStringLiteral("kill-menu.png"))) && ok;
     menu->close();
     delete menu;
 

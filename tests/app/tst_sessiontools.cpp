@@ -16,6 +16,7 @@
 #include "views/sessions/activesessionspage.h"
 #include "views/sessions/allsessionspage.h"
 #include "views/sessions/blockingpage.h"
+#include "views/sessions/blockingtreeview.h"
 #include "views/sessions/sessionkillmenu.h"
 #include "workerwait.h"
 
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +272,29 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith(QLatin1String("Session\t")));
         QCOMPARE(lines[1].split('\t').size(), lines[0].split('\t').size());
+    }
+
+    void blockingTreeShowsTheChainUnderItsHead()
+    {
+        BlockingPage* page = m_app->blockingPage();
+        page->findChild<QObject*>("chkBlockSave")->setProperty("checked", false);
+        m_app->activity()->runBlocking();
+        QVERIFY(WorkerWait::until([page] { return !page->rows().rows.isEmpty(); }));
+        const QStandardItemModel* model = page->tree()->model();
+        QCOMPARE(model->rowCount(), 1);
+        const QModelIndex head = model->index(0, 0);
+        QCOMPARE(head.data().toString(), QString::number(m_chain.last()));
+        QCOMPARE(head.siblingAtColumn(1).data().toInt(), int(m_chain.size() - 1));
+        QVERIFY(!head.siblingAtColumn(3).data().toString().isEmpty()); // status
+        QCOMPARE(head.siblingAtColumn(4).data().toString(), QStringLiteral("1"));
+        QVERIFY(!head.siblingAtColumn(5).data().toString().isEmpty()); // login
+        // The chain hangs below, the most blocked session deepest.
+        QModelIndex at = head;
+        for (int depth = int(m_chain.size()) - 2; depth >= 0; --depth) {
+            QCOMPARE(model->rowCount(at), 1);
+            at = model->index(0, 0, at);
+            QCOMPARE(at.data().toString(), QString::number(m_chain[depth]));
+        }
     }
 
 private:

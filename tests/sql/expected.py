@@ -308,7 +308,7 @@ EXPECTED_RESULT_COLUMNS.update({
         "blocking_duration_hms", "BlockedReqCommand", "wait_type", "blocked_resource", "blocked_db",
         "blocked_app", "blocked_host", "blocked_os_user", "blocked_db_user", "blocked_sql_text",
         "blocking_sql_text", "blocking_db", "blocking_app", "blocking_host", "blocking_os_user",
-        "blocking_db_user"],
+        "blocking_db_user", "blocking_status", "blocking_open_tran"],
     "ServerQry": _SERVER_COLUMNS,
     "ServerQry2005": _SERVER_COLUMNS,
 })

@@ -694,7 +694,8 @@ SimResponse ActivityModel::blocking(qint64 t) const
         SimColumn::nVarChar("blocked_sql_text", 0),    SimColumn::nVarChar("blocking_sql_text", 0),
         SimColumn::nVarChar("blocking_db", 128),       SimColumn::nVarChar("blocking_app", 128),
         SimColumn::nVarChar("blocking_host", 128),     SimColumn::nVarChar("blocking_os_user", 128),
-        SimColumn::nVarChar("blocking_db_user", 128)};
+        SimColumn::nVarChar("blocking_db_user", 128),  SimColumn::nVarChar("blocking_status", 30),
+        SimColumn::integer("blocking_open_tran")};
     const Episode episode = episodeAt(t);
     if (!episode.on)
         return SimResponse::result(set);
@@ -737,7 +738,10 @@ SimResponse ActivityModel::blocking(qint64 t) const
                          blocker->program,
                          blocker->host,
                          textOrNull(blocker->ntUser),
-                         blocker->login};
+                         blocker->login,
+                         hr.active ? hr.status : QStringLiteral("sleeping"),
+                         // Holding locks another session waits on, it is inside a transaction.
+                         1};
         rows << std::pair{br.waitMs, row};
     }
     std::stable_sort(rows.begin(), rows.end(),

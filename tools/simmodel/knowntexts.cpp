@@ -13,7 +13,7 @@ const QHash<QString, QString>& recorded()
     static const QHash<QString, QString> texts{
         {QStringLiteral("ActiveQuery"), QStringLiteral("18ea514c20f89d8c")},
         {QStringLiteral("ActiveQueryPlan"), QStringLiteral("6625d49824c9b87d")},
-        {QStringLiteral("BlockingQry"), QStringLiteral("3be586469609a1bc")},
+        {QStringLiteral("BlockingQry"), QStringLiteral("1757663a91391e5f")},
         {QStringLiteral("IndexActionQry"), QStringLiteral("e460aded0dbb4bee")},
         {QStringLiteral("IndexFragmentationQry"), QStringLiteral("fef528e6b51bc4a1")},
         {QStringLiteral("IndexMissingQry"), QStringLiteral("6e05bed5da229ca0")},

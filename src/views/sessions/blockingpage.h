@@ -7,6 +7,7 @@
 
 class BandedGrid;
 class BlockingModel;
+class BlockingTreeView;
 class QCheckBox;
 class QLabel;
 
@@ -26,6 +27,7 @@ public:
     const BlockingChains& chains() const { return m_chains; }
     QString summaryText() const;
     BandedGrid* grid() const { return m_grid; }
+    BlockingTreeView* tree() const { return m_tree; }
 
 Q_SIGNALS:
     void executeRequested();
@@ -40,5 +42,6 @@ private:
     QCheckBox* m_autoCollect;
     QCheckBox* m_autoSave;
     QLabel* m_summary;
+    BlockingTreeView* m_tree;
     BlockingChains m_chains;
 };
