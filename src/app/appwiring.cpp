@@ -144,6 +144,7 @@ void AppWiring::buildActivityPages()
     m_activity =
         new ActivityController(m_dm.get(), m_exporter, m_activeSessions, m_allSessions, m_blocking, this);
     connect(m_cycle, &SamplingCycle::blockingStepDue, m_activity, &ActivityController::blockingStep);
+    connect(m_cycle, &SamplingCycle::blockingStepDue, m_activity, &ActivityController::activeSessionsStep);
     connect(main, &MainWindow::blockingRunRequested, m_activity, &ActivityController::rerunAndSaveBlocking);
     connect(main, &MainWindow::blockingSaveRequested, m_activity, &ActivityController::saveBlocking);
 

@@ -2,11 +2,13 @@
 // is asked, what reaches the server, the sessions the program refuses to end, a login
 // without the permission, the log line, and the chain that moves on once its head is gone.
 // Finding: the filter box, the toggles for system and sleeping sessions, and Ctrl+C.
+// The blocking tree, and the auto refresh of "Active Sessions".
 #include "app/activitycontroller.h"
 #include "app/appwiring.h"
 #include "app/connectsequence.h"
 #include "app/datamodule.h"
 #include "app/samplingcycle.h"
+#include "simserver/scriptedresponder.h"
 #include "app/sessionkiller.h"
 #include "app/startupsequence.h"
 #include "simmodel/workloadmodel.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTableView>
@@ -295,6 +298,50 @@ private Q_SLOTS:
             at = model->index(0, 0, at);
             QCOMPARE(at.data().toString(), QString::number(m_chain[depth]));
         }
+    }
+
+    void activeSessionsRefreshEveryFewTicksWhenAsked()
+    {
+        ActiveSessionsPage* page = m_app->activeSessionsPage();
+        const auto tick = [this] {
+            m_app->cycle()->runTick();
+            QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
+            QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+        };
+        const auto runs = [this] {
+            int n = 0;
+            for (const SimRequest& r : m_server->batches())
+                n += r.marker() == QLatin1String("ActiveQuery");
+            return n;
+        };
+        m_server->clearLog();
+        // Off unless asked.
+        QCOMPARE(page->autoRefreshTicks(), 0);
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QCOMPARE(runs(), 0);
+
+        page->findChild<QCheckBox*>("chkAutoRefresh")->setChecked(true);
+        page->findChild<QSpinBox*>("spnRefreshTicks")->setValue(2);
+        tick();
+        QCOMPARE(runs(), 0);
+        tick();
+        QCOMPARE(runs(), 1);
+        QVERIFY(!page->rows().rows.isEmpty());
+        tick();
+        tick();
+        QCOMPARE(runs(), 2);
+
+        // While the analysis connection is busy, the due refresh waits for a free tick.
+        m_server->script().onMarker("BlockingQry", SimResponse::result(SimResultSet{}).delayed(1500));
+        m_app->activity()->runBlocking();
+        QVERIFY(WorkerWait::until([this] { return m_app->dm()->analysisConnection.isBusy(); }));
+        tick();
+        tick();
+        QCOMPARE(runs(), 2);
+        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
+        tick();
+        QCOMPARE(runs(), 3);
     }
 
 private:
