@@ -20,7 +20,9 @@ SessionKiller::SessionKiller(DataModule* dm, QWidget* dialogParent, QObject* par
     , m_dm(dm)
     , m_dialogParent(dialogParent)
 {
-    m_confirm = [this](const KillStatement::Candidate& c) { return SessionKillMenu::confirm(m_dialogParent, c); };
+    m_confirm = [this](const KillStatement::Candidate& c) {
+        return SessionKillMenu::confirm(m_dialogParent, c);
+    };
     m_inform = [this](const QString& text) {
         QMessageBox::information(m_dialogParent, QStringLiteral("Kill session"), text);
     };
@@ -93,7 +95,8 @@ void SessionKiller::askAndKill(int sessionId, const KillStatement::Candidate& ca
         return;
     }
     if (!m_dm->analysisConnection.isOpen()) {
-        m_inform(QStringLiteral("Session %1 was not killed: the connection to the server is closed.").arg(sessionId));
+        m_inform(QStringLiteral("Session %1 was not killed: the connection to the server is closed.")
+                     .arg(sessionId));
         end();
         return;
     }

@@ -101,9 +101,9 @@ QString createIndex(const QString& schema, const QString& table, const QString& 
     const QStringList keys = columnNames(equality) + columnNames(inequality);
     if (keys.isEmpty() || table.isEmpty())
         return {};
-    QString script = QStringLiteral("CREATE NONCLUSTERED INDEX ") + quoteName(suggestedIndexName(table, keys)) +
-                     QStringLiteral(" ON ") + objectName(schema, table) + QStringLiteral(" (") + quotedList(keys) +
-                     QLatin1Char(')');
+    QString script = QStringLiteral("CREATE NONCLUSTERED INDEX ") +
+                     quoteName(suggestedIndexName(table, keys)) + QStringLiteral(" ON ") +
+                     objectName(schema, table) + QStringLiteral(" (") + quotedList(keys) + QLatin1Char(')');
     const QStringList includes = columnNames(included);
     if (!includes.isEmpty())
         script += QStringLiteral(" INCLUDE (") + quotedList(includes) + QLatin1Char(')');
@@ -132,11 +132,13 @@ QString alterIndex(const QString& schema, const QString& table, const QString& i
         partitioned ? QStringLiteral(" PARTITION = %1").arg(partitionNumber) : QString();
     // A heap cannot be reorganized; rebuilding it is the table's ALTER.
     if (index.isEmpty())
-        return rebuild ? QStringLiteral("ALTER TABLE ") + objectName(schema, table) + QStringLiteral(" REBUILD") +
-                             partition + QLatin1Char(';')
+        return rebuild ? QStringLiteral("ALTER TABLE ") + objectName(schema, table) +
+                             QStringLiteral(" REBUILD") + partition + QLatin1Char(';')
                        : QString();
-    return QStringLiteral("ALTER INDEX ") + quoteName(index) + QStringLiteral(" ON ") + objectName(schema, table) +
-           (rebuild ? QStringLiteral(" REBUILD") : QStringLiteral(" REORGANIZE")) + partition + QLatin1Char(';');
+    return QStringLiteral("ALTER INDEX ") + quoteName(index) + QStringLiteral(" ON ") +
+           objectName(schema, table) +
+           (rebuild ? QStringLiteral(" REBUILD") : QStringLiteral(" REORGANIZE")) + partition +
+           QLatin1Char(';');
 }
 
 QStringList usageFlags(const QList<UsedIndex>& indexes)

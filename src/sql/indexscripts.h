@@ -32,8 +32,8 @@ inline const QString SmallLeave = QStringLiteral("small, leave");
 QVariant fragmentationAction(const QVariant& serverAction, const QVariant& pages, int minimumPages);
 // ALTER INDEX … REBUILD or REORGANIZE for one partition of a partitioned index, for the whole
 // index otherwise; a heap is rebuilt by ALTER TABLE. Empty for every other action.
-QString alterIndex(const QString& schema, const QString& table, const QString& index,
-                   const QString& action, bool partitioned, int partitionNumber);
+QString alterIndex(const QString& schema, const QString& table, const QString& index, const QString& action,
+                   bool partitioned, int partitionNumber);
 
 // One index of a table as the usage page lists it.
 struct UsedIndex {

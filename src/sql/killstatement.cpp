@@ -106,10 +106,11 @@ QString question(const Candidate& c)
     if (shown.size() > 300)
         shown = shown.left(300) + QStringLiteral("…");
     text += QStringLiteral("Statement:\t%1\n\n").arg(orNone(shown));
-    text += c.openTransactions > 0
-                ? QStringLiteral("Its open transaction rolls back: everything it has changed is undone, which "
-                                 "can take as long as the work took, and its locks are held until then.")
-                : QStringLiteral("Whatever it is running now rolls back and its connection is closed.");
+    text +=
+        c.openTransactions > 0
+            ? QStringLiteral("Its open transaction rolls back: everything it has changed is undone, which "
+                             "can take as long as the work took, and its locks are held until then.")
+            : QStringLiteral("Whatever it is running now rolls back and its connection is closed.");
     return text;
 }
 

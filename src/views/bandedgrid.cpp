@@ -8,11 +8,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -62,7 +62,8 @@ BandedGrid::BandedGrid(QWidget* parent)
     layout->setSpacing(0);
     m_filterBox->setObjectName(QStringLiteral("gridFilter"));
     m_filterBox->setPlaceholderText(QStringLiteral("Filter"));
-    m_filterBox->setToolTip(QStringLiteral("Shows the rows with this text in a shown column; Escape clears it"));
+    m_filterBox->setToolTip(
+        QStringLiteral("Shows the rows with this text in a shown column; Escape clears it"));
     m_filterBox->setClearButtonEnabled(true);
     m_filterBox->setMaximumWidth(260);
     m_filterBox->installEventFilter(this);
@@ -706,7 +707,8 @@ bool BandedGrid::eventFilter(QObject* watched, QEvent* event)
             copySelectedRows();
             return true;
         }
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_filterBox->text().isEmpty()) {
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            !m_filterBox->text().isEmpty()) {
             m_filterBox->clear();
             return true;
         }

@@ -18,11 +18,11 @@
 #include "simserver/scriptedresponder.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
+#include "sql/indexscripts.h"
 #include "views/bandedgrid.h"
 #include "views/database/databasecolumns.h"
 #include "views/database/databasepages.h"
 #include "views/database/databasetoolbar.h"
-#include "sql/indexscripts.h"
 #include "views/database/indexscriptpage.h"
 #include "views/database/topprocedurespage.h"
 #include "views/database/topstatementspage.h"
@@ -30,9 +30,9 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -438,15 +438,19 @@ private Q_SLOTS:
     {
         toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
         execute(AnalysisPage::MissingIndex);
-        const QString expected = QStringLiteral(
-            "CREATE NONCLUSTERED INDEX [IX_Orders_Status_OrderDate] ON [dbo].[Orders] ([Status], [OrderDate]) "
-            "INCLUDE ([CustomerId], [TotalDue]);");
+        const QString expected = QStringLiteral("CREATE NONCLUSTERED INDEX [IX_Orders_Status_OrderDate] ON "
+                                                "[dbo].[Orders] ([Status], [OrderDate]) "
+                                                "INCLUDE ([CustomerId], [TotalDue]);");
         const int row = shownRow(AnalysisPage::MissingIndex, "object_name", "Orders");
         QVERIFY(row >= 0);
         QCOMPARE(shown(AnalysisPage::MissingIndex, row, "CreateIndexScript"), expected);
         const int caption = DatabaseColumns::columnOf(DatabaseColumns::layout(AnalysisPage::MissingIndex),
                                                       QStringLiteral("CreateIndexScript"));
-        QCOMPARE(pages()->grid(AnalysisPage::MissingIndex)->model()->headerData(caption, Qt::Horizontal).toString(),
+        QCOMPARE(pages()
+                     ->grid(AnalysisPage::MissingIndex)
+                     ->model()
+                     ->headerData(caption, Qt::Horizontal)
+                     .toString(),
                  QStringLiteral("CREATE INDEX"));
 
         QTableView* view = pages()->grid(AnalysisPage::MissingIndex)->view();
@@ -471,7 +475,8 @@ private Q_SLOTS:
         QCOMPARE(shown(AnalysisPage::Fragmentation, small, "ToDo"), IndexScripts::SmallLeave);
         QCOMPARE(shown(AnalysisPage::Fragmentation, small, "AlterIndexScript"), QString());
         // A fragmented partition is rebuilt alone.
-        const int partition = shownRow(AnalysisPage::Fragmentation, "IndexName", "PK_OrderLines", "PartitionNumber", "4");
+        const int partition =
+            shownRow(AnalysisPage::Fragmentation, "IndexName", "PK_OrderLines", "PartitionNumber", "4");
         QVERIFY(partition >= 0);
         QCOMPARE(shown(AnalysisPage::Fragmentation, partition, "ToDo"), QStringLiteral("REBUILD"));
         QCOMPARE(shown(AnalysisPage::Fragmentation, partition, "AlterIndexScript"),
@@ -488,8 +493,8 @@ private Q_SLOTS:
         QCOMPARE(shown(AnalysisPage::Fragmentation, small, "ToDo"), QStringLiteral("REBUILD"));
         QCOMPARE(shown(AnalysisPage::Fragmentation, small, "AlterIndexScript"),
                  QStringLiteral("ALTER INDEX [IX_vSalesByMonth] ON [dbo].[vSalesByMonth] REBUILD;"));
-        QCOMPARE(shown(AnalysisPage::Fragmentation, shownRow(AnalysisPage::Fragmentation, "IndexName",
-                                                             "IX_Customers_Name"),
+        QCOMPARE(shown(AnalysisPage::Fragmentation,
+                       shownRow(AnalysisPage::Fragmentation, "IndexName", "IX_Customers_Name"),
                        "AlterIndexScript"),
                  QStringLiteral("ALTER INDEX [IX_Customers_Name] ON [dbo].[Customers] REBUILD;"));
     }
@@ -498,12 +503,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("flags");
-        QTest::newRow("unused") << "IX_Customers_Name" << "unused";
-        QTest::newRow("overlapping") << "IX_Customers_LastName" << "overlaps IX_Customers_Name";
-        QTest::newRow("duplicate") << "IX_Orders_Customer" << "duplicate of IX_Orders_CustomerId";
-        QTest::newRow("its twin") << "IX_Orders_CustomerId" << "duplicate of IX_Orders_Customer";
-        QTest::newRow("nothing to say") << "IX_Orders_OrderDate" << "";
-        QTest::newRow("clustered") << "PK_Customers" << "";
+        QTest::newRow("unused") << "IX_Customers_Name"
+                                << "unused";
+        QTest::newRow("overlapping") << "IX_Customers_LastName"
+                                     << "overlaps IX_Customers_Name";
+        QTest::newRow("duplicate") << "IX_Orders_Customer"
+                                   << "duplicate of IX_Orders_CustomerId";
+        QTest::newRow("its twin") << "IX_Orders_CustomerId"
+                                  << "duplicate of IX_Orders_Customer";
+        QTest::newRow("nothing to say") << "IX_Orders_OrderDate"
+                                        << "";
+        QTest::newRow("clustered") << "PK_Customers"
+                                   << "";
     }
     void indexUsageFlagsUnusedDuplicateAndOverlapping()
     {

@@ -8,10 +8,10 @@
 #include "app/connectsequence.h"
 #include "app/datamodule.h"
 #include "app/samplingcycle.h"
-#include "simserver/scriptedresponder.h"
 #include "app/sessionkiller.h"
 #include "app/startupsequence.h"
 #include "simmodel/workloadmodel.h"
+#include "simserver/scriptedresponder.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
 #include "views/bandedgrid.h"
@@ -31,10 +31,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
-#include <QTreeView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -109,7 +109,8 @@ private Q_SLOTS:
         QVERIFY(idsIn(page->rows(), "SessionID").contains(head));
 
         m_server->clearLog();
-        QAction* action = menuAction(page->grid(), "SessionID", head, QStringLiteral("Kill session %1…").arg(head));
+        QAction* action =
+            menuAction(page->grid(), "SessionID", head, QStringLiteral("Kill session %1…").arg(head));
         QVERIFY(action);
         action->trigger();
         QVERIFY(WorkerWait::until([this] { return !m_app->sessionKiller()->isRunning(); }));
@@ -131,7 +132,8 @@ private Q_SLOTS:
         QCOMPARE(kills, QStringList{QStringLiteral("KILL %1").arg(head)});
 
         const QByteArray log = logText(*m_dir);
-        QVERIFY2(log.contains("[INFO]") && log.contains(QStringLiteral("Killed session %1").arg(head).toUtf8()) &&
+        QVERIFY2(log.contains("[INFO]") &&
+                     log.contains(QStringLiteral("Killed session %1").arg(head).toUtf8()) &&
                      log.contains(asked.host.toUtf8()) && log.contains(asked.login.toUtf8()),
                  log.constData());
         // The list is taken again, without the session.
@@ -148,12 +150,13 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([page] { return !page->rows().rows.isEmpty(); }));
         QVERIFY(idsIn(page->rows(), "blocking_spid").contains(head));
 
-        QAction* action =
-            menuAction(page->grid(), "blocking_spid", head, QStringLiteral("Kill blocking session %1…").arg(head));
+        QAction* action = menuAction(page->grid(), "blocking_spid", head,
+                                     QStringLiteral("Kill blocking session %1…").arg(head));
         QVERIFY(action);
         action->trigger();
         QVERIFY(WorkerWait::until([this] { return !m_app->sessionKiller()->isRunning(); }));
-        QVERIFY(WorkerWait::until([page, head] { return !idsIn(page->rows(), "blocking_spid").contains(head); }));
+        QVERIFY(
+            WorkerWait::until([page, head] { return !idsIn(page->rows(), "blocking_spid").contains(head); }));
         QVERIFY(!idsIn(page->rows(), "blocked_spid").contains(waiter));
     }
 
@@ -233,7 +236,10 @@ private Q_SLOTS:
             return rows;
         };
         const auto field = [page](int row, const char* name) {
-            return page->rows().rows[row].value(fieldIndex(page->rows().fields, QString::fromLatin1(name))).toString();
+            return page->rows()
+                .rows[row]
+                .value(fieldIndex(page->rows().fields, QString::fromLatin1(name)))
+                .toString();
         };
         const qsizetype all = page->rows().rows.size();
         QCOMPARE(shownRows().size(), all);

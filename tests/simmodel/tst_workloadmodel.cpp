@@ -266,8 +266,7 @@ private Q_SLOTS:
         QCOMPARE(model.respond(kill)->error->number, 6106);
         // The candidates list no longer has it either; the next window's client is back.
         bool listed = false;
-        for (const QVariantList& row :
-             model.respond(batch("KillCandidateQry"))->resultSets.value(0).rows)
+        for (const QVariantList& row : model.respond(batch("KillCandidateQry"))->resultSets.value(0).rows)
             listed |= row.value(0).toInt() == head;
         QVERIFY(!listed);
         model.setClock([t] { return t.addSecs(ActivityModel::EpisodeWindowSeconds); });

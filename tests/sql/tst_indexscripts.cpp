@@ -11,11 +11,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "Orders" << "[Orders]";
-        QTest::newRow("blank") << "Cost Centres" << "[Cost Centres]";
-        QTest::newRow("closing bracket doubled") << "Budget [2014] Plan" << "[Budget [2014]] Plan]";
-        QTest::newRow("injection stays a name") << "x]; DROP TABLE t; --" << "[x]]; DROP TABLE t; --]";
-        QTest::newRow("128 characters") << QString(128, QLatin1Char('a')) << "[" + QString(128, QLatin1Char('a')) + "]";
+        QTest::newRow("plain") << "Orders"
+                               << "[Orders]";
+        QTest::newRow("blank") << "Cost Centres"
+                               << "[Cost Centres]";
+        QTest::newRow("closing bracket doubled") << "Budget [2014] Plan"
+                                                 << "[Budget [2014]] Plan]";
+        QTest::newRow("injection stays a name") << "x]; DROP TABLE t; --"
+                                                << "[x]]; DROP TABLE t; --]";
+        QTest::newRow("128 characters")
+            << QString(128, QLatin1Char('a')) << "[" + QString(128, QLatin1Char('a')) + "]";
         QTest::newRow("129 characters is null") << QString(129, QLatin1Char('a')) << QString();
     }
     void quotesAsTheServerDoes()
@@ -30,9 +35,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("empty") << "" << QStringList{};
-        QTest::newRow("server's brackets") << "[CustomerId], [TotalDue]" << QStringList{"CustomerId", "TotalDue"};
-        QTest::newRow("comma and bracket in a name")
-            << "[a, b], [c]]d]" << QStringList{"a, b", "c]d"};
+        QTest::newRow("server's brackets")
+            << "[CustomerId], [TotalDue]" << QStringList{"CustomerId", "TotalDue"};
+        QTest::newRow("comma and bracket in a name") << "[a, b], [c]]d]" << QStringList{"a, b", "c]d"};
         QTest::newRow("plain names") << "LastName, FirstName" << QStringList{"LastName", "FirstName"};
     }
     void readsColumnLists()
@@ -51,17 +56,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("included");
         QTest::addColumn<QString>("script");
         QTest::newRow("equality, inequality, include")
-            << "dbo" << "Orders" << "[Status]" << "[OrderDate]" << "[CustomerId], [TotalDue]"
-            << "CREATE NONCLUSTERED INDEX [IX_Orders_Status_OrderDate] ON [dbo].[Orders] ([Status], [OrderDate]) "
+            << "dbo"
+            << "Orders"
+            << "[Status]"
+            << "[OrderDate]"
+            << "[CustomerId], [TotalDue]"
+            << "CREATE NONCLUSTERED INDEX [IX_Orders_Status_OrderDate] ON [dbo].[Orders] ([Status], "
+               "[OrderDate]) "
                "INCLUDE ([CustomerId], [TotalDue]);";
         QTest::newRow("inequality only, no include")
-            << "sales" << "OrderLines" << "" << "[OrderYear]" << ""
+            << "sales"
+            << "OrderLines"
+            << ""
+            << "[OrderYear]"
+            << ""
             << "CREATE NONCLUSTERED INDEX [IX_OrderLines_OrderYear] ON [sales].[OrderLines] ([OrderYear]);";
         QTest::newRow("awkward names quoted")
-            << "my]schema" << "Cost Centres" << "[Cost Centre]]Name]" << "" << "[a b]"
+            << "my]schema"
+            << "Cost Centres"
+            << "[Cost Centre]]Name]"
+            << ""
+            << "[a b]"
             << "CREATE NONCLUSTERED INDEX [IX_Cost Centres_Cost Centre]]Name] ON [my]]schema].[Cost Centres] "
                "([Cost Centre]]Name]) INCLUDE ([a b]);";
-        QTest::newRow("no key column, no script") << "dbo" << "T" << "" << "" << "[a]" << QString();
+        QTest::newRow("no key column, no script") << "dbo"
+                                                  << "T"
+                                                  << ""
+                                                  << ""
+                                                  << "[a]" << QString();
     }
     void createsTheMissingIndex()
     {
@@ -76,9 +98,11 @@ private Q_SLOTS:
 
     void longIndexNamesAreCutToASysname()
     {
-        const QString name = suggestedIndexName(QString(100, QLatin1Char('t')), {QString(40, QLatin1Char('k'))});
+        const QString name =
+            suggestedIndexName(QString(100, QLatin1Char('t')), {QString(40, QLatin1Char('k'))});
         QCOMPARE(name.size(), 128);
-        const QString script = createIndex("dbo", QString(100, QLatin1Char('t')), "[" + QString(40, QLatin1Char('k')) + "]", {}, {});
+        const QString script = createIndex("dbo", QString(100, QLatin1Char('t')),
+                                           "[" + QString(40, QLatin1Char('k')) + "]", {}, {});
         QVERIFY(script.startsWith("CREATE NONCLUSTERED INDEX [IX_"));
     }
 
@@ -88,12 +112,14 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("pages");
         QTest::addColumn<int>("minimum");
         QTest::addColumn<QVariant>("action");
-        QTest::newRow("8 pages at 33 %") << QVariant("REBUILD") << QVariant(8) << 1000 << QVariant(SmallLeave);
+        QTest::newRow("8 pages at 33 %")
+            << QVariant("REBUILD") << QVariant(8) << 1000 << QVariant(SmallLeave);
         QTest::newRow("999 pages") << QVariant("REORGANIZE") << QVariant(999) << 1000 << QVariant(SmallLeave);
         QTest::newRow("1000 pages") << QVariant("REBUILD") << QVariant(1000) << 1000 << QVariant("REBUILD");
         QTest::newRow("minimum 0") << QVariant("REBUILD") << QVariant(8) << 0 << QVariant("REBUILD");
         QTest::newRow("no recommendation") << QVariant() << QVariant(8) << 1000 << QVariant();
-        QTest::newRow("relaxed small index") << QVariant("RELAX") << QVariant(3) << 1000 << QVariant(SmallLeave);
+        QTest::newRow("relaxed small index")
+            << QVariant("RELAX") << QVariant(3) << 1000 << QVariant(SmallLeave);
     }
     void smallIndexesAreLeftAlone()
     {
@@ -110,16 +136,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("partitioned");
         QTest::addColumn<QString>("script");
-        QTest::newRow("rebuild") << "IX_A" << "REBUILD" << false << "ALTER INDEX [IX_A] ON [dbo].[T] REBUILD;";
+        QTest::newRow("rebuild") << "IX_A"
+                                 << "REBUILD" << false << "ALTER INDEX [IX_A] ON [dbo].[T] REBUILD;";
         QTest::newRow("reorganize a partition")
-            << "PK_T" << "REORGANIZE" << true << "ALTER INDEX [PK_T] ON [dbo].[T] REORGANIZE PARTITION = 3;";
+            << "PK_T"
+            << "REORGANIZE" << true << "ALTER INDEX [PK_T] ON [dbo].[T] REORGANIZE PARTITION = 3;";
         QTest::newRow("rebuild a partition")
-            << "PK_T" << "REBUILD" << true << "ALTER INDEX [PK_T] ON [dbo].[T] REBUILD PARTITION = 3;";
-        QTest::newRow("heap rebuilt by its table") << "" << "REBUILD" << false << "ALTER TABLE [dbo].[T] REBUILD;";
-        QTest::newRow("heap not reorganized") << "" << "REORGANIZE" << false << QString();
-        QTest::newRow("relax") << "IX_A" << "RELAX" << false << QString();
+            << "PK_T"
+            << "REBUILD" << true << "ALTER INDEX [PK_T] ON [dbo].[T] REBUILD PARTITION = 3;";
+        QTest::newRow("heap rebuilt by its table") << ""
+                                                   << "REBUILD" << false << "ALTER TABLE [dbo].[T] REBUILD;";
+        QTest::newRow("heap not reorganized") << ""
+                                              << "REORGANIZE" << false << QString();
+        QTest::newRow("relax") << "IX_A"
+                               << "RELAX" << false << QString();
         QTest::newRow("small, leave") << "IX_A" << SmallLeave << false << QString();
-        QTest::newRow("quoted index") << "IX_[x]" << "REBUILD" << false << "ALTER INDEX [IX_[x]]] ON [dbo].[T] REBUILD;";
+        QTest::newRow("quoted index") << "IX_[x]"
+                                      << "REBUILD" << false << "ALTER INDEX [IX_[x]]] ON [dbo].[T] REBUILD;";
     }
     void altersThePartitionOrTheIndex()
     {
@@ -132,8 +165,8 @@ private Q_SLOTS:
 
     void flagsIndexesWorthALook()
     {
-        const auto ix = [](int object, const char* name, int type, QStringList keys, qint64 reads, qint64 updates,
-                           bool hypothetical = false) {
+        const auto ix = [](int object, const char* name, int type, QStringList keys, qint64 reads,
+                           qint64 updates, bool hypothetical = false) {
             return UsedIndex{object, QString::fromLatin1(name), type, hypothetical, keys, reads, updates};
         };
         const QList<UsedIndex> indexes{

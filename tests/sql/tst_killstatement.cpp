@@ -60,11 +60,12 @@ private Q_SLOTS:
 
     void findsTheSessionAmongTheRows()
     {
-        const QStringList fields{"SessionID", "IsUserProcess", "IsOwnProcess", "LoginName", "HostName",
-                                 "ProgramName", "DatabaseName", "Status", "OpenTransactions", "StatementText"};
-        const QList<QVariantList> rows{
-            {3, false, false, "sa", "", "", "master", "background", 0, ""},
-            {57, true, false, "app", "WEB01", "OrderService", "SalesDemo", "sleeping", 1, "UPDATE dbo.Orders"}};
+        const QStringList fields{"SessionID",        "IsUserProcess", "IsOwnProcess", "LoginName",
+                                 "HostName",         "ProgramName",   "DatabaseName", "Status",
+                                 "OpenTransactions", "StatementText"};
+        const QList<QVariantList> rows{{3, false, false, "sa", "", "", "master", "background", 0, ""},
+                                       {57, true, false, "app", "WEB01", "OrderService", "SalesDemo",
+                                        "sleeping", 1, "UPDATE dbo.Orders"}};
         QVERIFY(!find(fields, rows, 58));
         const std::optional<Candidate> c = find(fields, rows, 57);
         QVERIFY(c);
@@ -74,8 +75,8 @@ private Q_SLOTS:
 
         // The question names everything and warns of the rollback.
         const QString question = KillStatement::question(*c);
-        for (const char* part : {"57", "app", "WEB01", "OrderService", "SalesDemo", "sleeping", "UPDATE dbo.Orders",
-                                 "rolls back"})
+        for (const char* part : {"57", "app", "WEB01", "OrderService", "SalesDemo", "sleeping",
+                                 "UPDATE dbo.Orders", "rolls back"})
             QVERIFY2(question.contains(QLatin1String(part)), part);
         QVERIFY(logLine(*c).contains(QLatin1String("57")) && logLine(*c).contains(QLatin1String("WEB01")) &&
                 logLine(*c).contains(QLatin1String("app")));
@@ -84,10 +85,12 @@ private Q_SLOTS:
     void explainsAMissingPermission()
     {
         const QString message = failureMessage(
-            57, QStringLiteral("[MSConnection2] Server error 6102: User does not have permission to use the KILL "
-                               "statement."));
+            57,
+            QStringLiteral("[MSConnection2] Server error 6102: User does not have permission to use the KILL "
+                           "statement."));
         QVERIFY(message.contains(QLatin1String("ALTER ANY CONNECTION")));
-        QVERIFY(failureMessage(57, QStringLiteral("Server error 6106: Process ID 57 is not an active process ID."))
+        QVERIFY(failureMessage(
+                    57, QStringLiteral("Server error 6106: Process ID 57 is not an active process ID."))
                     .contains(QLatin1String("already ended")));
     }
 };

@@ -124,9 +124,9 @@ private Q_SLOTS:
                                        << QStringList{"Estimated average cost and impact analysis",
                                                       "Possible missing index", "Miscellaneous"}
                                        << 23; // with the CREATE INDEX script
-        QTest::newRow("fragmentation") << int(AnalysisPage::Fragmentation)
-                                       << QStringList{"Table/index", "Fragmentation", "All other"}
-                                       << 21; // with the ALTER INDEX script
+        QTest::newRow("fragmentation")
+            << int(AnalysisPage::Fragmentation) << QStringList{"Table/index", "Fragmentation", "All other"}
+            << 21; // with the ALTER INDEX script
         QTest::newRow("index internal")
             << int(AnalysisPage::IndexInternals)
             << QStringList{"Table/Index", "Buffer Usage", "User Activity",  "Row Lock",

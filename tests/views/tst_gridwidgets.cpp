@@ -7,13 +7,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QLineEdit>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QIdentityProxyModel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
@@ -513,7 +513,8 @@ private Q_SLOTS:
         grid.setModel(model);
         grid.setSortingEnabled(true);
         grid.setFooters({{0, BandedGrid::Summary::Count, "###,##0"}});
-        QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(grid.view()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         const auto shownIds = [&grid, model] {
             QList<int> ids;
             for (int r = 0; r < grid.view()->model()->rowCount(); ++r) {
@@ -537,7 +538,8 @@ private Q_SLOTS:
         grid.setColumnHidden(2, false);
         // A page's own test narrows it further.
         grid.filterBox()->clear();
-        grid.setRowFilter([model](int row) { return model->rows().rows[row][2] != QLatin1String("running"); });
+        grid.setRowFilter(
+            [model](int row) { return model->rows().rows[row][2] != QLatin1String("running"); });
         QCOMPARE(shownIds(), (QList<int>{60, 53}));
         grid.setRowFilter({});
         QCOMPARE(shownIds().size(), 4);
@@ -579,10 +581,12 @@ private Q_SLOTS:
         view->selectionModel()->select(view->model()->index(2, 0), QItemSelectionModel::Select);
         view->selectionModel()->select(view->model()->index(0, 2), QItemSelectionModel::Select);
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Session\tState\n51\trunning\n60\tsuspended\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Session\tState\n51\trunning\n60\tsuspended\n"));
         grid.setColumnHidden(1, false);
-        QCOMPARE(grid.selectedRowsText(),
-                 QStringLiteral("Session\tLogin\tState\n51\tTOLVANE\\monitor\trunning\n60\tweb app\tsuspended\n"));
+        QCOMPARE(
+            grid.selectedRowsText(),
+            QStringLiteral("Session\tLogin\tState\n51\tTOLVANE\\monitor\trunning\n60\tweb app\tsuspended\n"));
     }
 };
 

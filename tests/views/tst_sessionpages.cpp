@@ -16,10 +16,10 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStandardItemModel>
-#include <QTreeView>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -42,12 +42,13 @@ GridRows activeRows()
 // Blocking rows: blocked, blocker, wait in ms, and the blocker's status.
 GridRows blockingRows(const QList<std::tuple<int, int, int>>& waits)
 {
-    GridRows rows{{"blocked_spid", "blocking_spid", "blocking_duration_ms", "blocking_status", "blocking_open_tran",
-                   "blocking_db_user", "blocked_db_user", "blocking_sql_text"},
+    GridRows rows{{"blocked_spid", "blocking_spid", "blocking_duration_ms", "blocking_status",
+                   "blocking_open_tran", "blocking_db_user", "blocked_db_user", "blocking_sql_text"},
                   {}};
     for (const auto& [blocked, blocker, ms] : waits)
-        rows.rows.append({blocked, blocker, ms, QStringLiteral("sleeping"), 1, QStringLiteral("head%1").arg(blocker),
-                          QStringLiteral("user%1").arg(blocked), QStringLiteral("BEGIN TRAN UPDATE t")});
+        rows.rows.append({blocked, blocker, ms, QStringLiteral("sleeping"), 1,
+                          QStringLiteral("head%1").arg(blocker), QStringLiteral("user%1").arg(blocked),
+                          QStringLiteral("BEGIN TRAN UPDATE t")});
     return rows;
 }
 

@@ -231,7 +231,8 @@ std::optional<SimMessage> ActivityModel::kill(int sessionId, int asking, const Q
         if (task.sessionId == sessionId)
             return SimMessage{6107, QStringLiteral("Only user processes can be killed."), 14};
     if (!client(sessionId) || gone(sessionId, t))
-        return SimMessage{6106, QStringLiteral("Process ID %1 is not an active process ID.").arg(sessionId), 16};
+        return SimMessage{6106, QStringLiteral("Process ID %1 is not an active process ID.").arg(sessionId),
+                          16};
     m_killedAt.insert(sessionId, t);
     return std::nullopt;
 }
@@ -240,14 +241,22 @@ SimResponse ActivityModel::killCandidates(const QDateTime& now, int asking) cons
 {
     const qint64 t = now.toMSecsSinceEpoch();
     SimResultSet set;
-    set.columns = {SimColumn::smallInt("SessionID"),        SimColumn::bit("IsUserProcess"),
-                   SimColumn::bit("IsOwnProcess"),          SimColumn::nVarChar("LoginName", 128),
-                   SimColumn::nVarChar("HostName", 128),    SimColumn::nVarChar("ProgramName", 128),
+    set.columns = {SimColumn::smallInt("SessionID"),         SimColumn::bit("IsUserProcess"),
+                   SimColumn::bit("IsOwnProcess"),           SimColumn::nVarChar("LoginName", 128),
+                   SimColumn::nVarChar("HostName", 128),     SimColumn::nVarChar("ProgramName", 128),
                    SimColumn::nVarChar("DatabaseName", 128), SimColumn::nVarChar("Status", 30),
-                   SimColumn::integer("OpenTransactions"),  SimColumn::nVarChar("StatementText", 4000)};
+                   SimColumn::integer("OpenTransactions"),   SimColumn::nVarChar("StatementText", 4000)};
     for (const SystemTask& task : kSystemTasks)
-        set.rows << QVariantList{task.sessionId, false, false, QStringLiteral("sa"), QString(), QString(),
-                                 QStringLiteral("master"), QStringLiteral("background"), 0, QString()};
+        set.rows << QVariantList{task.sessionId,
+                                 false,
+                                 false,
+                                 QStringLiteral("sa"),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("master"),
+                                 QStringLiteral("background"),
+                                 0,
+                                 QString()};
     for (int id : kOwnSessions)
         set.rows << QVariantList{id,
                                  true,
@@ -270,8 +279,8 @@ SimResponse ActivityModel::killCandidates(const QDateTime& now, int asking) cons
             statement = r.work->batchText;
         else if (head)
             statement = episode.scenario->headLastBatch;
-        const bool userTransaction =
-            r.active && (r.work->transaction == Transaction::User || r.work->transaction == Transaction::Distributed);
+        const bool userTransaction = r.active && (r.work->transaction == Transaction::User ||
+                                                  r.work->transaction == Transaction::Distributed);
         // The classic head of a chain: asleep, its transaction still open.
         const int transactions = userTransaction || (head && !r.active) ? 1 : 0;
         set.rows << QVariantList{c.sessionId,
@@ -718,27 +727,12 @@ SimResponse ActivityModel::blocking(qint64 t) const
         if (br.blockedBy != link.blocker)
             continue; // not waiting yet
         const Request hr = requestOf(*blocker, t, episode);
-        QVariantList row{at(t),
-                         link.blocked,
-                         link.blocker,
-                         at(br.startMs),
-                         br.waitMs,
-                         hms(br.waitMs),
-                         br.work->command,
-                         br.waitType,
-                         br.waitDescription,
-                         databaseName(br.work->databaseId),
-                         blocked->program,
-                         blocked->host,
-                         textOrNull(blocked->ntUser),
-                         blocked->login,
-                         lastBatch(*blocked, br).left(4096),
-                         lastBatch(*blocker, hr).left(4096),
-                         hr.active ? databaseName(hr.work->databaseId) : QString(),
-                         blocker->program,
-                         blocker->host,
-                         textOrNull(blocker->ntUser),
-                         blocker->login,
+        QVariantList row{at(t), link.blocked, link.blocker, at(br.startMs), br.waitMs, hms(br.waitMs),
+                         br.work->command, br.waitType, br.waitDescription, databaseName(br.work->databaseId),
+                         blocked->program, blocked->host, textOrNull(blocked->ntUser), blocked->login,
+                         lastBatch(*blocked, br).left(4096), lastBatch(*blocker, hr).left(4096),
+                         hr.active ? databaseName(hr.work->databaseId) : QString(), blocker->program,
+                         blocker->host, textOrNull(blocker->ntUser), blocker->login,
                          hr.active ? hr.status : QStringLiteral("sleeping"),
                          // Holding locks another session waits on, it is inside a transaction.
                          1};

@@ -71,7 +71,10 @@ public:
     // sessions it blocked move on. Its program connects again when the next episode
     // window begins. A restart forgets every kill.
     std::optional<SimMessage> kill(int sessionId, int asking, const QDateTime& now);
-    bool isGone(int sessionId, const QDateTime& now) const { return gone(sessionId, now.toMSecsSinceEpoch()); }
+    bool isGone(int sessionId, const QDateTime& now) const
+    {
+        return gone(sessionId, now.toMSecsSinceEpoch());
+    }
     // The answer to KillCandidatesMarker for the session asking.
     SimResponse killCandidates(const QDateTime& now, int asking) const;
 

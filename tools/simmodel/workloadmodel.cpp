@@ -203,8 +203,8 @@ SimResponse WorkloadModel::kill(const SimRequest& request, const QDateTime& now)
     if (!match.hasMatch())
         return SimResponse::failure(102, QStringLiteral("Incorrect syntax near 'KILL'."), 15);
     if (!m_mayKill)
-        return SimResponse::failure(6102, QStringLiteral("User does not have permission to use the KILL statement."),
-                                    14);
+        return SimResponse::failure(
+            6102, QStringLiteral("User does not have permission to use the KILL statement."), 14);
     if (const auto error = m_activity.kill(match.captured(1).toInt(), request.sessionId, now))
         return SimResponse::failure(error->number, error->text, error->severity);
     return SimResponse::empty();
@@ -239,8 +239,7 @@ SimResponse WorkloadModel::serverDate(const QDateTime& now) const
     // GETDATE() is never NULL: SQL Server describes the column NOT NULL, as a fixed datetime.
     SimColumn serverDate = SimColumn::dateTime(QStringLiteral("ServerDate"));
     serverDate.nullable = false;
-    set.columns = {serverDate,
-                   SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
+    set.columns = {serverDate, SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
                    SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
     set.rows = {{now, InstanceName, QString::number(m_activity.majorVersion())}};
     return SimResponse::result(set);

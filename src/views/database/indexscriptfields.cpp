@@ -59,7 +59,8 @@ void applyMinimumPages(GridRows& rows, int minimumPages)
             row[serverAction] = row[action];
         row[action] = IndexScripts::fragmentationAction(row[serverAction], valueOf(rows, row, "Page_Count"),
                                                         minimumPages);
-        const bool partitioned = textOf(rows, row, "Partitioned").compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+        const bool partitioned =
+            textOf(rows, row, "Partitioned").compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
         row[script] = nullIfEmpty(IndexScripts::alterIndex(
             textOf(rows, row, "SchemaName"), textOf(rows, row, "TableName"), textOf(rows, row, "IndexName"),
             row[action].toString(), partitioned, valueOf(rows, row, "PartitionNumber").toInt()));
@@ -79,7 +80,8 @@ void addUsageFlags(GridRows& rows)
         const QString keys = textOf(rows, row, "index_columns_key");
         if (keys != QLatin1String("---"))
             ix.keys = IndexScripts::columnNames(keys);
-        ix.reads = valueOf(rows, row, "user_seeks").toLongLong() + valueOf(rows, row, "user_scans").toLongLong() +
+        ix.reads = valueOf(rows, row, "user_seeks").toLongLong() +
+                   valueOf(rows, row, "user_scans").toLongLong() +
                    valueOf(rows, row, "user_lookups").toLongLong();
         ix.updates = valueOf(rows, row, "user_updates").toLongLong();
         indexes.append(ix);

@@ -42,7 +42,8 @@ IndexScriptPage::IndexScriptPage(BandedGrid* grid, GridModel* model, const QStri
         m_minimumPages->setSingleStep(100);
         m_minimumPages->setGroupSeparatorShown(true);
         m_minimumPages->setValue(IndexScripts::DefaultMinimumPages);
-        const QString hint = QStringLiteral("Indexes with fewer pages are left alone whatever their fragmentation");
+        const QString hint =
+            QStringLiteral("Indexes with fewer pages are left alone whatever their fragmentation");
         m_minimumPages->setToolTip(hint);
         m_minimumPages->setStatusTip(hint);
         bar->addWidget(m_minimumPages);

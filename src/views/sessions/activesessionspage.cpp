@@ -58,9 +58,9 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     m_properties->setText(QStringLiteral("Properties"));
     m_properties->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_properties->setEnabled(false);
-    m_autoRefresh = PageToolbar::addCheck(bar, QStringLiteral("chkAutoRefresh"), QStringLiteral("Auto refresh every"),
-                                          QStringLiteral("Take the list again by itself, after every so many samples"),
-                                          false);
+    m_autoRefresh = PageToolbar::addCheck(
+        bar, QStringLiteral("chkAutoRefresh"), QStringLiteral("Auto refresh every"),
+        QStringLiteral("Take the list again by itself, after every so many samples"), false);
     m_refreshTicks = new QSpinBox(bar);
     m_refreshTicks->setObjectName(QStringLiteral("spnRefreshTicks"));
     m_refreshTicks->setRange(1, 720);
@@ -73,7 +73,8 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
 
     m_grid->setObjectName(QStringLiteral("GridActiveSession"));
     SessionColumns::apply(m_grid, m_model, SessionColumns::activeSessions());
-    SessionKillMenu::attach(m_grid, m_model, {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
+    SessionKillMenu::attach(m_grid, m_model,
+                            {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
                             [this](const QVariant& id) { Q_EMIT killRequested(id); });
 
     auto* planSplit = new QSplitter(Qt::Horizontal);

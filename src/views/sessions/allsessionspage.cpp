@@ -25,7 +25,8 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
                                PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
     m_grid->setObjectName(QStringLiteral("AllSessionsGrid"));
     SessionColumns::apply(m_grid, m_model, SessionColumns::allSessions());
-    SessionKillMenu::attach(m_grid, m_model, {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
+    SessionKillMenu::attach(m_grid, m_model,
+                            {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
                             [this](const QVariant& id) { Q_EMIT killRequested(id); });
     addSessionToggles();
     PageToolbar::layOutPage(this, bar, m_grid);

@@ -2,8 +2,8 @@
 
 #include "views/bandedgrid.h"
 #include "views/pagetoolbar.h"
-#include "views/sessions/sessioncolumns.h"
 #include "views/sessions/blockingtreeview.h"
+#include "views/sessions/sessioncolumns.h"
 #include "views/sessions/sessionkillmenu.h"
 
 #include <QApplication>

@@ -15,8 +15,8 @@ BlockingTree BlockingTree::of(const GridRows& rows)
     if (blockedColumn < 0 || blockingColumn < 0)
         return tree;
 
-    QHash<qint64, int> rowOfBlocked;  // blocked session -> its row
-    QHash<qint64, int> rowAsBlocker;  // blocking session -> a row naming it
+    QHash<qint64, int> rowOfBlocked;        // blocked session -> its row
+    QHash<qint64, int> rowAsBlocker;        // blocking session -> a row naming it
     QHash<qint64, QList<qint64>> blockedBy; // blocker -> the sessions it blocks
     QList<qint64> sessions;
     for (int r = 0; r < rows.rows.size(); ++r) {

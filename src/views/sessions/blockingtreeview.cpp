@@ -14,7 +14,18 @@ namespace {
 
 constexpr int SessionRole = Qt::UserRole + 1;
 
-enum Column { Session, Waiters, LongestWait, Status, OpenTransactions, Login, Host, Program, WaitType, Statement };
+enum Column {
+    Session,
+    Waiters,
+    LongestWait,
+    Status,
+    OpenTransactions,
+    Login,
+    Host,
+    Program,
+    WaitType,
+    Statement
+};
 
 QString valueOf(const GridRows& rows, int row, const char* field)
 {
@@ -37,9 +48,9 @@ BlockingTreeView::BlockingTreeView(QWidget* parent)
     setObjectName(QStringLiteral("BlockingTree"));
     m_model->setHorizontalHeaderLabels({QStringLiteral("Session"), QStringLiteral("Waiters"),
                                         QStringLiteral("Longest wait"), QStringLiteral("Status"),
-                                        QStringLiteral("Open tran"), QStringLiteral("Login"), QStringLiteral("Host"),
-                                        QStringLiteral("Program"), QStringLiteral("Wait type"),
-                                        QStringLiteral("Statement")});
+                                        QStringLiteral("Open tran"), QStringLiteral("Login"),
+                                        QStringLiteral("Host"), QStringLiteral("Program"),
+                                        QStringLiteral("Wait type"), QStringLiteral("Statement")});
     m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setAlternatingRowColors(true);
@@ -110,7 +121,8 @@ void BlockingTreeView::showRows(const GridRows& rows)
             cells[WaitType]->setText(valueOf(rows, r, "wait_type"));
             cells[Statement]->setText(valueOf(rows, r, "blocked_sql_text").simplified());
             if (node.waiters == 0)
-                cells[LongestWait]->setText(milliseconds(valueOf(rows, r, "blocking_duration_ms").toLongLong()));
+                cells[LongestWait]->setText(
+                    milliseconds(valueOf(rows, r, "blocking_duration_ms").toLongLong()));
         }
         for (QStandardItem* cell : cells)
             cell->setToolTip(cell->toolTip().isEmpty() ? cell->text() : cell->toolTip());

@@ -30,8 +30,9 @@ void attach(BandedGrid* grid, const GridModel* model, const QList<SessionField>&
 
 QMessageBox* createQuestion(QWidget* parent, const KillStatement::Candidate& candidate)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kill session %1").arg(candidate.sessionId),
-                                KillStatement::question(candidate), QMessageBox::Yes | QMessageBox::No, parent);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Kill session %1").arg(candidate.sessionId),
+                        KillStatement::question(candidate), QMessageBox::Yes | QMessageBox::No, parent);
     box->setObjectName(QStringLiteral("KillSessionQuestion"));
     box->setDefaultButton(QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
