@@ -37,6 +37,11 @@ ActivityController::ActivityController(DataModule* dm, Exporter* exporter, Activ
     connect(all, &AllSessionsPage::saveGridRequested, this, &ActivityController::saveAllSessions);
     connect(blocking, &BlockingPage::executeRequested, this, &ActivityController::runBlocking);
     connect(blocking, &BlockingPage::saveGridRequested, this, &ActivityController::saveBlocking);
+    // A reply dropped with its connection never comes: the list is no longer out.
+    connect(&dm->monitorConnection, &ConnectionWorker::openChanged, this, [this](bool open) {
+        if (!open)
+            m_activeOut = false;
+    });
 }
 
 ExportState ActivityController::stateFor(bool connectionOpen, bool hasRows) const
@@ -52,7 +57,9 @@ void ActivityController::runActiveSessions()
     runGuarded([this, withPlan] {
         const QString query = withPlan ? QStringLiteral("ActiveQueryPlan") : QStringLiteral("ActiveQuery");
         const ServerRequest request = ServerRequest::batch(SqlResource::text(query));
+        m_activeOut = true;
         m_dm->monitorConnection.post(request, m_active, [this, withPlan](const ServerReply& reply) {
+            m_activeOut = false;
             if (!reply.ok()) {
                 m_active->clearRows();
                 LogError(reply.error);
@@ -99,6 +106,21 @@ void ActivityController::blockingStep()
     queryBlocking(BlockingSave::WhenAutoSave);
 }
 
+void ActivityController::activeSessionsStep()
+{
+    const int every = m_active->autoRefreshTicks();
+    if (every <= 0) {
+        m_ticksSinceActive = 0;
+        return;
+    }
+    if (++m_ticksSinceActive < every)
+        return;
+    if (m_activeOut || m_dm->analysisConnection.isBusy() || m_dm->monitorConnection.isBusy())
+        return; // the next tick tries again
+    m_ticksSinceActive = 0;
+    runActiveSessions();
+}
+
 void ActivityController::queryBlocking(BlockingSave save)
 {
     // The query runs on the analysis connection, so that is the one that must be open.
@@ -124,6 +146,16 @@ void ActivityController::queryBlocking(BlockingSave save)
                                     gridExportTable(*m_blocking->grid(), QStringLiteral("SQLBlocking")));
         });
     });
+}
+
+void ActivityController::refreshAfterKill()
+{
+    if (!m_active->rows().rows.isEmpty())
+        runActiveSessions();
+    if (!m_all->rows().rows.isEmpty())
+        runAllSessions();
+    if (!m_blocking->rows().rows.isEmpty())
+        runBlocking();
 }
 
 void ActivityController::saveBlocking()

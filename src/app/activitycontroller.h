@@ -35,6 +35,12 @@ public Q_SLOTS:
     // The sampling tick's step: as "Execute Query" while "Auto collect?" is checked; a
     // step still out when the next comes is skipped.
     void blockingStep();
+    // The same tick for "Active Sessions": every so many ticks while its auto refresh is
+    // on, skipped while the analysis connection is busy or the last list is still out.
+    void activeSessionsStep();
+
+    // After a session was killed: the lists that show sessions are taken again.
+    void refreshAfterKill();
 
     void saveActiveSessions();
     void savePlan();
@@ -51,4 +57,6 @@ private:
     AllSessionsPage* m_all;
     BlockingPage* m_blocking;
     bool m_blockingOut = false;
+    bool m_activeOut = false;
+    int m_ticksSinceActive = 0;
 };

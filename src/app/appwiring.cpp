@@ -12,6 +12,7 @@
 #include "app/pageexports.h"
 #include "app/reconnector.h"
 #include "app/samplingcycle.h"
+#include "app/sessionkiller.h"
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
 #include "export/exporter.h"
@@ -143,8 +144,16 @@ void AppWiring::buildActivityPages()
     m_activity =
         new ActivityController(m_dm.get(), m_exporter, m_activeSessions, m_allSessions, m_blocking, this);
     connect(m_cycle, &SamplingCycle::blockingStepDue, m_activity, &ActivityController::blockingStep);
+    connect(m_cycle, &SamplingCycle::blockingStepDue, m_activity, &ActivityController::activeSessionsStep);
     connect(main, &MainWindow::blockingRunRequested, m_activity, &ActivityController::rerunAndSaveBlocking);
     connect(main, &MainWindow::blockingSaveRequested, m_activity, &ActivityController::saveBlocking);
+
+    m_killer = new SessionKiller(m_dm.get(), main, this);
+    connect(m_activeSessions, &ActiveSessionsPage::killRequested, m_killer, &SessionKiller::kill);
+    connect(m_allSessions, &AllSessionsPage::killRequested, m_killer, &SessionKiller::kill);
+    connect(m_blocking, &BlockingPage::killRequested, m_killer, &SessionKiller::kill);
+    connect(m_killer, &SessionKiller::statusMessage, main, &MainWindow::showProgress);
+    connect(m_killer, &SessionKiller::killed, m_activity, &ActivityController::refreshAfterKill);
 
     wirePageExports(m_exporter, m_dm.get(), m_inMemory, m_history);
 
@@ -172,6 +181,7 @@ void AppWiring::buildDatabasePages()
                                         pages->databasePages, this);
     connect(m_connect, &ConnectSequence::databasesChanged, m_database, &DatabaseController::setDatabases);
     connect(m_database, &DatabaseController::statusMessage, main, &MainWindow::showProgress);
+    connect(m_databasePages, &DatabasePages::statusMessage, main, &MainWindow::showProgress);
 }
 
 void AppWiring::buildLivePages()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ActivityController;
+class SessionKiller;
 class DatabaseController;
 class DatabasePages;
 class ActiveSessionsPage;
@@ -72,6 +73,7 @@ public:
     BlockingPage* blockingPage() const { return m_blocking; }
     ServerInfoGrid* serverInfo() const { return m_serverInfo; }
     ActivityController* activity() const { return m_activity; }
+    SessionKiller* sessionKiller() const { return m_killer; }
     Exporter* exporter() const { return m_exporter; }
     DatabasePages* databasePages() const { return m_databasePages; }
     DatabaseController* database() const { return m_database; }
@@ -105,6 +107,7 @@ private:
     BlockingPage* m_blocking = nullptr;
     ServerInfoGrid* m_serverInfo = nullptr;
     ActivityController* m_activity = nullptr;
+    SessionKiller* m_killer = nullptr;
     DatabasePages* m_databasePages = nullptr;
     DatabaseController* m_database = nullptr;
     QPointer<ConnectionDialog> m_connectionDialog;

@@ -6,7 +6,10 @@
 #include "app/tolvaneapplication.h"
 #include "connection/freetdsconfig.h"
 #include "settings/logerror.h"
+#include "views/database/databasepages.h"
+#include "views/database/databasetoolbar.h"
 
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QTabWidget>
 #include <QTimer>
@@ -98,7 +101,11 @@ int main(int argc, char** argv)
     const QCommandLineOption size(
         QStringLiteral("size"), QStringLiteral("The window's size, such as 800x600, instead of the default."),
         QStringLiteral("WxH"));
-    parser.addOptions({demo, screenshot, page, delay, size, execute});
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("Once connected, the database \"Database Usage\" analyses (with --execute)."),
+        QStringLiteral("name"));
+    parser.addOptions({demo, screenshot, page, delay, size, execute, database});
 
     // These two print and quit; a core application answers them without a display.
     if (asksOnlyForText(parser, argc, argv)) {
@@ -130,7 +137,9 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(execute))
         QObject::connect(wiring.connectSequence(), &ConnectSequence::connected, &mainWindow,
-                         [&mainWindow, name = parser.value(page)] {
+                         [&mainWindow, &wiring, name = parser.value(page), db = parser.value(database)] {
+                             if (!db.isEmpty())
+                                 wiring.databasePages()->toolbar()->databaseBox()->setEditText(db);
                              showPage(mainWindow, name);
                              if (QToolButton* button = executeButton(mainWindow, name))
                                  button->click();

@@ -26,7 +26,12 @@ SELECT GETDATE()                                                       AS collec
        blocking_s.[program_name]                                       AS blocking_app,
        blocking_s.[host_name]                                          AS blocking_host,
        blocking_s.nt_user_name                                         AS blocking_os_user,
-       blocking_s.login_name                                           AS blocking_db_user
+       blocking_s.login_name                                           AS blocking_db_user,
+       -- The head of a chain is often asleep in a transaction it never ended.
+       blocking_s.[status]                                             AS blocking_status,
+       (SELECT COUNT(*)
+        FROM sys.dm_tran_session_transactions AS st
+        WHERE st.session_id = w.blocking_session_id)                   AS blocking_open_tran
 FROM (SELECT wt.session_id,
              wt.blocking_session_id,
              wt.wait_duration_ms,

@@ -2,6 +2,7 @@
 -- The indexes the optimiser asked for in the current database, with the table they
 -- belong to and its size. The score weighs how often a suggestion would have been used
 -- by how much it would have saved: (seeks + compiles) * average cost * impact / 100.
+-- The schema comes last, for the CREATE INDEX script the page builds from each row.
 SET NOCOUNT ON;
 
 SELECT o.[object_id],
@@ -29,7 +30,8 @@ SELECT o.[object_id],
        migs.last_system_scan,
        CONVERT(NUMERIC(28, 6), migs.user_seeks + migs.unique_compiles)
        * CONVERT(NUMERIC(28, 6), migs.avg_total_user_cost)
-       * CONVERT(NUMERIC(28, 6), migs.avg_user_impact / 100.0)  AS Score
+       * CONVERT(NUMERIC(28, 6), migs.avg_user_impact / 100.0)  AS Score,
+       s.name                                                   AS [schema_name]
 FROM sys.objects AS o
 INNER JOIN (SELECT ps.[object_id],
                    ps.index_id,

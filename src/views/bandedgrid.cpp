@@ -4,11 +4,15 @@
 #include "views/gridmodel.h"
 #include "views/grouprowsmodel.h"
 #include "views/headerstrip.h"
+#include "views/rowfiltermodel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -49,10 +53,26 @@ BandedGrid::BandedGrid(QWidget* parent)
     , m_frozen(new QTableView(m_view))
     , m_bands(new HeaderStrip(m_view, this))
     , m_footer(new HeaderStrip(m_view, this))
+    , m_filter(new RowFilterModel(this))
+    , m_filterBox(new QLineEdit(this))
+    , m_filterBar(new QHBoxLayout)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_filterBox->setObjectName(QStringLiteral("gridFilter"));
+    m_filterBox->setPlaceholderText(QStringLiteral("Filter"));
+    m_filterBox->setToolTip(
+        QStringLiteral("Shows the rows with this text in a shown column; Escape clears it"));
+    m_filterBox->setClearButtonEnabled(true);
+    m_filterBox->setMaximumWidth(260);
+    m_filterBox->installEventFilter(this);
+    m_filterBar->setContentsMargins(2, 2, 2, 2);
+    m_filterBar->addWidget(m_filterBox);
+    m_filterBar->addStretch(1);
+    layout->addLayout(m_filterBar);
+    m_filter->setColumnShown([this](int column) { return !m_view->isColumnHidden(column); });
+    connect(m_filterBox, &QLineEdit::textChanged, m_filter, &RowFilterModel::setText);
     layout->addWidget(m_bands);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
@@ -75,6 +95,7 @@ BandedGrid::BandedGrid(QWidget* parent)
     header->setContextMenuPolicy(Qt::DefaultContextMenu);
     header->installEventFilter(this);
     m_frozen->horizontalHeader()->installEventFilter(this);
+    m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
     m_frozen->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, &BandedGrid::headerClicked);
@@ -126,9 +147,10 @@ void BandedGrid::setModel(QAbstractItemModel* model)
     if (m_source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = model;
-    QAbstractItemModel* shown = model;
+    m_filter->setSourceModel(model);
+    QAbstractItemModel* shown = model ? m_filter : nullptr;
     if (m_sorter) {
-        m_sorter->setSourceModel(model);
+        m_sorter->setSourceModel(shown);
         shown = m_sorter;
     }
     if (m_grouper) {
@@ -263,7 +285,71 @@ int BandedGrid::sourceRow(const QModelIndex& viewIndex) const
         if (row < 0)
             return -1;
     }
-    return m_sorter ? m_sorter->mapToSource(m_sorter->index(row, 0)).row() : row;
+    if (m_sorter)
+        row = m_sorter->mapToSource(m_sorter->index(row, 0)).row();
+    return row < 0 ? -1 : m_filter->mapToSource(m_filter->index(row, 0)).row();
+}
+
+void BandedGrid::setRowFilter(std::function<bool(int row)> test)
+{
+    m_filter->setRowTest(std::move(test));
+}
+
+void BandedGrid::refilter()
+{
+    m_filter->refilter();
+}
+
+void BandedGrid::addFilterWidget(QWidget* widget)
+{
+    m_filterBar->insertWidget(m_filterBar->count() - 1, widget);
+}
+
+QString BandedGrid::selectedRowsText() const
+{
+    const QAbstractItemModel* m = m_view->model();
+    const QItemSelectionModel* selection = m_view->selectionModel();
+    if (!m || !selection || !selection->hasSelection())
+        return {};
+    QList<int> rows;
+    for (const QModelIndex& index : selection->selectedIndexes())
+        if (!rows.contains(index.row()) && sourceRow(index) >= 0)
+            rows.append(index.row());
+    if (rows.isEmpty())
+        return {};
+    std::sort(rows.begin(), rows.end());
+    const QHeaderView* header = m_view->horizontalHeader();
+    QList<int> columns;
+    for (int v = 0; v < header->count(); ++v)
+        if (const int c = header->logicalIndex(v); c >= 0 && !m_view->isColumnHidden(c))
+            columns.append(c);
+    // A tab or a line break inside a value would split it into cells or rows of its own.
+    const auto cell = [](QString text) {
+        for (QChar& ch : text)
+            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+                ch = QLatin1Char(' ');
+        return text;
+    };
+    QStringList lines;
+    QStringList captions;
+    for (int c : columns)
+        captions.append(cell(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+    lines.append(captions.join(QLatin1Char('\t')));
+    for (int r : rows) {
+        QStringList values;
+        for (int c : columns)
+            values.append(cell(m->index(r, c).data(Qt::DisplayRole).toString()));
+        lines.append(values.join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void BandedGrid::copySelectedRows()
+{
+    // With nothing selected the clipboard keeps what it holds.
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
 }
 
 void BandedGrid::setGroupColumn(int column)
@@ -355,7 +441,8 @@ BandedGrid::Shown BandedGrid::shown() const
 
 QString BandedGrid::footerText(int column) const
 {
-    const QAbstractItemModel* m = m_source;
+    // The rows the filter lets through.
+    const QAbstractItemModel* m = m_source ? m_filter : nullptr;
     if (!m)
         return {};
     for (const Footer& f : m_footerList) {
@@ -403,6 +490,8 @@ void BandedGrid::setColumnHidden(int column, bool hidden)
     m_view->setColumnHidden(column, hidden);
     if (column < m_frozenColumns)
         m_frozen->setColumnHidden(column, hidden);
+    if (!m_filter->text().isEmpty())
+        m_filter->refilter();
     updateFrozen();
     m_bands->update();
     m_footer->update();
@@ -603,13 +692,49 @@ bool BandedGrid::showClippedText(QTableView* view, const QPoint& viewportPos, co
     return true;
 }
 
+QMenu* BandedGrid::createRowMenu()
+{
+    auto* menu = new QMenu(this);
+    Q_EMIT rowMenuRequested(currentRow(), menu);
+    return menu;
+}
+
 bool BandedGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == m_view || watched == m_filterBox)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_view && key->matches(QKeySequence::Copy)) {
+            copySelectedRows();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            !m_filterBox->text().isEmpty()) {
+            m_filterBox->clear();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ContextMenu &&
         (watched == m_view->horizontalHeader() || watched == m_frozen->horizontalHeader())) {
         QMenu* menu = createHeaderMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == m_view->viewport() || watched == m_frozen->viewport())) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        QTableView* view = watched == m_view->viewport() ? m_view : m_frozen;
+        // The row clicked is the one the menu acts on, unless it is part of the selection.
+        const QModelIndex index = view->indexAt(menuEvent->pos());
+        if (index.isValid() && !m_view->selectionModel()->isSelected(index))
+            m_view->setCurrentIndex(index);
+        QMenu* menu = createRowMenu();
+        if (menu->isEmpty()) {
+            delete menu;
+        } else {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(menuEvent->globalPos());
+        }
         return true;
     }
     if (event->type() == QEvent::ToolTip &&

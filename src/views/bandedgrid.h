@@ -7,20 +7,27 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class GroupRowsModel;
 class QAbstractItemModel;
+class QHBoxLayout;
+class QLineEdit;
 class QMenu;
 class QModelIndex;
 class QSortFilterProxyModel;
 class QTableView;
 class HeaderStrip;
+class RowFilterModel;
 
 // The one grid of every page: a read-only table view with an optional row of band
 // captions above the column headers and an optional footer row of summaries below.
 // The first band can stay fixed at the left edge while the rest scrolls sideways; rows
 // and cells can be selected several at a time; typing searches the focused column; the
 // header's context menu hides and shows columns and whole bands; a clipped cell shows
-// its whole text as a tooltip; a header click sorts, when sorting is switched on.
+// its whole text as a tooltip; a header click sorts, when sorting is switched on. A filter
+// box above shows only the rows with its text in a shown column (Escape clears it), and
+// Ctrl+C copies the selected rows, tab-separated under their captions.
 class BandedGrid final : public QWidget {
     Q_OBJECT
 public:
@@ -82,13 +89,29 @@ public:
     void setBandHidden(int band, bool hidden);
     bool isColumnHidden(int column) const;
 
+    // The filter: its box, and a page's own test of the model's rows (null: all pass),
+    // run again by refilter() when the page's toggles change.
+    QLineEdit* filterBox() const { return m_filterBox; }
+    void setRowFilter(std::function<bool(int row)> test);
+    void refilter();
+    // A page's toggles, beside the filter box.
+    void addFilterWidget(QWidget* widget);
+    // The selected rows as Ctrl+C copies them: the shown columns' captions, then each row,
+    // tab-separated, one line each; empty with nothing selected.
+    QString selectedRowsText() const;
+
     // The header's context menu, as the user gets it (for tests).
     QMenu* createHeaderMenu();
+    // The rows' context menu for the focused row, filled by rowMenuRequested (for tests).
+    QMenu* createRowMenu();
 
 Q_SIGNALS:
     void headerClicked(int column);
     // The focused row changed; the model's row, -1 when none.
     void currentRowChanged(int row);
+    // A cell's context menu is about to open for the focused row (the model's row, -1 when
+    // none): what is added to the menu is offered; an empty menu does not open.
+    void rowMenuRequested(int row, QMenu* menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,12 +125,16 @@ private:
     void fitColumns(bool mayNarrow);
     int fixedColumns() const;
     bool showClippedText(QTableView* view, const QPoint& viewportPos, const QPoint& globalPos);
+    void copySelectedRows();
 
     QTableView* m_view;
     QTableView* m_frozen; // the fixed first band, laid over the left edge of m_view
     HeaderStrip* m_bands;
     HeaderStrip* m_footer;
     QAbstractItemModel* m_source = nullptr;
+    RowFilterModel* m_filter;
+    QLineEdit* m_filterBox;
+    QHBoxLayout* m_filterBar;
     QSortFilterProxyModel* m_sorter = nullptr;
     GroupRowsModel* m_grouper = nullptr;
     QList<Band> m_bandList;

@@ -18,19 +18,24 @@
 #include "simserver/scriptedresponder.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
+#include "sql/indexscripts.h"
 #include "views/bandedgrid.h"
 #include "views/database/databasecolumns.h"
 #include "views/database/databasepages.h"
 #include "views/database/databasetoolbar.h"
+#include "views/database/indexscriptpage.h"
 #include "views/database/topprocedurespage.h"
 #include "views/database/topstatementspage.h"
 #include "workerwait.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -429,11 +434,120 @@ private Q_SLOTS:
         QVERIFY(plan.readAll().contains("ShowPlanXML"));
     }
 
+    void missingIndexComesWithItsCreateScript()
+    {
+        toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
+        execute(AnalysisPage::MissingIndex);
+        const QString expected = QStringLiteral("CREATE NONCLUSTERED INDEX [IX_Orders_Status_OrderDate] ON "
+                                                "[dbo].[Orders] ([Status], [OrderDate]) "
+                                                "INCLUDE ([CustomerId], [TotalDue]);");
+        const int row = shownRow(AnalysisPage::MissingIndex, "object_name", "Orders");
+        QVERIFY(row >= 0);
+        QCOMPARE(shown(AnalysisPage::MissingIndex, row, "CreateIndexScript"), expected);
+        const int caption = DatabaseColumns::columnOf(DatabaseColumns::layout(AnalysisPage::MissingIndex),
+                                                      QStringLiteral("CreateIndexScript"));
+        QCOMPARE(pages()
+                     ->grid(AnalysisPage::MissingIndex)
+                     ->model()
+                     ->headerData(caption, Qt::Horizontal)
+                     .toString(),
+                 QStringLiteral("CREATE INDEX"));
+
+        QTableView* view = pages()->grid(AnalysisPage::MissingIndex)->view();
+        view->clearSelection();
+        view->setCurrentIndex(view->model()->index(row, caption));
+        QGuiApplication::clipboard()->clear();
+        pages()->missingIndex()->copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected + QLatin1Char('\n'));
+        // The script was only copied: nothing of it reached the server.
+        for (const SimRequest& r : m_server->requests())
+            QVERIFY(!r.text.contains(QLatin1String("CREATE NONCLUSTERED INDEX")));
+    }
+
+    void fragmentationLeavesSmallIndexesAndScriptsTheRest()
+    {
+        toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
+        execute(AnalysisPage::Fragmentation);
+        QCOMPARE(pages()->fragmentation()->minimumPagesBox()->value(), 1000);
+        // Three pages at 33 %: the server says REBUILD, the page says leave it.
+        int small = shownRow(AnalysisPage::Fragmentation, "IndexName", "IX_vSalesByMonth");
+        QVERIFY(small >= 0);
+        QCOMPARE(shown(AnalysisPage::Fragmentation, small, "ToDo"), IndexScripts::SmallLeave);
+        QCOMPARE(shown(AnalysisPage::Fragmentation, small, "AlterIndexScript"), QString());
+        // A fragmented partition is rebuilt alone.
+        const int partition =
+            shownRow(AnalysisPage::Fragmentation, "IndexName", "PK_OrderLines", "PartitionNumber", "4");
+        QVERIFY(partition >= 0);
+        QCOMPARE(shown(AnalysisPage::Fragmentation, partition, "ToDo"), QStringLiteral("REBUILD"));
+        QCOMPARE(shown(AnalysisPage::Fragmentation, partition, "AlterIndexScript"),
+                 QStringLiteral("ALTER INDEX [PK_OrderLines] ON [dbo].[OrderLines] REBUILD PARTITION = 4;"));
+        const int whole = shownRow(AnalysisPage::Fragmentation, "IndexName", "IX_Customers_Name");
+        QCOMPARE(shown(AnalysisPage::Fragmentation, whole, "AlterIndexScript"), QString());
+        QCOMPARE(shown(AnalysisPage::Fragmentation, whole, "ToDo"), IndexScripts::SmallLeave);
+
+        // A lower minimum applies to the rows on screen, without another run.
+        m_server->clearLog();
+        pages()->fragmentation()->minimumPagesBox()->setValue(0);
+        QVERIFY(!hasMarker("IndexFragmentationQry"));
+        small = shownRow(AnalysisPage::Fragmentation, "IndexName", "IX_vSalesByMonth");
+        QCOMPARE(shown(AnalysisPage::Fragmentation, small, "ToDo"), QStringLiteral("REBUILD"));
+        QCOMPARE(shown(AnalysisPage::Fragmentation, small, "AlterIndexScript"),
+                 QStringLiteral("ALTER INDEX [IX_vSalesByMonth] ON [dbo].[vSalesByMonth] REBUILD;"));
+        QCOMPARE(shown(AnalysisPage::Fragmentation,
+                       shownRow(AnalysisPage::Fragmentation, "IndexName", "IX_Customers_Name"),
+                       "AlterIndexScript"),
+                 QStringLiteral("ALTER INDEX [IX_Customers_Name] ON [dbo].[Customers] REBUILD;"));
+    }
+
+    void indexUsageFlagsUnusedDuplicateAndOverlapping_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("flags");
+        QTest::newRow("unused") << "IX_Customers_Name"
+                                << "unused";
+        QTest::newRow("overlapping") << "IX_Customers_LastName"
+                                     << "overlaps IX_Customers_Name";
+        QTest::newRow("duplicate") << "IX_Orders_Customer"
+                                   << "duplicate of IX_Orders_CustomerId";
+        QTest::newRow("its twin") << "IX_Orders_CustomerId"
+                                  << "duplicate of IX_Orders_Customer";
+        QTest::newRow("nothing to say") << "IX_Orders_OrderDate"
+                                        << "";
+        QTest::newRow("clustered") << "PK_Customers"
+                                   << "";
+    }
+    void indexUsageFlagsUnusedDuplicateAndOverlapping()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, flags);
+        toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
+        execute(AnalysisPage::IndexUsage);
+        const int row = shownRow(AnalysisPage::IndexUsage, "index_name", index);
+        QVERIFY(row >= 0);
+        QCOMPARE(shown(AnalysisPage::IndexUsage, row, "UsageFlags"), flags);
+    }
+
 private:
     DatabasePages* pages() const { return m_app->databasePages(); }
     DatabaseToolbar* toolbar() const { return m_app->databasePages()->toolbar(); }
     DatabaseController* controller() const { return m_app->database(); }
 
+    // The grid's row whose column shows that text (and a second column that one), -1 when none.
+    int shownRow(AnalysisPage page, const char* field, const QString& text, const char* field2 = nullptr,
+                 const QString& text2 = {}) const
+    {
+        const QAbstractItemModel* model = pages()->grid(page)->view()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (shown(page, r, field) == text && (!field2 || shown(page, r, field2) == text2))
+                return r;
+        return -1;
+    }
+    QString shown(AnalysisPage page, int row, const char* field) const
+    {
+        const QAbstractItemModel* model = pages()->grid(page)->view()->model();
+        const int column = DatabaseColumns::columnOf(DatabaseColumns::layout(page), QLatin1String(field));
+        return model->index(row, column).data().toString();
+    }
     void select(AnalysisPage page)
     {
         MainPages* main = m_app->mainWindow()->pages();

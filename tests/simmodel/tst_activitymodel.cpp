@@ -61,7 +61,8 @@ const QStringList kBlocking{"collection_time",      "blocked_spid",
                             "blocked_sql_text",     "blocking_sql_text",
                             "blocking_db",          "blocking_app",
                             "blocking_host",        "blocking_os_user",
-                            "blocking_db_user"};
+                            "blocking_db_user",     "blocking_status",
+                            "blocking_open_tran"};
 const QStringList kServer{"Version",
                           "LogicalCPUs",
                           "PhysicalCPUs",

@@ -196,7 +196,8 @@ void TestEstateModel::answersWithTheColumnsTheProgramBinds_data()
                                                     "avg_system_impact",
                                                     "last_system_seek",
                                                     "last_system_scan",
-                                                    "Score"};
+                                                    "Score",
+                                                    "schema_name"};
     QTest::newRow("IndexFragmentationQry") << "IndexFragmentationQry" << QString()
                                            << QStringList{"SchemaName",
                                                           "TableName",

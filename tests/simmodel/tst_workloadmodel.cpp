@@ -193,6 +193,85 @@ private Q_SLOTS:
         QVERIFY(lo > 0 && hi < 1);
         QVERIFY2(hi - lo > 0.4, "busy and quiet spells both happen");
     }
+
+    // KILL as the server answers it: who may not be killed, and what a kill changes.
+    void killFailsAsTheServerDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("mayKill");
+        QTest::addColumn<int>("number");
+        QTest::newRow("own session") << "KILL 52" << true << 6104;
+        QTest::newRow("system session") << "KILL 3" << true << 6107;
+        QTest::newRow("no such session") << "KILL 999" << true << 6106;
+        QTest::newRow("no permission") << "KILL 55" << false << 6102;
+        QTest::newRow("not a number") << "KILL 55; SELECT 1" << true << 102;
+    }
+    void killFailsAsTheServerDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, mayKill);
+        QFETCH(int, number);
+        WorkloadModel model;
+        model.setMayKill(mayKill);
+        SimRequest r;
+        r.text = text;
+        r.sessionId = 52;
+        const auto answer = model.respond(r);
+        QVERIFY(answer && answer->error);
+        QCOMPARE(answer->error->number, number);
+    }
+
+    void killedHeadFreesItsChainAndItsSessionIsGone()
+    {
+        WorkloadModel model;
+        // A moment a few seconds into a blocking episode.
+        QDateTime t = QDateTime::currentDateTime();
+        const QDateTime until = t.addSecs(600);
+        while (t < until && model.activity().blockingChain(t).size() < 2)
+            t = t.addSecs(1);
+        const QList<int> chain = model.activity().blockingChain(t);
+        QVERIFY2(chain.size() >= 2, "a blocking episode within ten minutes");
+        model.setClock([t] { return t; });
+        const int head = chain.last();
+        const int waiter = chain[chain.size() - 2];
+
+        const auto sessions = [&model] {
+            QSet<int> ids;
+            for (const QVariantList& row : model.respond(batch("SessionAllQry"))->resultSets.value(0).rows)
+                ids.insert(row.value(0).toInt());
+            return ids;
+        };
+        const auto blockers = [&model] {
+            QSet<int> ids;
+            for (const QVariantList& row : model.respond(batch("BlockingQry"))->resultSets.value(0).rows)
+                ids.insert(row.value(2).toInt());
+            return ids;
+        };
+        QVERIFY(sessions().contains(head));
+        QVERIFY(blockers().contains(head));
+
+        SimRequest kill;
+        kill.text = QStringLiteral("KILL %1").arg(head);
+        kill.sessionId = 52;
+        const auto answer = model.respond(kill);
+        QVERIFY(answer && !answer->error);
+        QVERIFY(!sessions().contains(head));
+        QVERIFY(!blockers().contains(head));
+        // Its waiter got the lock and runs on; what waited on the waiter still waits.
+        QVERIFY(sessions().contains(waiter));
+        QVERIFY(!model.activity().blockingChain(t).contains(head));
+        if (chain.size() > 2)
+            QVERIFY(blockers().contains(waiter));
+        // A second KILL finds nothing to end.
+        QCOMPARE(model.respond(kill)->error->number, 6106);
+        // The candidates list no longer has it either; the next window's client is back.
+        bool listed = false;
+        for (const QVariantList& row : model.respond(batch("KillCandidateQry"))->resultSets.value(0).rows)
+            listed |= row.value(0).toInt() == head;
+        QVERIFY(!listed);
+        model.setClock([t] { return t.addSecs(ActivityModel::EpisodeWindowSeconds); });
+        QVERIFY(sessions().contains(head));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWorkloadModel)

@@ -253,12 +253,15 @@ EXPECTED_RESULT_COLUMNS.update({
         "inequality_columns", "included_columns", "unique_compiles", "user_seeks", "user_scans",
         "avg_total_user_cost", "avg_user_impact", "last_user_seek", "last_user_scan", "system_seeks",
         "system_scans", "avg_total_system_cost", "avg_system_impact", "last_system_seek", "last_system_scan",
-        "Score"],
+        "Score", "schema_name"],
     "IndexFragmentationQry": [
         "SchemaName", "TableName", "IndexName", "IndexType", "Avg_Fragmentation_In_Percent", "ToDo",
         "stats_update_date", "Partitioned", "FileGroupName", "PartitionNumber", "PartitionRows",
         "Fragment_Count", "Avg_Fragment_Size_In_Pages", "Page_Count", "PartitionLowerBoundaryValue",
         "PartitionUpperBoundaryValue", "PartitionRange", "PartitionFunction", "PartitionScheme"],
+    "KillCandidateQry": [
+        "SessionID", "IsUserProcess", "IsOwnProcess", "LoginName", "HostName", "ProgramName", "DatabaseName",
+        "Status", "OpenTransactions", "StatementText"],
     "IndexActionQry": [
         "schema_id", "schema_name", "filegroup_name", "object_id", "table_name", "index_id", "index_name",
         "is_unique", "type_desc", "partition_number", "reserved_page_count", "size_in_mb",
@@ -305,7 +308,7 @@ EXPECTED_RESULT_COLUMNS.update({
         "blocking_duration_hms", "BlockedReqCommand", "wait_type", "blocked_resource", "blocked_db",
         "blocked_app", "blocked_host", "blocked_os_user", "blocked_db_user", "blocked_sql_text",
         "blocking_sql_text", "blocking_db", "blocking_app", "blocking_host", "blocking_os_user",
-        "blocking_db_user"],
+        "blocking_db_user", "blocking_status", "blocking_open_tran"],
     "ServerQry": _SERVER_COLUMNS,
     "ServerQry2005": _SERVER_COLUMNS,
 })

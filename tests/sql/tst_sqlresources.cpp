@@ -30,7 +30,8 @@ const QStringList kResources{
     QStringLiteral("IndexFragmentationQry"), QStringLiteral("IndexActionQry"),
     // the session, blocking and server pages
     QStringLiteral("ActiveQuery"), QStringLiteral("ActiveQueryPlan"), QStringLiteral("SessionAllQry"),
-    QStringLiteral("BlockingQry"), QStringLiteral("ServerQry"), QStringLiteral("ServerQry2005")};
+    QStringLiteral("BlockingQry"), QStringLiteral("ServerQry"), QStringLiteral("ServerQry2005"),
+    QStringLiteral("KillCandidateQry")};
 
 QString firstLine(const QString& text)
 {

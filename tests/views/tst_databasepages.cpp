@@ -119,13 +119,14 @@ private Q_SLOTS:
                                      << QStringList{"Usage score by users", "Index Info",
                                                     "Index Settings",       "Key Description",
                                                     "User Activities",      "System Activities"}
-                                     << 44;
+                                     << 45; // with the flags of indexes worth a look
         QTest::newRow("missing index") << int(AnalysisPage::MissingIndex)
                                        << QStringList{"Estimated average cost and impact analysis",
                                                       "Possible missing index", "Miscellaneous"}
-                                       << 22;
-        QTest::newRow("fragmentation") << int(AnalysisPage::Fragmentation)
-                                       << QStringList{"Table/index", "Fragmentation", "All other"} << 20;
+                                       << 23; // with the CREATE INDEX script
+        QTest::newRow("fragmentation")
+            << int(AnalysisPage::Fragmentation) << QStringList{"Table/index", "Fragmentation", "All other"}
+            << 21; // with the ALTER INDEX script
         QTest::newRow("index internal")
             << int(AnalysisPage::IndexInternals)
             << QStringList{"Table/Index", "Buffer Usage", "User Activity",  "Row Lock",

@@ -6,11 +6,14 @@
 #include "views/propertygridmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QIdentityProxyModel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
@@ -18,6 +21,26 @@
 #include <QToolTip>
 
 namespace {
+
+QStringList g_warnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings.append(text);
+}
+
+// Sessions as a grid lists them: an id, a name and a state.
+GridModel* sessionModel(QObject* parent)
+{
+    auto* model = new GridModel(parent);
+    model->setColumns({{"id", "Session", {}, 0}, {"login", "Login", {}, 0}, {"state", "State", {}, 0}});
+    model->setRows({{"id", "login", "state"},
+                    {{51, "TOLVANE\\monitor", "running"},
+                     {53, "anna", "sleeping"},
+                     {60, "web\tapp", "suspended"},
+                     {61, "ANNA.B", "running"}}});
+    return model;
+}
 
 // A model's own tooltip on one cell, as the blocking page marks a chain's head.
 class TipModel final : public QIdentityProxyModel {
@@ -221,8 +244,8 @@ private Q_SLOTS:
         QTableView* frozen = view->findChildren<QTableView*>().value(0);
         QTRY_VERIFY(frozen && frozen->isVisible());
         QCOMPARE(frozen->width(), 160);
-        // Band captions, the table, the footer, top to bottom.
-        auto* footer = dynamic_cast<HeaderStrip*>(grid.layout()->itemAt(2)->widget());
+        // The filter bar, band captions, the table, the footer, top to bottom.
+        auto* footer = dynamic_cast<HeaderStrip*>(grid.layout()->itemAt(3)->widget());
         QVERIFY(footer);
         QCOMPARE(footer->cells().value(0).text, grid.footerText(3));
         // Column 3 starts at 240: scrolled by 200 it lies from 40 to 190, partly under the band.
@@ -481,6 +504,89 @@ private Q_SLOTS:
                     3 * grid.fontMetrics().lineSpacing());
         QVERIFY(grid.columnWidth(1) >= 190);
         QVERIFY(grid.horizontalScrollBar()->maximum() > 0);
+    }
+
+    void filterShowsRowsWithItsTextInAShownColumn()
+    {
+        BandedGrid grid;
+        GridModel* model = sessionModel(&grid);
+        grid.setModel(model);
+        grid.setSortingEnabled(true);
+        grid.setFooters({{0, BandedGrid::Summary::Count, "###,##0"}});
+        QAbstractItemModelTester tester(grid.view()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto shownIds = [&grid, model] {
+            QList<int> ids;
+            for (int r = 0; r < grid.view()->model()->rowCount(); ++r) {
+                const int row = grid.sourceRow(grid.view()->model()->index(r, 0));
+                ids << (row >= 0 ? model->rows().rows[row].value(0).toInt() : -1);
+            }
+            return ids;
+        };
+        grid.view()->sortByColumn(0, Qt::DescendingOrder);
+        grid.filterBox()->setText("anna"); // any case, any shown column
+        QCOMPARE(shownIds(), (QList<int>{61, 53}));
+        QCOMPARE(grid.footerText(0), QStringLiteral("2"));
+        QCOMPARE(grid.shown().rows.size(), 2);
+        grid.filterBox()->setText("6");
+        QCOMPARE(shownIds(), (QList<int>{61, 60}));
+        // A hidden column is not searched.
+        grid.filterBox()->setText("sleeping");
+        QCOMPARE(shownIds(), QList<int>{53});
+        grid.setColumnHidden(2, true);
+        QCOMPARE(shownIds(), QList<int>{});
+        grid.setColumnHidden(2, false);
+        // A page's own test narrows it further.
+        grid.filterBox()->clear();
+        grid.setRowFilter(
+            [model](int row) { return model->rows().rows[row][2] != QLatin1String("running"); });
+        QCOMPARE(shownIds(), (QList<int>{60, 53}));
+        grid.setRowFilter({});
+        QCOMPARE(shownIds().size(), 4);
+        // Escape in the box clears it.
+        grid.show();
+        grid.filterBox()->setText("zzz");
+        QCOMPARE(shownIds().size(), 0);
+        QTest::keyClick(grid.filterBox(), Qt::Key_Escape);
+        QCOMPARE(grid.filterBox()->text(), QString());
+        QCOMPARE(shownIds().size(), 4);
+        // New rows pass the same filter.
+        grid.filterBox()->setText("anna");
+        model->setRows({{"id", "login", "state"}, {{70, "Anna", "running"}, {71, "bob", "running"}}});
+        QCOMPARE(shownIds(), QList<int>{70});
+    }
+
+    void ctrlCCopiesTheSelectedRowsUnderTheirCaptions()
+    {
+        BandedGrid grid;
+        GridModel* model = sessionModel(&grid);
+        grid.setModel(model);
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = grid.view();
+        view->setFocus();
+        QGuiApplication::clipboard()->setText("kept");
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+        // Nothing selected: nothing copied, and no complaint.
+        view->clearSelection();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        qInstallMessageHandler(previous);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QCOMPARE(g_warnings, QStringList{});
+
+        // Two rows by a cell each, a hidden column left out, a tab inside a value made a blank.
+        grid.setColumnHidden(1, true);
+        view->selectionModel()->select(view->model()->index(2, 0), QItemSelectionModel::Select);
+        view->selectionModel()->select(view->model()->index(0, 2), QItemSelectionModel::Select);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Session\tState\n51\trunning\n60\tsuspended\n"));
+        grid.setColumnHidden(1, false);
+        QCOMPARE(
+            grid.selectedRowsText(),
+            QStringLiteral("Session\tLogin\tState\n51\tTOLVANE\\monitor\trunning\n60\tweb app\tsuspended\n"));
     }
 };
 

@@ -4,6 +4,8 @@
 #include "views/sessions/activesessionspage.h"
 #include "views/sessions/blockingchains.h"
 #include "views/sessions/blockingpage.h"
+#include "views/sessions/blockingtree.h"
+#include "views/sessions/blockingtreeview.h"
 #include "views/sessions/planview.h"
 #include "views/sessions/showplan.h"
 
@@ -13,9 +15,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -33,6 +37,31 @@ GridRows activeRows()
     return {{"SessionID", "BatchText", "StatementText", "QueryPlan", "Score"},
             {{QVariant(61), "BEGIN TRAN; UPDATE a", "UPDATE a", smallPlan(), 10},
              {QVariant(62), "SELECT 2", "SELECT 2", QString(), 5}}};
+}
+
+// Blocking rows: blocked, blocker, wait in ms, and the blocker's status.
+GridRows blockingRows(const QList<std::tuple<int, int, int>>& waits)
+{
+    GridRows rows{{"blocked_spid", "blocking_spid", "blocking_duration_ms", "blocking_status",
+                   "blocking_open_tran", "blocking_db_user", "blocked_db_user", "blocking_sql_text"},
+                  {}};
+    for (const auto& [blocked, blocker, ms] : waits)
+        rows.rows.append({blocked, blocker, ms, QStringLiteral("sleeping"), 1,
+                          QStringLiteral("head%1").arg(blocker), QStringLiteral("user%1").arg(blocked),
+                          QStringLiteral("BEGIN TRAN UPDATE t")});
+    return rows;
+}
+
+// The sessions of the tree, depth first, each with its depth.
+QStringList outline(const QStandardItemModel* model, const QModelIndex& parent = {}, int depth = 0)
+{
+    QStringList lines;
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        lines << QString(depth * 2, QLatin1Char(' ')) + index.data().toString();
+        lines << outline(model, index, depth + 1);
+    }
+    return lines;
 }
 
 } // namespace
@@ -260,6 +289,49 @@ private Q_SLOTS:
                  QStringLiteral("Microsoft SQL Server 2022"));
         grid.clearRecord();
         QCOMPARE(model->index(0, 1, model->index(0, 0)).data().toString(), QString());
+    }
+
+    void blockingTreeDrawsChainsUnderTheirHeads()
+    {
+        // 53 heads 55 and 61; 55 blocks 60. 80 and 81 wait on each other, 82 on 81.
+        const GridRows rows = blockingRows(
+            {{60, 55, 4000}, {55, 53, 9000}, {61, 53, 1000}, {80, 81, 700}, {81, 80, 500}, {82, 81, 300}});
+        const BlockingTree tree = BlockingTree::of(rows);
+        QCOMPARE(tree.roots.size(), 2);
+        const BlockingTree::Node& head = tree.nodes[tree.roots[0]];
+        QCOMPARE(head.session, 53);
+        QCOMPARE(head.row, -1);
+        QCOMPARE(head.waiters, 3);
+        QCOMPARE(head.longestWaitMs, 9000);
+        QVERIFY(!head.cycle);
+        const BlockingTree::Node& cycle = tree.nodes[tree.roots[1]];
+        QCOMPARE(cycle.session, 80);
+        QVERIFY(cycle.cycle);
+        QCOMPARE(cycle.waiters, 2);
+        QCOMPARE(tree.nodes.size(), 7); // every session once, the cycle not gone round
+
+        BlockingTreeView view;
+        QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        view.showRows(rows);
+        QCOMPARE(outline(view.model()),
+                 (QStringList{"53", "  55", "    60", "  61", "80 (cycle)", "  81", "    82"}));
+        const QModelIndex top = view.model()->index(0, 0);
+        QCOMPARE(top.siblingAtColumn(1).data().toString(), QStringLiteral("3"));
+        QCOMPARE(top.siblingAtColumn(3).data().toString(), QStringLiteral("sleeping"));
+        QCOMPARE(top.siblingAtColumn(4).data().toString(), QStringLiteral("1"));
+        QCOMPARE(top.siblingAtColumn(5).data().toString(), QStringLiteral("head53"));
+
+        // A branch closed stays closed through a refresh; the others stay open.
+        QVERIFY(view.view()->isExpanded(top));
+        view.view()->collapse(top);
+        view.showRows(rows);
+        QVERIFY(!view.view()->isExpanded(view.model()->index(0, 0)));
+        QVERIFY(view.view()->isExpanded(view.model()->index(1, 0)));
+        view.view()->expand(view.model()->index(0, 0));
+        view.showRows(rows);
+        QVERIFY(view.view()->isExpanded(view.model()->index(0, 0)));
+        view.showRows({});
+        QCOMPARE(view.model()->rowCount(), 0);
     }
 };
 

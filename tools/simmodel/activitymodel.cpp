@@ -213,6 +213,90 @@ qint64 ActivityModel::loginTime(int sessionId, qint64 t) const
     return std::min(t, serverStart(t) + qint64((0.5 + unit(Login, sessionId) * 20) * HourMs));
 }
 
+bool ActivityModel::gone(int sessionId, qint64 t) const
+{
+    const auto it = m_killedAt.constFind(sessionId);
+    if (it == m_killedAt.cend() || t < *it)
+        return false;
+    const qint64 window = EpisodeWindowSeconds * 1000LL;
+    return floorDiv(t, window) == floorDiv(*it, window);
+}
+
+std::optional<SimMessage> ActivityModel::kill(int sessionId, int asking, const QDateTime& now)
+{
+    const qint64 t = now.toMSecsSinceEpoch();
+    if (sessionId == asking)
+        return SimMessage{6104, QStringLiteral("Cannot use KILL to kill your own process."), 16};
+    for (const SystemTask& task : kSystemTasks)
+        if (task.sessionId == sessionId)
+            return SimMessage{6107, QStringLiteral("Only user processes can be killed."), 14};
+    if (!client(sessionId) || gone(sessionId, t))
+        return SimMessage{6106, QStringLiteral("Process ID %1 is not an active process ID.").arg(sessionId),
+                          16};
+    m_killedAt.insert(sessionId, t);
+    return std::nullopt;
+}
+
+SimResponse ActivityModel::killCandidates(const QDateTime& now, int asking) const
+{
+    const qint64 t = now.toMSecsSinceEpoch();
+    SimResultSet set;
+    set.columns = {SimColumn::smallInt("SessionID"),         SimColumn::bit("IsUserProcess"),
+                   SimColumn::bit("IsOwnProcess"),           SimColumn::nVarChar("LoginName", 128),
+                   SimColumn::nVarChar("HostName", 128),     SimColumn::nVarChar("ProgramName", 128),
+                   SimColumn::nVarChar("DatabaseName", 128), SimColumn::nVarChar("Status", 30),
+                   SimColumn::integer("OpenTransactions"),   SimColumn::nVarChar("StatementText", 4000)};
+    for (const SystemTask& task : kSystemTasks)
+        set.rows << QVariantList{task.sessionId,
+                                 false,
+                                 false,
+                                 QStringLiteral("sa"),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("master"),
+                                 QStringLiteral("background"),
+                                 0,
+                                 QString()};
+    for (int id : kOwnSessions)
+        set.rows << QVariantList{id,
+                                 true,
+                                 true,
+                                 kOwnLogin,
+                                 QStringLiteral("DEMO-CLIENT"),
+                                 QStringLiteral("Tolvane"),
+                                 QStringLiteral("tempdb"),
+                                 id == asking ? QStringLiteral("running") : QStringLiteral("sleeping"),
+                                 0,
+                                 QString()};
+    const Episode episode = episodeAt(t);
+    for (const Client& c : clients()) {
+        if (gone(c.sessionId, t))
+            continue;
+        const Request r = requestOf(c, t, episode);
+        const bool head = episode.on && episode.scenario->head == c.sessionId;
+        QString statement;
+        if (r.active)
+            statement = r.work->batchText;
+        else if (head)
+            statement = episode.scenario->headLastBatch;
+        const bool userTransaction = r.active && (r.work->transaction == Transaction::User ||
+                                                  r.work->transaction == Transaction::Distributed);
+        // The classic head of a chain: asleep, its transaction still open.
+        const int transactions = userTransaction || (head && !r.active) ? 1 : 0;
+        set.rows << QVariantList{c.sessionId,
+                                 true,
+                                 c.sessionId == asking,
+                                 c.login,
+                                 c.host,
+                                 c.program,
+                                 r.active ? databaseName(r.work->databaseId) : QStringLiteral("master"),
+                                 r.active ? r.status : QStringLiteral("sleeping"),
+                                 transactions,
+                                 statement.left(4000)};
+    }
+    return SimResponse::result(set);
+}
+
 ActivityModel::Request ActivityModel::scheduledRequest(const Client& client, qint64 t) const
 {
     // Each client runs at most one request per slot; the slots of different clients are
@@ -245,6 +329,15 @@ ActivityModel::Request ActivityModel::requestOf(const Client& client, qint64 t, 
             const qint64 blockedAt = episode.startMs + link.startsAfterMs;
             if (link.blocked != client.sessionId || t < blockedAt)
                 continue;
+            if (gone(link.blocker, t)) {
+                // Its blocker was killed: the lock is granted and the statement goes on.
+                Request r;
+                r.active = true;
+                r.work = &work(link.work);
+                r.startMs = blockedAt - 180;
+                describeProgress(r, t);
+                return r;
+            }
             Request r;
             r.active = true;
             r.work = &work(link.work);
@@ -313,7 +406,7 @@ QList<int> ActivityModel::blockingChain(const QDateTime& now) const
     if (!e.on)
         return chain;
     for (const BlockLink& link : e.scenario->links) {
-        if (t < e.startMs + link.startsAfterMs)
+        if (t < e.startMs + link.startsAfterMs || gone(link.blocked, t) || gone(link.blocker, t))
             continue;
         if (chain.isEmpty())
             chain << link.blocked;
@@ -414,6 +507,8 @@ SimResponse ActivityModel::activeRequests(qint64 t, bool withPlans) const
                                        "Repeatable",  "Serializable",    "Snapshot"};
     const Episode episode = episodeAt(t);
     for (const Client& c : clients()) {
+        if (gone(c.sessionId, t))
+            continue;
         const Request r = requestOf(c, t, episode);
         if (!r.active || (withPlans && !r.work->plan))
             continue;
@@ -528,6 +623,8 @@ SimResponse ActivityModel::allSessions(qint64 t) const
 
     const Episode episode = episodeAt(t);
     for (const Client& c : clients()) {
+        if (gone(c.sessionId, t))
+            continue;
         const Request r = requestOf(c, t, episode);
         const qint64 login = loginTime(c.sessionId, t);
         const qint64 sessionSeconds = (t - login) / 1000;
@@ -606,7 +703,8 @@ SimResponse ActivityModel::blocking(qint64 t) const
         SimColumn::nVarChar("blocked_sql_text", 0),    SimColumn::nVarChar("blocking_sql_text", 0),
         SimColumn::nVarChar("blocking_db", 128),       SimColumn::nVarChar("blocking_app", 128),
         SimColumn::nVarChar("blocking_host", 128),     SimColumn::nVarChar("blocking_os_user", 128),
-        SimColumn::nVarChar("blocking_db_user", 128)};
+        SimColumn::nVarChar("blocking_db_user", 128),  SimColumn::nVarChar("blocking_status", 30),
+        SimColumn::integer("blocking_open_tran")};
     const Episode episode = episodeAt(t);
     if (!episode.on)
         return SimResponse::result(set);
@@ -621,33 +719,23 @@ SimResponse ActivityModel::blocking(qint64 t) const
     };
     QList<std::pair<qint64, QVariantList>> rows;
     for (const BlockLink& link : episode.scenario->links) {
+        if (gone(link.blocked, t))
+            continue;
         const Client* blocked = client(link.blocked);
         const Client* blocker = client(link.blocker);
         const Request br = requestOf(*blocked, t, episode);
         if (br.blockedBy != link.blocker)
             continue; // not waiting yet
         const Request hr = requestOf(*blocker, t, episode);
-        QVariantList row{at(t),
-                         link.blocked,
-                         link.blocker,
-                         at(br.startMs),
-                         br.waitMs,
-                         hms(br.waitMs),
-                         br.work->command,
-                         br.waitType,
-                         br.waitDescription,
-                         databaseName(br.work->databaseId),
-                         blocked->program,
-                         blocked->host,
-                         textOrNull(blocked->ntUser),
-                         blocked->login,
-                         lastBatch(*blocked, br).left(4096),
-                         lastBatch(*blocker, hr).left(4096),
-                         hr.active ? databaseName(hr.work->databaseId) : QString(),
-                         blocker->program,
-                         blocker->host,
-                         textOrNull(blocker->ntUser),
-                         blocker->login};
+        QVariantList row{at(t), link.blocked, link.blocker, at(br.startMs), br.waitMs, hms(br.waitMs),
+                         br.work->command, br.waitType, br.waitDescription, databaseName(br.work->databaseId),
+                         blocked->program, blocked->host, textOrNull(blocked->ntUser), blocked->login,
+                         lastBatch(*blocked, br).left(4096), lastBatch(*blocker, hr).left(4096),
+                         hr.active ? databaseName(hr.work->databaseId) : QString(), blocker->program,
+                         blocker->host, textOrNull(blocker->ntUser), blocker->login,
+                         hr.active ? hr.status : QStringLiteral("sleeping"),
+                         // Holding locks another session waits on, it is inside a transaction.
+                         1};
         rows << std::pair{br.waitMs, row};
     }
     std::stable_sort(rows.begin(), rows.end(),

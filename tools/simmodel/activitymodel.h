@@ -3,6 +3,7 @@
 #include "simserver/simtypes.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 
 #include <atomic>
@@ -25,6 +26,8 @@ public:
     static inline const QStringList Markers{
         QStringLiteral("ActiveQuery"), QStringLiteral("ActiveQueryPlan"), QStringLiteral("SessionAllQry"),
         QStringLiteral("BlockingQry"), QStringLiteral("ServerQry"),       QStringLiteral("ServerQry2005")};
+    // Every session with what must be known before ending one; answered by killCandidates().
+    static inline const QString KillCandidatesMarker = QStringLiteral("KillCandidateQry");
     // One blocking episode starts somewhere in each window of this length.
     static constexpr int EpisodeWindowSeconds = 180;
 
@@ -42,7 +45,11 @@ public:
     QString versionBanner() const;  // @@VERSION
 
     // The server restarted at this moment: it is the start time from now on.
-    void setRestartedAt(const QDateTime& when) { m_restartedAt = when.toMSecsSinceEpoch(); }
+    void setRestartedAt(const QDateTime& when)
+    {
+        m_restartedAt = when.toMSecsSinceEpoch();
+        m_killedAt.clear();
+    }
 
     // The blocking chain at `now`, from the most blocked session to the head of the
     // chain; empty between episodes.
@@ -59,6 +66,18 @@ public:
     };
     SessionCounts sessionCounts(const QDateTime& now) const;
 
+    // KILL from the session `asking` at `now`: the server's error for a session that
+    // cannot be ended, else nothing, and the session is gone from every answer; the
+    // sessions it blocked move on. Its program connects again when the next episode
+    // window begins. A restart forgets every kill.
+    std::optional<SimMessage> kill(int sessionId, int asking, const QDateTime& now);
+    bool isGone(int sessionId, const QDateTime& now) const
+    {
+        return gone(sessionId, now.toMSecsSinceEpoch());
+    }
+    // The answer to KillCandidatesMarker for the session asking.
+    SimResponse killCandidates(const QDateTime& now, int asking) const;
+
 private:
     struct Episode;
     struct Request;
@@ -70,6 +89,7 @@ private:
     void describeProgress(Request& request, qint64 t) const;
     qint64 serverStart(qint64 t) const;
     qint64 loginTime(int sessionId, qint64 t) const;
+    bool gone(int sessionId, qint64 t) const;
 
     SimResponse activeRequests(qint64 t, bool withPlans) const;
     SimResponse allSessions(qint64 t) const;
@@ -79,4 +99,5 @@ private:
     quint32 m_seed;
     std::atomic<int> m_major{16};
     std::atomic<qint64> m_restartedAt{0};
+    QHash<int, qint64> m_killedAt; // by session; the owner serialises access
 };

@@ -321,7 +321,8 @@ SimResponse missingIndexAnswer(const Database& db, const QDateTime& now)
                    real("avg_system_impact"),
                    when("last_system_seek"),
                    when("last_system_scan"),
-                   SimColumn::decimal(QStringLiteral("Score"), 38, 6)};
+                   SimColumn::decimal(QStringLiteral("Score"), 38, 6),
+                   wide("schema_name", 128)};
     for (const MissingIndex& m : db.missingIndexes) {
         const auto table = std::find_if(db.tables.begin(), db.tables.end(),
                                         [&](const Table& t) { return t.objectId == m.objectId; });
@@ -358,7 +359,8 @@ SimResponse missingIndexAnswer(const Database& db, const QDateTime& now)
              0.0,
              QVariant(),
              QVariant(),
-             score});
+             score,
+             table->schema});
     }
     return SimResponse::result(set);
 }

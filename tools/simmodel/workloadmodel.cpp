@@ -121,7 +121,7 @@ double WorkloadModel::loadAt(const QDateTime& when)
 std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
 {
     QMutexLocker lock(&m_mutex);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
     const QString marker = request.marker();
     if (!marker.isEmpty() && KnownTexts::check(marker, request.text) == KnownTexts::Verdict::ChangedText) {
         // The server would not run text the model has never seen as if it were the old one.
@@ -144,6 +144,11 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
         return SimResponse::empty();
     if (auto answer = m_activity.respond(marker, now))
         return answer;
+    if (marker == ActivityModel::KillCandidatesMarker)
+        return m_activity.killCandidates(now, request.sessionId);
+    if (marker.isEmpty() && request.kind == SimRequest::Kind::Batch &&
+        request.text.trimmed().startsWith(QLatin1String("KILL"), Qt::CaseInsensitive))
+        return kill(request, now);
 
     const QString procedure = procedureOf(request);
     if (auto answer = m_estate.respond(request, procedure))
@@ -177,6 +182,34 @@ void WorkloadModel::serverRestarted()
     m_activity.setRestartedAt(QDateTime::currentDateTime());
 }
 
+void WorkloadModel::setMayKill(bool granted)
+{
+    QMutexLocker lock(&m_mutex);
+    m_mayKill = granted;
+}
+
+void WorkloadModel::setClock(std::function<QDateTime()> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
+SimResponse WorkloadModel::kill(const SimRequest& request, const QDateTime& now)
+{
+    // KILL takes a session id as a number; anything else is not this statement.
+    static const QRegularExpression statement(QStringLiteral(R"(^\s*KILL\s+(\d{1,5})\s*;?\s*$)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const auto match = statement.match(request.text);
+    if (!match.hasMatch())
+        return SimResponse::failure(102, QStringLiteral("Incorrect syntax near 'KILL'."), 15);
+    if (!m_mayKill)
+        return SimResponse::failure(
+            6102, QStringLiteral("User does not have permission to use the KILL statement."), 14);
+    if (const auto error = m_activity.kill(match.captured(1).toInt(), request.sessionId, now))
+        return SimResponse::failure(error->number, error->text, error->severity);
+    return SimResponse::empty();
+}
+
 void WorkloadModel::setViewServerState(bool granted)
 {
     QMutexLocker lock(&m_mutex);
@@ -206,8 +239,7 @@ SimResponse WorkloadModel::serverDate(const QDateTime& now) const
     // GETDATE() is never NULL: SQL Server describes the column NOT NULL, as a fixed datetime.
     SimColumn serverDate = SimColumn::dateTime(QStringLiteral("ServerDate"));
     serverDate.nullable = false;
-    set.columns = {serverDate,
-                   SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
+    set.columns = {serverDate, SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
                    SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
     set.rows = {{now, InstanceName, QString::number(m_activity.majorVersion())}};
     return SimResponse::result(set);

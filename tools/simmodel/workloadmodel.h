@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <array>
+#include <functional>
 
 // A small model of a working SQL Server behind the program's own queries, for the
 // demo and for trying the program without a server. Counters grow at rates that
@@ -33,10 +34,17 @@ public:
     // Whether the login holds VIEW SERVER STATE, as the permission query reports it
     // (granted unless told otherwise).
     void setViewServerState(bool granted);
+    // Whether the login may KILL (ALTER ANY CONNECTION; granted unless told otherwise).
+    void setMayKill(bool granted);
     static inline const QString LoginName = QStringLiteral("[TOLVANE\\monitor]");
 
     // The server's major version in every answer (16 unless set; 9 is SQL Server 2005).
     void setMajorVersion(int major) { m_activity.setMajorVersion(major); }
+
+    // The time every answer is computed for; the wall clock unless set.
+    void setClock(std::function<QDateTime()> clock);
+    // The sessions and blocking episodes.
+    const ActivityModel& activity() const { return m_activity; }
 
     // The databases behind the analysis pages.
     EstateModel& estate() { return m_estate; }
@@ -54,6 +62,7 @@ private:
     SimResponse waitStatsAll();
     void advance(const QDateTime& now);
     double noise(double spread);
+    SimResponse kill(const SimRequest& request, const QDateTime& now);
 
     QMutex m_mutex;
     QRandomGenerator m_random;
@@ -64,6 +73,8 @@ private:
     std::array<double, 16> m_waits{}; // ms/sec per category, smoothed
     double m_avgWaiting = 0;
     bool m_viewServerState = true;
+    bool m_mayKill = true;
+    std::function<QDateTime()> m_clock;
     // Sessions whose snapshot batch has stored a previous snapshot to subtract from.
     QSet<int> m_sessionsWithSnapshot;
     EstateModel m_estate;

@@ -4,6 +4,8 @@
 #include "views/database/databasecolumns.h"
 #include "views/database/databasetoolbar.h"
 #include "views/database/gridpresentation.h"
+#include "views/database/indexscriptfields.h"
+#include "views/database/indexscriptpage.h"
 #include "views/database/indexusagepage.h"
 #include "views/database/statisticsdate.h"
 #include "views/database/topprocedurespage.h"
@@ -60,6 +62,26 @@ DatabasePages::DatabasePages(QObject* parent)
             m_indexUsage = new IndexUsagePage(p.grid, p.model);
             p.content = m_indexUsage;
             break;
+        case AnalysisPage::MissingIndex:
+            m_missingIndex = new IndexScriptPage(p.grid, p.model, IndexScriptFields::CreateIndexField, false);
+            m_missingIndex->setObjectName(QStringLiteral("MissingIndexPage"));
+            connect(m_missingIndex, &IndexScriptPage::statusMessage, this, &DatabasePages::statusMessage);
+            p.content = m_missingIndex;
+            break;
+        case AnalysisPage::Fragmentation:
+            m_fragmentation = new IndexScriptPage(p.grid, p.model, IndexScriptFields::AlterIndexField, true);
+            m_fragmentation->setObjectName(QStringLiteral("FragmentationPage"));
+            connect(m_fragmentation, &IndexScriptPage::statusMessage, this, &DatabasePages::statusMessage);
+            connect(m_fragmentation, &IndexScriptPage::minimumPagesChanged, this, [this](int pages) {
+                // The rows on screen take the new minimum without a new run.
+                GridRows rows = this->rows(AnalysisPage::Fragmentation);
+                if (rows.rows.isEmpty())
+                    return;
+                IndexScriptFields::applyMinimumPages(rows, pages);
+                pageOf(AnalysisPage::Fragmentation).model->setRows(std::move(rows));
+            });
+            p.content = m_fragmentation;
+            break;
         case AnalysisPage::TopProcedures:
             m_topProcedures = new TopProceduresPage(p.grid);
             p.content = m_topProcedures;
@@ -107,6 +129,12 @@ void DatabasePages::showRows(AnalysisPage page, GridRows rows)
 {
     if (hasStatisticsDate(page))
         StatisticsDate::addFields(rows);
+    if (page == AnalysisPage::MissingIndex)
+        IndexScriptFields::addCreateIndexScripts(rows);
+    else if (page == AnalysisPage::Fragmentation)
+        IndexScriptFields::applyMinimumPages(rows, m_fragmentation->minimumPages());
+    else if (page == AnalysisPage::IndexUsage)
+        IndexScriptFields::addUsageFlags(rows);
     const Page& p = pageOf(page);
     const bool any = !rows.rows.isEmpty();
     p.model->setRows(std::move(rows));

@@ -13,6 +13,7 @@
 class BandedGrid;
 class DatabaseToolbar;
 class GridPresentation;
+class IndexScriptPage;
 class IndexUsagePage;
 class TopProceduresPage;
 class TopStatementsPage;
@@ -35,6 +36,8 @@ public:
     GridModel* model(AnalysisPage page) const;
 
     IndexUsagePage* indexUsage() const { return m_indexUsage; }
+    IndexScriptPage* missingIndex() const { return m_missingIndex; }
+    IndexScriptPage* fragmentation() const { return m_fragmentation; }
     TopProceduresPage* topProcedures() const { return m_topProcedures; }
     TopStatementsPage* topStatements() const { return m_topStatements; }
 
@@ -44,6 +47,10 @@ public:
     // Before a run, and after a failed one.
     void clearRows(AnalysisPage page);
     const GridRows& rows(AnalysisPage page) const;
+
+Q_SIGNALS:
+    // For the status bar.
+    void statusMessage(const QString& text);
 
 private:
     struct Page {
@@ -57,6 +64,8 @@ private:
     std::array<Page, 8> m_pages;
     QPointer<DatabaseToolbar> m_toolbar;
     IndexUsagePage* m_indexUsage = nullptr;
+    IndexScriptPage* m_missingIndex = nullptr;
+    IndexScriptPage* m_fragmentation = nullptr;
     TopProceduresPage* m_topProcedures = nullptr;
     TopStatementsPage* m_topStatements = nullptr;
 };

@@ -4,16 +4,30 @@
 #include "views/pagetoolbar.h"
 #include "views/sessions/planview.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessionkillmenu.h"
 #include "views/sessions/showplan.h"
 #include "views/textmemo.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace {
+
+QVariant fieldValue(const GridRows& rows, int row, const char* field)
+{
+    const int column = fieldIndex(rows.fields, QString::fromLatin1(field));
+    if (row < 0 || row >= rows.rows.size() || column < 0)
+        return {};
+    return rows.rows[row].value(column);
+}
+
+} // namespace
 
 ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     : QWidget(parent)
@@ -44,9 +58,24 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     m_properties->setText(QStringLiteral("Properties"));
     m_properties->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_properties->setEnabled(false);
+    m_autoRefresh = PageToolbar::addCheck(
+        bar, QStringLiteral("chkAutoRefresh"), QStringLiteral("Auto refresh every"),
+        QStringLiteral("Take the list again by itself, after every so many samples"), false);
+    m_refreshTicks = new QSpinBox(bar);
+    m_refreshTicks->setObjectName(QStringLiteral("spnRefreshTicks"));
+    m_refreshTicks->setRange(1, 720);
+    m_refreshTicks->setValue(3);
+    m_refreshTicks->setSuffix(QStringLiteral(" samples"));
+    m_refreshTicks->setToolTip(m_autoRefresh->toolTip());
+    m_refreshTicks->setEnabled(false);
+    bar->addWidget(m_refreshTicks);
+    connect(m_autoRefresh, &QCheckBox::toggled, m_refreshTicks, &QSpinBox::setEnabled);
 
     m_grid->setObjectName(QStringLiteral("GridActiveSession"));
     SessionColumns::apply(m_grid, m_model, SessionColumns::activeSessions());
+    SessionKillMenu::attach(m_grid, m_model,
+                            {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
+                            [this](const QVariant& id) { Q_EMIT killRequested(id); });
 
     auto* planSplit = new QSplitter(Qt::Horizontal);
     planSplit->addWidget(m_planXml);
@@ -74,6 +103,11 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     connect(m_grid, &BandedGrid::currentRowChanged, this, &ActiveSessionsPage::showRow);
 }
 
+int ActiveSessionsPage::autoRefreshTicks() const
+{
+    return m_autoRefresh->isChecked() ? m_refreshTicks->value() : 0;
+}
+
 bool ActiveSessionsPage::includePlan() const
 {
     return m_includePlan->isChecked();
@@ -81,11 +115,21 @@ bool ActiveSessionsPage::includePlan() const
 
 void ActiveSessionsPage::showRows(const GridRows& rows, bool withPlan)
 {
+    // The session in focus keeps it when the list is taken again and still holds it.
+    const QVariant focused = fieldValue(m_model->rows(), m_grid->currentRow(), "SessionID");
     m_withPlan = withPlan;
     m_model->setRows(rows);
-    showRow(rows.rows.isEmpty() ? -1 : 0);
-    if (!rows.rows.isEmpty())
-        m_grid->view()->setCurrentIndex(m_grid->view()->model()->index(0, 0));
+    QTableView* view = m_grid->view();
+    int focus = rows.rows.isEmpty() ? -1 : 0;
+    for (int r = 0; r < view->model()->rowCount() && focused.isValid(); ++r)
+        if (const int row = m_grid->sourceRow(view->model()->index(r, 0));
+            row >= 0 && fieldValue(rows, row, "SessionID") == focused) {
+            focus = r;
+            break;
+        }
+    if (focus >= 0 && focus < view->model()->rowCount())
+        view->setCurrentIndex(view->model()->index(focus, 0));
+    showRow(m_grid->currentRow());
 }
 
 void ActiveSessionsPage::clearRows()

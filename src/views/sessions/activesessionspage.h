@@ -8,6 +8,7 @@ class BandedGrid;
 class PlanView;
 class QCheckBox;
 class QPlainTextEdit;
+class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
@@ -20,6 +21,8 @@ public:
     Q_DISABLE_COPY_MOVE(ActiveSessionsPage)
 
     bool includePlan() const;
+    // Every how many sampling ticks the list is taken again by itself; 0 when it is not.
+    int autoRefreshTicks() const;
     // The rows of the last run; withPlan tells which query gave them.
     void showRows(const GridRows& rows, bool withPlan);
     // After a failed run: the grid keeps nothing.
@@ -38,6 +41,8 @@ public:
 Q_SIGNALS:
     void executeRequested();
     void saveGridRequested();
+    // "Kill session …" on a row: the session id as the row holds it.
+    void killRequested(const QVariant& sessionId);
     // "Properties": save the focused row's plan.
     void savePlanRequested();
 
@@ -47,6 +52,8 @@ private:
     GridModel* m_model;
     BandedGrid* m_grid;
     QCheckBox* m_includePlan;
+    QCheckBox* m_autoRefresh;
+    QSpinBox* m_refreshTicks;
     QToolButton* m_properties;
     QTabWidget* m_memoTabs;
     QPlainTextEdit* m_batch;

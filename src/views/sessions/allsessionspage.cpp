@@ -3,7 +3,9 @@
 #include "views/bandedgrid.h"
 #include "views/pagetoolbar.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessionkillmenu.h"
 
+#include <QCheckBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -23,9 +25,42 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
                                PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
     m_grid->setObjectName(QStringLiteral("AllSessionsGrid"));
     SessionColumns::apply(m_grid, m_model, SessionColumns::allSessions());
+    SessionKillMenu::attach(m_grid, m_model,
+                            {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
+                            [this](const QVariant& id) { Q_EMIT killRequested(id); });
+    addSessionToggles();
     PageToolbar::layOutPage(this, bar, m_grid);
     connect(execute, &QToolButton::clicked, this, &AllSessionsPage::executeRequested);
     connect(save, &QToolButton::clicked, this, &AllSessionsPage::saveGridRequested);
+}
+
+void AllSessionsPage::addSessionToggles()
+{
+    m_hideSystem = new QCheckBox(QStringLiteral("Hide system sessions"), m_grid);
+    m_hideSystem->setObjectName(QStringLiteral("chkHideSystem"));
+    m_hideSleeping = new QCheckBox(QStringLiteral("Hide sleeping sessions"), m_grid);
+    m_hideSleeping->setObjectName(QStringLiteral("chkHideSleeping"));
+    m_hideSleeping->setToolTip(QStringLiteral("Hides the sessions that run no request now"));
+    m_grid->addFilterWidget(m_hideSystem);
+    m_grid->addFilterWidget(m_hideSleeping);
+    m_grid->setRowFilter([this](int row) {
+        const GridRows& rows = m_model->rows();
+        if (row < 0 || row >= rows.rows.size())
+            return true;
+        const QVariantList& values = rows.rows[row];
+        const auto text = [&](const char* field) {
+            const int column = fieldIndex(rows.fields, QString::fromLatin1(field));
+            return column >= 0 ? values.value(column).toString() : QString();
+        };
+        if (m_hideSystem->isChecked() && text("UserProcess") == QLatin1String("System"))
+            return false;
+        // A session without a request has neither a task nor a command.
+        if (m_hideSleeping->isChecked() && text("TaskState").isEmpty() && text("Command").isEmpty())
+            return false;
+        return true;
+    });
+    for (QCheckBox* box : {m_hideSystem, m_hideSleeping})
+        connect(box, &QCheckBox::toggled, m_grid, &BandedGrid::refilter);
 }
 
 void AllSessionsPage::showRows(const GridRows& rows)

@@ -2,12 +2,15 @@
 
 #include "views/bandedgrid.h"
 #include "views/pagetoolbar.h"
+#include "views/sessions/blockingtreeview.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessionkillmenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -60,6 +63,7 @@ BlockingPage::BlockingPage(QWidget* parent)
     , m_marked(new BlockingModel(this))
     , m_grid(new BandedGrid)
     , m_summary(new QLabel)
+    , m_tree(new BlockingTreeView)
 {
     setObjectName(QStringLiteral("BlockingPage"));
     QToolBar* bar = PageToolbar::create(this);
@@ -84,7 +88,18 @@ BlockingPage::BlockingPage(QWidget* parent)
     SessionColumns::apply(m_grid, m_model, layout);
     m_marked->setSourceModel(m_model);
     m_grid->setModel(m_marked);
-    PageToolbar::layOutPage(this, bar, m_grid);
+    SessionKillMenu::attach(m_grid, m_model,
+                            {{QStringLiteral("blocking_spid"), QStringLiteral("Kill blocking session %1…")},
+                             {QStringLiteral("blocked_spid"), QStringLiteral("Kill blocked session %1…")}},
+                            [this](const QVariant& id) { Q_EMIT killRequested(id); });
+    // The chains as a tree under the flat list.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("BlockingSplitter"));
+    split->addWidget(m_grid);
+    split->addWidget(m_tree);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    PageToolbar::layOutPage(this, bar, split);
 
     connect(execute, &QToolButton::clicked, this, &BlockingPage::executeRequested);
     connect(save, &QToolButton::clicked, this, &BlockingPage::saveGridRequested);
@@ -113,6 +128,7 @@ void BlockingPage::showRows(const GridRows& rows)
     };
     m_marked->setChains(m_chains, shownColumn("blocking_spid"), shownColumn("blocking_duration_hms"));
     m_summary->setText(m_chains.summary());
+    m_tree->showRows(rows);
 }
 
 void BlockingPage::clearRows()

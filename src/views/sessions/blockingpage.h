@@ -7,6 +7,7 @@
 
 class BandedGrid;
 class BlockingModel;
+class BlockingTreeView;
 class QCheckBox;
 class QLabel;
 
@@ -26,10 +27,13 @@ public:
     const BlockingChains& chains() const { return m_chains; }
     QString summaryText() const;
     BandedGrid* grid() const { return m_grid; }
+    BlockingTreeView* tree() const { return m_tree; }
 
 Q_SIGNALS:
     void executeRequested();
     void saveGridRequested();
+    // "Kill session …" on a row: the session id as the row holds it.
+    void killRequested(const QVariant& sessionId);
 
 private:
     GridModel* m_model;
@@ -38,5 +42,6 @@ private:
     QCheckBox* m_autoCollect;
     QCheckBox* m_autoSave;
     QLabel* m_summary;
+    BlockingTreeView* m_tree;
     BlockingChains m_chains;
 };
