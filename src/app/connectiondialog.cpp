@@ -84,64 +84,68 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     auto* grid = new QGridLayout(fieldsBox);
     auto* method = new QGroupBox(QStringLiteral("Access Method"), fieldsBox);
     auto* methodLayout = new QHBoxLayout(method);
-    rbWindows = new QRadioButton(QStringLiteral("Windows"), method);
-    rbServer = new QRadioButton(QStringLiteral("SQL Server"), method);
-    rbWindows->setChecked(true);
-    methodLayout->addWidget(rbWindows);
-    methodLayout->addWidget(rbServer);
+    m_windowsLoginButton = new QRadioButton(QStringLiteral("Windows"), method);
+    m_windowsLoginButton->setObjectName(QStringLiteral("rbWindows"));
+    m_serverLoginButton = new QRadioButton(QStringLiteral("SQL Server"), method);
+    m_serverLoginButton->setObjectName(QStringLiteral("rbServer"));
+    m_windowsLoginButton->setChecked(true);
+    methodLayout->addWidget(m_windowsLoginButton);
+    methodLayout->addWidget(m_serverLoginButton);
     auto* group = new QButtonGroup(this);
-    group->addButton(rbWindows);
-    group->addButton(rbServer);
-    edUserName = new QLineEdit(fieldsBox);
-    edUserName->setObjectName(QStringLiteral("edUserName"));
-    edPassword = new QLineEdit(fieldsBox);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setEchoMode(QLineEdit::Password);
+    group->addButton(m_windowsLoginButton);
+    group->addButton(m_serverLoginButton);
+    m_userNameEdit = new QLineEdit(fieldsBox);
+    m_userNameEdit->setObjectName(QStringLiteral("edUserName"));
+    m_passwordEdit = new QLineEdit(fieldsBox);
+    m_passwordEdit->setObjectName(QStringLiteral("edPassword"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
     // Each typed character shows as "*", whatever the style's own mask.
-    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    edUserName->setEnabled(false);
-    edPassword->setEnabled(false);
-    edServer = new QLineEdit(QStringLiteral("127.0.0.1"), fieldsBox);
-    edServer->setObjectName(QStringLiteral("edServer"));
-    edPort = new QLineEdit(QStringLiteral("1433"), fieldsBox);
-    edPort->setObjectName(QStringLiteral("edPort"));
-    cbEncryption = new QComboBox(fieldsBox);
-    cbEncryption->setObjectName(QStringLiteral("cbEncryption"));
-    cbEncryption->addItem(QStringLiteral("Optional"), int(ConnectionEncryption::Optional));
-    cbEncryption->addItem(QStringLiteral("Mandatory"), int(ConnectionEncryption::Mandatory));
-    cbEncryption->setToolTip(
+    m_passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    m_userNameEdit->setEnabled(false);
+    m_passwordEdit->setEnabled(false);
+    m_serverEdit = new QLineEdit(QStringLiteral("127.0.0.1"), fieldsBox);
+    m_serverEdit->setObjectName(QStringLiteral("edServer"));
+    m_portEdit = new QLineEdit(QStringLiteral("1433"), fieldsBox);
+    m_portEdit->setObjectName(QStringLiteral("edPort"));
+    m_encryptionBox = new QComboBox(fieldsBox);
+    m_encryptionBox->setObjectName(QStringLiteral("cbEncryption"));
+    m_encryptionBox->addItem(QStringLiteral("Optional"), int(ConnectionEncryption::Optional));
+    m_encryptionBox->addItem(QStringLiteral("Mandatory"), int(ConnectionEncryption::Mandatory));
+    m_encryptionBox->setToolTip(
         QStringLiteral("Optional: the login is encrypted when the server can. Mandatory: everything is "
                        "encrypted, and a server without encryption is refused."));
-    chkTrustServerCertificate = new QCheckBox(QStringLiteral("Trust server certificate"), fieldsBox);
-    chkTrustServerCertificate->setObjectName(QStringLiteral("chkTrustServerCertificate"));
-    chkTrustServerCertificate->setToolTip(
+    m_trustCertificateBox = new QCheckBox(QStringLiteral("Trust server certificate"), fieldsBox);
+    m_trustCertificateBox->setObjectName(QStringLiteral("chkTrustServerCertificate"));
+    m_trustCertificateBox->setToolTip(
         QStringLiteral("Encrypt without checking who signed the server's certificate (for a server with "
                        "a self-signed one)."));
-    chkTrustServerCertificate->setEnabled(false);
+    m_trustCertificateBox->setEnabled(false);
     int row = 0;
     for (auto [caption, field] : {std::pair<const char*, QWidget*>{"Authentication", method},
-                                  {"User Name", edUserName},
-                                  {"Password", edPassword},
-                                  {"Server", edServer},
-                                  {"Port", edPort},
-                                  {"Encryption", cbEncryption},
-                                  {"", chkTrustServerCertificate}}) {
+                                  {"User Name", m_userNameEdit},
+                                  {"Password", m_passwordEdit},
+                                  {"Server", m_serverEdit},
+                                  {"Port", m_portEdit},
+                                  {"Encryption", m_encryptionBox},
+                                  {"", m_trustCertificateBox}}) {
         grid->addWidget(new QLabel(QString::fromLatin1(caption), fieldsBox), row, 0);
         grid->addWidget(field, row, 1);
         ++row;
     }
-    btnTryConnect = new QPushButton(QStringLiteral("&Try Connect"), fieldsBox);
-    btnTryConnect->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("&Close window"), fieldsBox);
-    btnClose->setAutoDefault(false);
+    m_tryConnectButton = new QPushButton(QStringLiteral("&Try Connect"), fieldsBox);
+    m_tryConnectButton->setObjectName(QStringLiteral("btnTryConnect"));
+    m_tryConnectButton->setDefault(true);
+    m_closeButton = new QPushButton(QStringLiteral("&Close window"), fieldsBox);
+    m_closeButton->setObjectName(QStringLiteral("btnClose"));
+    m_closeButton->setAutoDefault(false);
     auto* note =
         new QLabel(QStringLiteral("Connection is instant, however populating and refreshing UI may need 30 "
                                   "seconds. Please be patience."),
                    fieldsBox);
     note->setWordWrap(true);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(btnTryConnect);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(m_tryConnectButton);
+    buttons->addWidget(m_closeButton);
     buttons->addWidget(note);
     buttons->addStretch(1);
     grid->addLayout(buttons, 0, 2, row, 1);
@@ -153,24 +157,25 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     auto* saveLayout = new QGridLayout(saveBox);
     saveLayout->addWidget(new QLabel(QStringLiteral("File name to save a successful connection"), saveBox), 0,
                           0, 1, 2);
-    edFileName = new QLineEdit(kFilePrompt, saveBox);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    btnSaveConnection = new QPushButton(QStringLiteral("&Save connection"), saveBox);
-    btnSaveConnection->setAutoDefault(false);
-    lblSaveMessage = new QLabel(saveBox);
-    lblSaveMessage->setObjectName(QStringLiteral("lblSaveMessage"));
-    lblSaveMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
-    saveLayout->addWidget(edFileName, 1, 0);
-    saveLayout->addWidget(btnSaveConnection, 1, 1);
-    saveLayout->addWidget(lblSaveMessage, 2, 0, 1, 2);
+    m_fileNameEdit = new QLineEdit(kFilePrompt, saveBox);
+    m_fileNameEdit->setObjectName(QStringLiteral("edFileName"));
+    m_saveButton = new QPushButton(QStringLiteral("&Save connection"), saveBox);
+    m_saveButton->setObjectName(QStringLiteral("btnSaveConnection"));
+    m_saveButton->setAutoDefault(false);
+    m_saveMessageLabel = new QLabel(saveBox);
+    m_saveMessageLabel->setObjectName(QStringLiteral("lblSaveMessage"));
+    m_saveMessageLabel->setStyleSheet(QStringLiteral("color: #b00020;"));
+    saveLayout->addWidget(m_fileNameEdit, 1, 0);
+    saveLayout->addWidget(m_saveButton, 1, 1);
+    saveLayout->addWidget(m_saveMessageLabel, 2, 0, 1, 2);
     layout->addWidget(saveBox);
 
     layout->addWidget(new QLabel(QStringLiteral("SQL Server Message if a connection is successful"), this));
-    mServerMessage = new QPlainTextEdit(this);
-    mServerMessage->setObjectName(QStringLiteral("mServerMessage"));
-    mServerMessage->setReadOnly(true);
-    mServerMessage->setFixedHeight(MemoHeight);
-    layout->addWidget(mServerMessage);
+    m_serverMessage = new QPlainTextEdit(this);
+    m_serverMessage->setObjectName(QStringLiteral("mServerMessage"));
+    m_serverMessage->setReadOnly(true);
+    m_serverMessage->setFixedHeight(MemoHeight);
+    layout->addWidget(m_serverMessage);
 
     layout->addWidget(heading(QStringLiteral("Use a saved connection"), this));
     layout->addWidget(
@@ -181,15 +186,16 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     m_folders->setRootPath(QDir::rootPath());
     m_folderFilter = new RootFolderFilter(m_root, this);
     m_folderFilter->setSourceModel(m_folders);
-    FolderTree = new QTreeView(this);
-    FolderTree->setModel(m_folderFilter);
+    m_folderTree = new QTreeView(this);
+    m_folderTree->setObjectName(QStringLiteral("FolderTree"));
+    m_folderTree->setModel(m_folderFilter);
     for (int c = 1; c < m_folders->columnCount(); ++c)
-        FolderTree->hideColumn(c);
-    FolderTree->setHeaderHidden(true);
+        m_folderTree->hideColumn(c);
+    m_folderTree->setHeaderHidden(true);
     const QString rootParent = QFileInfo(m_root).path();
-    FolderTree->setRootIndex(m_folderFilter->mapFromSource(m_folders->index(rootParent)));
-    FolderTree->setMinimumHeight(SmallListHeight);
-    layout->addWidget(FolderTree, 1);
+    m_folderTree->setRootIndex(m_folderFilter->mapFromSource(m_folders->index(rootParent)));
+    m_folderTree->setMinimumHeight(SmallListHeight);
+    layout->addWidget(m_folderTree, 1);
 
     m_files = new QFileSystemModel(this);
     m_files->setFilter(QDir::Files);
@@ -200,23 +206,24 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     m_sortedFiles->setSourceModel(m_files);
     m_sortedFiles->setDynamicSortFilter(true);
     m_sortedFiles->sort(0, Qt::AscendingOrder);
-    FileList = new QListView(this);
-    FileList->setModel(m_sortedFiles);
-    FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FileList->setMinimumHeight(SmallListHeight);
-    layout->addWidget(FileList, 1);
+    m_fileList = new QListView(this);
+    m_fileList->setObjectName(QStringLiteral("FileList"));
+    m_fileList->setModel(m_sortedFiles);
+    m_fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_fileList->setMinimumHeight(SmallListHeight);
+    layout->addWidget(m_fileList, 1);
 
-    connect(rbWindows, &QRadioButton::toggled, this, &ConnectionDialog::accessMethodChanged);
-    connect(cbEncryption, &QComboBox::currentIndexChanged, this, &ConnectionDialog::encryptionChanged);
-    connect(btnTryConnect, &QPushButton::clicked, this, &ConnectionDialog::onTryConnect);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    connect(btnSaveConnection, &QPushButton::clicked, this, &ConnectionDialog::saveProfile);
-    connect(FileList, &QListView::doubleClicked, this, &ConnectionDialog::fileDoubleClicked);
-    connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(m_windowsLoginButton, &QRadioButton::toggled, this, &ConnectionDialog::accessMethodChanged);
+    connect(m_encryptionBox, &QComboBox::currentIndexChanged, this, &ConnectionDialog::encryptionChanged);
+    connect(m_tryConnectButton, &QPushButton::clicked, this, &ConnectionDialog::onTryConnect);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_saveButton, &QPushButton::clicked, this, &ConnectionDialog::saveProfile);
+    connect(m_fileList, &QListView::doubleClicked, this, &ConnectionDialog::fileDoubleClicked);
+    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 const QString path = m_folders->filePath(m_folderFilter->mapToSource(current));
-                FolderTree->expand(current);
-                FileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
+                m_folderTree->expand(current);
+                m_fileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
             });
     selectFolder(m_root);
 }
@@ -225,8 +232,8 @@ void ConnectionDialog::selectFolder(const QString& path)
 {
     const QModelIndex index = m_folderFilter->mapFromSource(m_folders->index(path));
     if (index.isValid())
-        FolderTree->setCurrentIndex(index);
-    FileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
+        m_folderTree->setCurrentIndex(index);
+    m_fileList->setRootIndex(m_sortedFiles->mapFromSource(m_files->setRootPath(path)));
 }
 
 QString ConnectionDialog::listedFolder() const
@@ -237,83 +244,84 @@ QString ConnectionDialog::listedFolder() const
 ConnectionProfile ConnectionDialog::fields() const
 {
     ConnectionProfile p;
-    p.authentication = rbServer->isChecked() ? ConnectionProfile::Server : ConnectionProfile::Windows;
-    p.server = edServer->text();
-    p.port = edPort->text();
-    if (rbServer->isChecked()) {
-        p.userName = edUserName->text();
-        p.password = edPassword->text();
+    p.authentication =
+        m_serverLoginButton->isChecked() ? ConnectionProfile::Server : ConnectionProfile::Windows;
+    p.server = m_serverEdit->text();
+    p.port = m_portEdit->text();
+    if (m_serverLoginButton->isChecked()) {
+        p.userName = m_userNameEdit->text();
+        p.password = m_passwordEdit->text();
         p.hasLogin = true;
     }
-    p.encryption = ConnectionEncryption(cbEncryption->currentData().toInt());
+    p.encryption = ConnectionEncryption(m_encryptionBox->currentData().toInt());
     // Only a Mandatory connection checks the certificate at all.
     p.trustServerCertificate =
-        p.encryption == ConnectionEncryption::Mandatory && chkTrustServerCertificate->isChecked();
+        p.encryption == ConnectionEncryption::Mandatory && m_trustCertificateBox->isChecked();
     return p;
 }
 
 void ConnectionDialog::showBanner(const QString& banner)
 {
-    mServerMessage->setStyleSheet(QString());
-    mServerMessage->setPlainText(banner);
+    m_serverMessage->setStyleSheet(QString());
+    m_serverMessage->setPlainText(banner);
 }
 
 void ConnectionDialog::showFailure(const QString& message)
 {
-    mServerMessage->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #b00020; }"));
-    mServerMessage->setPlainText(message);
+    m_serverMessage->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #b00020; }"));
+    m_serverMessage->setPlainText(message);
 }
 
 bool ConnectionDialog::showsFailure() const
 {
-    return !mServerMessage->styleSheet().isEmpty();
+    return !m_serverMessage->styleSheet().isEmpty();
 }
 
 void ConnectionDialog::suggestFileName()
 {
-    edFileName->setText(ServerToFileName(edServer->text()));
+    m_fileNameEdit->setText(ServerToFileName(m_serverEdit->text()));
 }
 
 void ConnectionDialog::accessMethodChanged()
 {
-    const bool login = rbServer->isChecked();
-    edUserName->setEnabled(login);
-    edPassword->setEnabled(login);
-    QLineEdit* focus = login ? edUserName : edServer;
+    const bool login = m_serverLoginButton->isChecked();
+    m_userNameEdit->setEnabled(login);
+    m_passwordEdit->setEnabled(login);
+    QLineEdit* focus = login ? m_userNameEdit : m_serverEdit;
     focus->setFocus();
     focus->selectAll();
 }
 
 void ConnectionDialog::encryptionChanged()
 {
-    chkTrustServerCertificate->setEnabled(ConnectionEncryption(cbEncryption->currentData().toInt()) ==
-                                          ConnectionEncryption::Mandatory);
+    m_trustCertificateBox->setEnabled(ConnectionEncryption(m_encryptionBox->currentData().toInt()) ==
+                                      ConnectionEncryption::Mandatory);
 }
 
 void ConnectionDialog::onTryConnect()
 {
-    mServerMessage->setStyleSheet(QString());
-    mServerMessage->clear();
+    m_serverMessage->setStyleSheet(QString());
+    m_serverMessage->clear();
     Q_EMIT tryConnectRequested(fields());
 }
 
 void ConnectionDialog::saveProfile()
 {
-    const QString name = edFileName->text();
+    const QString name = m_fileNameEdit->text();
     // The name chooses a file in the data folder and nothing else.
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1String("..")) || name.contains(QChar(u'\0'))) {
-        lblSaveMessage->setText(
+        m_saveMessageLabel->setText(
             QStringLiteral("A file name without folders, \"/\", \"\\\" or \"..\", please."));
         return;
     }
     // An empty name, or one starting with a dot, saves a hidden file that the list never
     // shows; a name of blanks only is as good as empty.
     if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.'))) {
-        lblSaveMessage->setText(kFilePrompt);
+        m_saveMessageLabel->setText(kFilePrompt);
         return;
     }
-    lblSaveMessage->clear();
+    m_saveMessageLabel->clear();
     writeProfile(m_root + QLatin1Char('/') + name + QStringLiteral(".txt"), fields());
     selectFolder(m_root);
 }
@@ -334,7 +342,7 @@ void ConnectionDialog::showEvent(QShowEvent* event)
         const int frame = frameGeometry().height() - geometry().height();
         const int room = s->availableGeometry().height() - frame;
         setFixedHeight(std::min(DialogHeight, room));
-        mServerMessage->setFixedHeight(room < DialogHeight ? SmallMemoHeight : MemoHeight);
+        m_serverMessage->setFixedHeight(room < DialogHeight ? SmallMemoHeight : MemoHeight);
     }
     QDialog::showEvent(event);
 }

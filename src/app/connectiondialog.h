@@ -40,23 +40,6 @@ public:
     QString listedFolder() const;
     void selectFolder(const QString& path);
 
-    QRadioButton* rbWindows;
-    QRadioButton* rbServer;
-    QLineEdit* edUserName;
-    QLineEdit* edPassword;
-    QLineEdit* edServer;
-    QLineEdit* edPort;
-    QComboBox* cbEncryption;
-    QCheckBox* chkTrustServerCertificate;
-    QPushButton* btnTryConnect;
-    QPushButton* btnClose;
-    QLineEdit* edFileName;
-    QPushButton* btnSaveConnection;
-    QLabel* lblSaveMessage;
-    QPlainTextEdit* mServerMessage;
-    QTreeView* FolderTree;
-    QListView* FileList;
-
 Q_SIGNALS:
     // "&Try Connect" with the fields.
     void tryConnectRequested(const ConnectionProfile& fields);
@@ -76,6 +59,24 @@ private:
     void saveProfile();
     void fileDoubleClicked(const QModelIndex& index);
 
+    // Tests and pictures find these by their object names (the names the profile format
+    // and the original form give them).
+    QRadioButton* m_windowsLoginButton;
+    QRadioButton* m_serverLoginButton;
+    QLineEdit* m_userNameEdit;
+    QLineEdit* m_passwordEdit;
+    QLineEdit* m_serverEdit;
+    QLineEdit* m_portEdit;
+    QComboBox* m_encryptionBox;
+    QCheckBox* m_trustCertificateBox;
+    QPushButton* m_tryConnectButton;
+    QPushButton* m_closeButton;
+    QLineEdit* m_fileNameEdit;
+    QPushButton* m_saveButton;
+    QLabel* m_saveMessageLabel;
+    QPlainTextEdit* m_serverMessage;
+    QTreeView* m_folderTree;
+    QListView* m_fileList;
     QFileSystemModel* m_folders;
     QSortFilterProxyModel* m_folderFilter;
     QFileSystemModel* m_files;

@@ -49,12 +49,12 @@ private Q_SLOTS:
 
     void tryConnectMonitorsTheServer()
     {
-        m_dialog->rbServer->setChecked(true);
-        m_dialog->edUserName->setText("monitor");
-        m_dialog->edPassword->setText("s3cr;}t");
-        m_dialog->edPort->setText(QString::number(m_server->port()));
+        m_dialog->findChild<QRadioButton*>("rbServer")->setChecked(true);
+        m_dialog->findChild<QLineEdit*>("edUserName")->setText("monitor");
+        m_dialog->findChild<QLineEdit*>("edPassword")->setText("s3cr;}t");
+        m_dialog->findChild<QLineEdit*>("edPort")->setText(QString::number(m_server->port()));
         pauseButton()->click(); // a connect starts sampling again
-        QTest::mouseClick(m_dialog->btnTryConnect, Qt::LeftButton);
+        QTest::mouseClick(m_dialog->findChild<QPushButton*>("btnTryConnect"), Qt::LeftButton);
         waitForConnect();
 
         DataModule& dm = *m_app->dm();
@@ -63,8 +63,8 @@ private Q_SLOTS:
         QCOMPARE(m_server->logins().first().userName, QStringLiteral("monitor"));
         QCOMPARE(m_server->logins().first().password, QStringLiteral("s3cr;}t"));
         QCOMPARE(m_server->logins().first().appName, QStringLiteral("Tolvane"));
-        QVERIFY(m_dialog->mServerMessage->toPlainText().contains("SIMULATED"));
-        QCOMPARE(m_dialog->edFileName->text(), QStringLiteral("127.0.0.1"));
+        QVERIFY(m_dialog->findChild<QPlainTextEdit*>("mServerMessage")->toPlainText().contains("SIMULATED"));
+        QCOMPARE(m_dialog->findChild<QLineEdit*>("edFileName")->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(dm.samples->rowCount(), 9);
         QVERIFY(pauseButton()->isEnabled());
         QVERIFY(!m_app->mainWindow()->findChild<QToolButton*>("btnStart")->isEnabled());
@@ -83,18 +83,20 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
         probe.close();
-        m_dialog->mServerMessage->setPlainText("stale");
-        m_dialog->rbServer->setChecked(true);
-        m_dialog->edUserName->setText("monitor");
-        m_dialog->edPassword->setText("hunter22");
-        m_dialog->edPort->setText(QString::number(port));
-        QTest::mouseClick(m_dialog->btnTryConnect, Qt::LeftButton);
+        m_dialog->findChild<QPlainTextEdit*>("mServerMessage")->setPlainText("stale");
+        m_dialog->findChild<QRadioButton*>("rbServer")->setChecked(true);
+        m_dialog->findChild<QLineEdit*>("edUserName")->setText("monitor");
+        m_dialog->findChild<QLineEdit*>("edPassword")->setText("hunter22");
+        m_dialog->findChild<QLineEdit*>("edPort")->setText(QString::number(port));
+        QTest::mouseClick(m_dialog->findChild<QPushButton*>("btnTryConnect"), Qt::LeftButton);
         waitForConnect();
 
         QVERIFY(!m_app->dm()->monitorConnection.isOpen());
         // The memo shows why, in red, in place of a banner.
         QVERIFY(m_dialog->showsFailure());
-        QVERIFY(m_dialog->mServerMessage->toPlainText().startsWith("Nothing answered at 127.0.0.1"));
+        QVERIFY(m_dialog->findChild<QPlainTextEdit*>("mServerMessage")
+                    ->toPlainText()
+                    .startsWith("Nothing answered at 127.0.0.1"));
         QFile log(m_dir->filePath("Tolvane.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
@@ -121,15 +123,16 @@ private Q_SLOTS:
         p.password = "pa55word";
         writeProfile(m_dir->filePath("saved.txt"), p);
         m_dialog->selectFolder(m_dir->path());
-        QAbstractItemModel* model = m_dialog->FileList->model();
-        QTRY_COMPARE(model->rowCount(m_dialog->FileList->rootIndex()), 1);
-        const QModelIndex item = model->index(0, 0, m_dialog->FileList->rootIndex());
+        auto* files = m_dialog->findChild<QListView*>("FileList");
+        QAbstractItemModel* model = files->model();
+        QTRY_COMPARE(model->rowCount(files->rootIndex()), 1);
+        const QModelIndex item = model->index(0, 0, files->rootIndex());
         // Delivered from the event loop, as a real double-click is, so that an error
         // reaches the application's handler.
         bool done = false;
         QTimer::singleShot(0, m_dialog, [&] {
             done = true;
-            Q_EMIT m_dialog->FileList->doubleClicked(item);
+            Q_EMIT files->doubleClicked(item);
         });
         QTRY_VERIFY(done);
         waitForConnect();

@@ -70,24 +70,27 @@ private Q_SLOTS:
         d->show();
         QVERIFY(QTest::qWaitForWindowActive(d));
         QCOMPARE(d->windowTitle(), QStringLiteral("SQL Server Connection"));
-        QVERIFY(d->rbWindows->isChecked());
-        QCOMPARE(d->edServer->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(d->edPort->text(), QStringLiteral("1433"));
-        QVERIFY(!d->edUserName->isEnabled() && !d->edPassword->isEnabled());
-        QCOMPARE(d->edPassword->echoMode(), QLineEdit::Password);
-        d->edPassword->setText(QStringLiteral("s3cr;t"));
-        QCOMPARE(d->edPassword->displayText(), QStringLiteral("******"));
-        QVERIFY(d->btnTryConnect->isDefault());
+        QVERIFY(d->findChild<QRadioButton*>("rbWindows")->isChecked());
+        QCOMPARE(d->findChild<QLineEdit*>("edServer")->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(d->findChild<QLineEdit*>("edPort")->text(), QStringLiteral("1433"));
+        QVERIFY(!d->findChild<QLineEdit*>("edUserName")->isEnabled() &&
+                !d->findChild<QLineEdit*>("edPassword")->isEnabled());
+        QCOMPARE(d->findChild<QLineEdit*>("edPassword")->echoMode(), QLineEdit::Password);
+        d->findChild<QLineEdit*>("edPassword")->setText(QStringLiteral("s3cr;t"));
+        QCOMPARE(d->findChild<QLineEdit*>("edPassword")->displayText(), QStringLiteral("******"));
+        QVERIFY(d->findChild<QPushButton*>("btnTryConnect")->isDefault());
 
-        d->rbServer->setChecked(true);
-        QVERIFY(d->edUserName->isEnabled() && d->edPassword->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), d->edUserName);
-        d->edUserName->setText("sa");
-        d->edPassword->setText("secret");
-        d->rbWindows->setChecked(true);
-        QVERIFY(!d->edUserName->isEnabled() && !d->edPassword->isEnabled());
-        QCOMPARE(d->edUserName->text(), QStringLiteral("sa"));
-        QCOMPARE(QApplication::focusWidget(), d->edServer);
+        d->findChild<QRadioButton*>("rbServer")->setChecked(true);
+        QVERIFY(d->findChild<QLineEdit*>("edUserName")->isEnabled() &&
+                d->findChild<QLineEdit*>("edPassword")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>("edUserName"));
+        d->findChild<QLineEdit*>("edUserName")->setText("sa");
+        d->findChild<QLineEdit*>("edPassword")->setText("secret");
+        d->findChild<QRadioButton*>("rbWindows")->setChecked(true);
+        QVERIFY(!d->findChild<QLineEdit*>("edUserName")->isEnabled() &&
+                !d->findChild<QLineEdit*>("edPassword")->isEnabled());
+        QCOMPARE(d->findChild<QLineEdit*>("edUserName")->text(), QStringLiteral("sa"));
+        QCOMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>("edServer"));
         d->close();
     }
 
@@ -96,21 +99,21 @@ private Q_SLOTS:
     void encryptionChoice()
     {
         ConnectionDialog d;
-        QCOMPARE(d.cbEncryption->currentText(), QStringLiteral("Optional"));
-        QVERIFY(!d.chkTrustServerCertificate->isEnabled());
-        QVERIFY(!d.chkTrustServerCertificate->isChecked());
+        QCOMPARE(d.findChild<QComboBox*>("cbEncryption")->currentText(), QStringLiteral("Optional"));
+        QVERIFY(!d.findChild<QCheckBox*>("chkTrustServerCertificate")->isEnabled());
+        QVERIFY(!d.findChild<QCheckBox*>("chkTrustServerCertificate")->isChecked());
         QCOMPARE(d.fields().encryption, ConnectionEncryption::Optional);
 
-        d.cbEncryption->setCurrentText(QStringLiteral("Mandatory"));
-        QVERIFY(d.chkTrustServerCertificate->isEnabled());
+        d.findChild<QComboBox*>("cbEncryption")->setCurrentText(QStringLiteral("Mandatory"));
+        QVERIFY(d.findChild<QCheckBox*>("chkTrustServerCertificate")->isEnabled());
         QCOMPARE(d.fields().encryption, ConnectionEncryption::Mandatory);
         QVERIFY(!d.fields().trustServerCertificate);
-        d.chkTrustServerCertificate->setChecked(true);
+        d.findChild<QCheckBox*>("chkTrustServerCertificate")->setChecked(true);
         QVERIFY(d.fields().trustServerCertificate);
 
-        d.cbEncryption->setCurrentText(QStringLiteral("Optional"));
-        QVERIFY(!d.chkTrustServerCertificate->isEnabled());
-        QVERIFY(d.chkTrustServerCertificate->isChecked());
+        d.findChild<QComboBox*>("cbEncryption")->setCurrentText(QStringLiteral("Optional"));
+        QVERIFY(!d.findChild<QCheckBox*>("chkTrustServerCertificate")->isEnabled());
+        QVERIFY(d.findChild<QCheckBox*>("chkTrustServerCertificate")->isChecked());
         QCOMPARE(d.fields().encryption, ConnectionEncryption::Optional);
         QVERIFY(!d.fields().trustServerCertificate);
     }
@@ -124,11 +127,20 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(d));
         const QRect screen = d->screen()->availableGeometry();
         QVERIFY(d->frameGeometry().height() <= screen.height());
-        const std::initializer_list<QWidget*> controls{
-            d->rbWindows,     d->rbServer,   d->edUserName,        d->edPassword,
-            d->edServer,      d->edPort,     d->cbEncryption,      d->chkTrustServerCertificate,
-            d->btnTryConnect, d->edFileName, d->btnSaveConnection, d->mServerMessage,
-            d->FolderTree,    d->FileList};
+        const std::initializer_list<QWidget*> controls{d->findChild<QRadioButton*>("rbWindows"),
+                                                       d->findChild<QRadioButton*>("rbServer"),
+                                                       d->findChild<QLineEdit*>("edUserName"),
+                                                       d->findChild<QLineEdit*>("edPassword"),
+                                                       d->findChild<QLineEdit*>("edServer"),
+                                                       d->findChild<QLineEdit*>("edPort"),
+                                                       d->findChild<QComboBox*>("cbEncryption"),
+                                                       d->findChild<QCheckBox*>("chkTrustServerCertificate"),
+                                                       d->findChild<QPushButton*>("btnTryConnect"),
+                                                       d->findChild<QLineEdit*>("edFileName"),
+                                                       d->findChild<QPushButton*>("btnSaveConnection"),
+                                                       d->findChild<QPlainTextEdit*>("mServerMessage"),
+                                                       d->findChild<QTreeView*>("FolderTree"),
+                                                       d->findChild<QListView*>("FileList")};
         for (QWidget* w : controls) {
             const QRect inDialog(w->mapTo(d, QPoint(0, 0)), w->size());
             QVERIFY2(d->rect().contains(inDialog), w->metaObject()->className());
@@ -156,15 +168,15 @@ private Q_SLOTS:
         QFETCH(bool, trust);
         QFETCH(int, lines);
         ConnectionDialog d;
-        d.rbServer->setChecked(login);
-        d.cbEncryption->setCurrentText(encryption);
-        d.chkTrustServerCertificate->setChecked(trust);
-        d.edUserName->setText("monitor");
-        d.edPassword->setText("pw;}x");
-        d.edServer->setText("HOST\\INST");
-        d.edPort->setText("14330");
-        d.edFileName->setText("prod");
-        d.btnSaveConnection->click();
+        d.findChild<QRadioButton*>("rbServer")->setChecked(login);
+        d.findChild<QComboBox*>("cbEncryption")->setCurrentText(encryption);
+        d.findChild<QCheckBox*>("chkTrustServerCertificate")->setChecked(trust);
+        d.findChild<QLineEdit*>("edUserName")->setText("monitor");
+        d.findChild<QLineEdit*>("edPassword")->setText("pw;}x");
+        d.findChild<QLineEdit*>("edServer")->setText("HOST\\INST");
+        d.findChild<QLineEdit*>("edPort")->setText("14330");
+        d.findChild<QLineEdit*>("edFileName")->setText("prod");
+        d.findChild<QPushButton*>("btnSaveConnection")->click();
         const QString path = m_dir->filePath("prod.txt");
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -183,13 +195,13 @@ private Q_SLOTS:
     void saveTwiceKeepsTheSecond()
     {
         ConnectionDialog d;
-        d.edFileName->setText("twice");
-        d.rbServer->setChecked(true);
-        d.edUserName->setText("u");
-        d.btnSaveConnection->click();
-        d.rbWindows->setChecked(true);
-        d.edServer->setText("OTHER");
-        d.btnSaveConnection->click();
+        d.findChild<QLineEdit*>("edFileName")->setText("twice");
+        d.findChild<QRadioButton*>("rbServer")->setChecked(true);
+        d.findChild<QLineEdit*>("edUserName")->setText("u");
+        d.findChild<QPushButton*>("btnSaveConnection")->click();
+        d.findChild<QRadioButton*>("rbWindows")->setChecked(true);
+        d.findChild<QLineEdit*>("edServer")->setText("OTHER");
+        d.findChild<QPushButton*>("btnSaveConnection")->click();
         const ConnectionProfile p = readProfile(m_dir->filePath("twice.txt"));
         QCOMPARE(p.authentication, ConnectionProfile::Windows);
         QCOMPARE(p.server, QStringLiteral("OTHER"));
@@ -199,7 +211,7 @@ private Q_SLOTS:
     void unchangedPromptNamesTheFile()
     {
         ConnectionDialog d;
-        d.btnSaveConnection->click();
+        d.findChild<QPushButton*>("btnSaveConnection")->click();
         QVERIFY(QFile::exists(m_dir->filePath("Enter the file name without path and file extension.txt")));
     }
 
@@ -222,15 +234,15 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         ConnectionDialog d;
-        d.edFileName->setText(name);
-        d.btnSaveConnection->click();
-        QCOMPARE(d.lblSaveMessage->text(), message);
+        d.findChild<QLineEdit*>("edFileName")->setText(name);
+        d.findChild<QPushButton*>("btnSaveConnection")->click();
+        QCOMPARE(d.findChild<QLabel*>("lblSaveMessage")->text(), message);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
         QVERIFY(!QFile::exists(m_dir->filePath("../escape.txt")));
 
-        d.edFileName->setText("prod");
-        d.btnSaveConnection->click();
-        QVERIFY(d.lblSaveMessage->text().isEmpty());
+        d.findChild<QLineEdit*>("edFileName")->setText("prod");
+        d.findChild<QPushButton*>("btnSaveConnection")->click();
+        QVERIFY(d.findChild<QLabel*>("lblSaveMessage")->text().isEmpty());
         QVERIFY(QFile::exists(m_dir->filePath("prod.txt")));
     }
 
@@ -245,15 +257,15 @@ private Q_SLOTS:
         QString connected;
         connect(&d, &ConnectionDialog::profileChosen, this, [&](const QString& path) { connected = path; });
         QCOMPARE(d.listedFolder(), m_dir->path());
-        QAbstractItemModel* model = d.FileList->model();
-        QTRY_COMPARE(model->rowCount(d.FileList->rootIndex()), 2);
-        const QModelIndex root = d.FileList->rootIndex();
+        QAbstractItemModel* model = d.findChild<QListView*>("FileList")->model();
+        QTRY_COMPARE(model->rowCount(d.findChild<QListView*>("FileList")->rootIndex()), 2);
+        const QModelIndex root = d.findChild<QListView*>("FileList")->rootIndex();
         QCOMPARE(model->index(0, 0, root).data().toString(), QStringLiteral("a.txt"));
         QCOMPARE(model->index(1, 0, root).data().toString(), QStringLiteral("b.txt"));
-        Q_EMIT d.FileList->doubleClicked(model->index(1, 0, root));
+        Q_EMIT d.findChild<QListView*>("FileList")->doubleClicked(model->index(1, 0, root));
         QCOMPARE(connected, m_dir->filePath("b.txt"));
         connected.clear();
-        Q_EMIT d.FileList->doubleClicked(QModelIndex());
+        Q_EMIT d.findChild<QListView*>("FileList")->doubleClicked(QModelIndex());
         QVERIFY(connected.isEmpty());
     }
 
@@ -266,16 +278,17 @@ private Q_SLOTS:
             d.showBanner("Microsoft SQL Server 2014");
             d.suggestFileName();
         });
-        d.mServerMessage->setPlainText("old");
-        d.rbServer->setChecked(true);
-        d.edUserName->setText("sa");
-        d.edPassword->setText("x");
-        d.edServer->setText("A\\B\\C");
-        d.btnTryConnect->click();
+        d.findChild<QPlainTextEdit*>("mServerMessage")->setPlainText("old");
+        d.findChild<QRadioButton*>("rbServer")->setChecked(true);
+        d.findChild<QLineEdit*>("edUserName")->setText("sa");
+        d.findChild<QLineEdit*>("edPassword")->setText("x");
+        d.findChild<QLineEdit*>("edServer")->setText("A\\B\\C");
+        d.findChild<QPushButton*>("btnTryConnect")->click();
         QCOMPARE(seen.authentication, ConnectionProfile::Server);
         QCOMPARE(seen.userName, QStringLiteral("sa"));
-        QCOMPARE(d.mServerMessage->toPlainText(), QStringLiteral("Microsoft SQL Server 2014"));
-        QCOMPARE(d.edFileName->text(), QStringLiteral("A - B\\C"));
+        QCOMPARE(d.findChild<QPlainTextEdit*>("mServerMessage")->toPlainText(),
+                 QStringLiteral("Microsoft SQL Server 2014"));
+        QCOMPARE(d.findChild<QLineEdit*>("edFileName")->text(), QStringLiteral("A - B\\C"));
     }
 
     // Opened with F9, the dialog closes for good with "&Close window", also after keys
@@ -297,8 +310,8 @@ private Q_SLOTS:
             if (!dialog || !dialog->isActiveWindow() || shown.contains(dialog))
                 return;
             shown.append(dialog);
-            dialog->edServer->setFocus();
-            QTest::keyClicks(dialog->edServer, QStringLiteral("sql01"));
+            dialog->findChild<QLineEdit*>("edServer")->setFocus();
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("edServer"), QStringLiteral("sql01"));
             QTest::keyClick(dialog, Qt::Key_C, Qt::AltModifier);
         });
         user.start();
@@ -378,22 +391,21 @@ private Q_SLOTS:
         main->showServerDetails(QStringLiteral("OLD\\SERVER"),
                                 QStringLiteral("Microsoft SQL Server 12.00.5000"));
         ConnectionDialog* dialog = app.showConnectionDialog();
-        dialog->rbServer->setChecked(true);
-        dialog->edUserName->setText(QStringLiteral("monitor"));
-        dialog->edPassword->setText(QStringLiteral("wrong"));
-        dialog->edPort->setText(QString::number(port));
+        dialog->findChild<QRadioButton*>("rbServer")->setChecked(true);
+        dialog->findChild<QLineEdit*>("edUserName")->setText(QStringLiteral("monitor"));
+        dialog->findChild<QLineEdit*>("edPassword")->setText(QStringLiteral("wrong"));
+        dialog->findChild<QLineEdit*>("edPort")->setText(QString::number(port));
         QSignalSpy failed(app.connectSequence(), &ConnectSequence::failed);
-        dialog->btnTryConnect->click();
+        dialog->findChild<QPushButton*>("btnTryConnect")->click();
         QVERIFY(failed.wait(30000));
         const QString message = failed.first().first().toString();
         QVERIFY2(message.startsWith(start + QString::number(port)), qPrintable(message));
         QVERIFY(message.contains(QStringLiteral("[FreeTDS]")));
         QVERIFY(!message.contains(QStringLiteral("wrong")));
-        QCOMPARE(dialog->mServerMessage->toPlainText(), message);
+        QCOMPARE(dialog->findChild<QPlainTextEdit*>("mServerMessage")->toPlainText(), message);
         QVERIFY(dialog->showsFailure());
         QCOMPARE(main->panelText(2), QStringLiteral("ERROR: ") + message);
-        QCOMPARE(main->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->toolTip(),
-                 QStringLiteral("ERROR: ") + message);
+        QCOMPARE(main->findChild<QLabel*>("StatusPanel2")->toolTip(), QStringLiteral("ERROR: ") + message);
         QCOMPARE(main->panelText(0), QStringLiteral("Not Connected"));
         QCOMPARE(main->panelText(1), QString());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tolvane"));
@@ -426,15 +438,15 @@ private Q_SLOTS:
         QVERIFY(server.start());
         AppWiring app;
         ConnectionDialog* dialog = app.showConnectionDialog();
-        dialog->rbServer->setChecked(true);
-        dialog->edUserName->setText(QStringLiteral("monitor"));
-        dialog->edPassword->setText(QStringLiteral("right"));
-        dialog->edPort->setText(QString::number(server.port()));
-        dialog->cbEncryption->setCurrentText(QStringLiteral("Mandatory"));
-        dialog->chkTrustServerCertificate->setChecked(trust);
+        dialog->findChild<QRadioButton*>("rbServer")->setChecked(true);
+        dialog->findChild<QLineEdit*>("edUserName")->setText(QStringLiteral("monitor"));
+        dialog->findChild<QLineEdit*>("edPassword")->setText(QStringLiteral("right"));
+        dialog->findChild<QLineEdit*>("edPort")->setText(QString::number(server.port()));
+        dialog->findChild<QComboBox*>("cbEncryption")->setCurrentText(QStringLiteral("Mandatory"));
+        dialog->findChild<QCheckBox*>("chkTrustServerCertificate")->setChecked(trust);
         QSignalSpy failed(app.connectSequence(), &ConnectSequence::failed);
         QSignalSpy connected(app.connectSequence(), &ConnectSequence::connected);
-        dialog->btnTryConnect->click();
+        dialog->findChild<QPushButton*>("btnTryConnect")->click();
         if (failure.isEmpty()) {
             QVERIFY2(connected.wait(30000),
                      failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
@@ -447,7 +459,7 @@ private Q_SLOTS:
             const QString message = failed.first().first().toString();
             QVERIFY2(message.contains(failure), qPrintable(message));
             QVERIFY(dialog->showsFailure());
-            QCOMPARE(dialog->mServerMessage->toPlainText(), message);
+            QCOMPARE(dialog->findChild<QPlainTextEdit*>("mServerMessage")->toPlainText(), message);
             QVERIFY(server.logins().isEmpty());
         }
         dialog->close();
