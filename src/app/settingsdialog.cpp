@@ -36,30 +36,31 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     intro->setWordWrap(true);
     intro->setFixedWidth(472);
 
-    ConnectionFile = new QLineEdit(page);
-    ConnectionFile->setObjectName(QStringLiteral("ConnectionFile"));
-    btnBrowse = new QToolButton(page);
-    btnBrowse->setText(QStringLiteral("..."));
-    btnBrowse->setToolTip(QStringLiteral("Browse for a connection file"));
+    m_connectionFileEdit = new QLineEdit(page);
+    m_connectionFileEdit->setObjectName(QStringLiteral("ConnectionFile"));
+    m_browseButton = new QToolButton(page);
+    m_browseButton->setObjectName(QStringLiteral("btnBrowse"));
+    m_browseButton->setText(QStringLiteral("..."));
+    m_browseButton->setToolTip(QStringLiteral("Browse for a connection file"));
     auto* fileRow = new QHBoxLayout;
     fileRow->setSpacing(2);
-    fileRow->addWidget(ConnectionFile, 1);
-    fileRow->addWidget(btnBrowse);
+    fileRow->addWidget(m_connectionFileEdit, 1);
+    fileRow->addWidget(m_browseButton);
 
     auto* schedule = new QLabel(
         QStringLiteral("Monitoring Schedule (format: 07:00 AM - 10:00 AM or 8:30: AM - 11:25 PM)"), page);
-    tStartTime = new QLineEdit(page);
-    tStartTime->setObjectName(QStringLiteral("tStartTime"));
-    tStartTime->setFixedWidth(85);
-    tEndTime = new QLineEdit(page);
-    tEndTime->setObjectName(QStringLiteral("tEndTime"));
-    tEndTime->setFixedWidth(85);
+    m_startTimeEdit = new QLineEdit(page);
+    m_startTimeEdit->setObjectName(QStringLiteral("tStartTime"));
+    m_startTimeEdit->setFixedWidth(85);
+    m_endTimeEdit = new QLineEdit(page);
+    m_endTimeEdit->setObjectName(QStringLiteral("tEndTime"));
+    m_endTimeEdit->setFixedWidth(85);
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(new QLabel(QStringLiteral("Start at"), page));
-    timeRow->addWidget(tStartTime);
+    timeRow->addWidget(m_startTimeEdit);
     timeRow->addSpacing(16);
     timeRow->addWidget(new QLabel(QStringLiteral("Stop at"), page));
-    timeRow->addWidget(tEndTime);
+    timeRow->addWidget(m_endTimeEdit);
     timeRow->addStretch(1);
 
     auto* pageLayout = new QVBoxLayout(page);
@@ -70,26 +71,26 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     pageLayout->addStretch(1);
     tabs->addTab(buildHistoryPage(), QStringLiteral("History"));
 
-    btnSave = new QPushButton(QStringLiteral("&Save setting"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnClose = new QPushButton(QStringLiteral("&Close window"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnSave->setAutoDefault(false);
-    btnClose->setAutoDefault(false);
+    m_saveButton = new QPushButton(QStringLiteral("&Save setting"), this);
+    m_saveButton->setObjectName(QStringLiteral("btnSave"));
+    m_closeButton = new QPushButton(QStringLiteral("&Close window"), this);
+    m_closeButton->setObjectName(QStringLiteral("btnClose"));
+    m_saveButton->setAutoDefault(false);
+    m_closeButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_closeButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
 
-    connect(btnSave, &QPushButton::clicked, this, &SettingsDialog::saveAndClose);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    connect(btnBrowse, &QToolButton::clicked, this, &SettingsDialog::browse);
-    setTabOrder(ConnectionFile, btnBrowse);
+    connect(m_saveButton, &QPushButton::clicked, this, &SettingsDialog::saveAndClose);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_browseButton, &QToolButton::clicked, this, &SettingsDialog::browse);
+    setTabOrder(m_connectionFileEdit, m_browseButton);
 }
 
 QWidget* SettingsDialog::buildHistoryPage()
@@ -102,30 +103,30 @@ QWidget* SettingsDialog::buildHistoryPage()
         page);
     intro->setWordWrap(true);
     intro->setFixedWidth(472);
-    nKeepRawDays = new QSpinBox(page);
-    nKeepRawDays->setObjectName(QStringLiteral("nKeepRawDays"));
-    nKeepRawDays->setRange(0, Settings::HistoryKeepDaysMax);
-    nKeepRawDays->setSpecialValueText(QStringLiteral("Keep all"));
-    nKeepRawDays->setSuffix(QStringLiteral(" days"));
-    nKeepRawDays->setFixedWidth(110);
+    m_keepDaysBox = new QSpinBox(page);
+    m_keepDaysBox->setObjectName(QStringLiteral("nKeepRawDays"));
+    m_keepDaysBox->setRange(0, Settings::HistoryKeepDaysMax);
+    m_keepDaysBox->setSpecialValueText(QStringLiteral("Keep all"));
+    m_keepDaysBox->setSuffix(QStringLiteral(" days"));
+    m_keepDaysBox->setFixedWidth(110);
     auto* keepRow = new QHBoxLayout;
     keepRow->addWidget(new QLabel(QStringLiteral("Keep samples for"), page));
-    keepRow->addWidget(nKeepRawDays);
+    keepRow->addWidget(m_keepDaysBox);
     keepRow->addStretch(1);
-    btnCompactHistory = new QPushButton(QStringLiteral("Compact history\u2026"), page);
-    btnCompactHistory->setObjectName(QStringLiteral("btnCompactHistory"));
-    btnCompactHistory->setAutoDefault(false);
-    btnCompactHistory->setToolTip(QStringLiteral(
+    m_compactButton = new QPushButton(QStringLiteral("Compact history\u2026"), page);
+    m_compactButton->setObjectName(QStringLiteral("btnCompactHistory"));
+    m_compactButton->setAutoDefault(false);
+    m_compactButton->setToolTip(QStringLiteral(
         "Gives the room of removed samples back to the disk; the file is never compacted by itself"));
     auto* compactRow = new QHBoxLayout;
-    compactRow->addWidget(btnCompactHistory);
+    compactRow->addWidget(m_compactButton);
     compactRow->addStretch(1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(intro);
     layout->addLayout(keepRow);
     layout->addLayout(compactRow);
     layout->addStretch(1);
-    connect(btnCompactHistory, &QPushButton::clicked, this, &SettingsDialog::compactHistoryRequested);
+    connect(m_compactButton, &QPushButton::clicked, this, &SettingsDialog::compactHistoryRequested);
     return page;
 }
 
@@ -139,28 +140,28 @@ void SettingsDialog::loadFields()
     pointAtConnectionIni();
     ConnectionSetting s = ConnectionSetting::read(m_ini);
     s.applyDefaults();
-    ConnectionFile->setText(s.connectionFile);
-    tStartTime->setText(s.startTime);
-    tEndTime->setText(s.endTime);
-    nKeepRawDays->setValue(m_historyKeepDays);
+    m_connectionFileEdit->setText(s.connectionFile);
+    m_startTimeEdit->setText(s.startTime);
+    m_endTimeEdit->setText(s.endTime);
+    m_keepDaysBox->setValue(m_historyKeepDays);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     loadFields();
-    ConnectionFile->setFocus();
+    m_connectionFileEdit->setFocus();
 }
 
 void SettingsDialog::saveAndClose()
 {
     pointAtConnectionIni();
     ConnectionSetting s;
-    s.connectionFile = ConnectionFile->text();
-    s.startTime = tStartTime->text();
-    s.endTime = tEndTime->text();
+    s.connectionFile = m_connectionFileEdit->text();
+    s.startTime = m_startTimeEdit->text();
+    s.endTime = m_endTimeEdit->text();
     s.write(m_ini);
-    m_historyKeepDays = nKeepRawDays->value();
+    m_historyKeepDays = m_keepDaysBox->value();
     Q_EMIT historyRetentionSaved(m_historyKeepDays);
     Q_EMIT saved();
 }
@@ -171,5 +172,5 @@ void SettingsDialog::browse()
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        ConnectionFile->setText(dialog.selectedFiles().constFirst());
+        m_connectionFileEdit->setText(dialog.selectedFiles().constFirst());
 }

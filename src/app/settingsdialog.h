@@ -26,15 +26,6 @@ public:
     // The retention the History page shows when the dialog opens.
     void setHistoryKeepDays(int days) { m_historyKeepDays = days; }
 
-    QLineEdit* ConnectionFile;
-    QToolButton* btnBrowse;
-    QLineEdit* tStartTime;
-    QLineEdit* tEndTime;
-    QSpinBox* nKeepRawDays;
-    QPushButton* btnCompactHistory;
-    QPushButton* btnSave;
-    QPushButton* btnClose;
-
 Q_SIGNALS:
     // Emitted after "&Save setting" wrote the file: the main window re-reads it.
     void saved();
@@ -50,6 +41,15 @@ private:
     void browse();
     QWidget* buildHistoryPage();
 
+    // Tests find these by their object names, which are the INI keys' names.
+    QLineEdit* m_connectionFileEdit;
+    QToolButton* m_browseButton;
+    QLineEdit* m_startTimeEdit;
+    QLineEdit* m_endTimeEdit;
+    QSpinBox* m_keepDaysBox;
+    QPushButton* m_compactButton;
+    QPushButton* m_saveButton;
+    QPushButton* m_closeButton;
     IniFile m_ini;
     int m_historyKeepDays = 0;
 };

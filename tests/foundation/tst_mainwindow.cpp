@@ -332,7 +332,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), duration);
         QTimer::singleShot(0, &dialog, [&dialog] {
             QCOMPARE(QApplication::activeModalWidget(), &dialog);
-            dialog.btnClose->click();
+            dialog.findChild<QPushButton*>("btnClose")->click();
         });
         child<QToolButton>(w, "dxBarButton3")->click();
         QVERIFY(!dialog.isVisible());
@@ -429,19 +429,19 @@ private Q_SLOTS:
         w.setSettingDialog(&dialog);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting"));
-        QCOMPARE(dialog.ConnectionFile->text(), QString());
-        QCOMPARE(dialog.tStartTime->text(), QStringLiteral("12:00 AM"));
-        QCOMPARE(dialog.tEndTime->text(), QStringLiteral("11:59 PM"));
-        QCOMPARE(dialog.btnSave->text(), QStringLiteral("&Save setting"));
-        QCOMPARE(dialog.btnClose->text(), QStringLiteral("&Close window"));
-        dialog.btnClose->click();
+        QCOMPARE(dialog.findChild<QLineEdit*>("ConnectionFile")->text(), QString());
+        QCOMPARE(dialog.findChild<QLineEdit*>("tStartTime")->text(), QStringLiteral("12:00 AM"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("tEndTime")->text(), QStringLiteral("11:59 PM"));
+        QCOMPARE(dialog.findChild<QPushButton*>("btnSave")->text(), QStringLiteral("&Save setting"));
+        QCOMPARE(dialog.findChild<QPushButton*>("btnClose")->text(), QStringLiteral("&Close window"));
+        dialog.findChild<QPushButton*>("btnClose")->click();
         QVERIFY(!QFile::exists(m_dir->filePath("SQLConnection.ini")));
 
         dialog.show();
-        dialog.ConnectionFile->setText(m_dir->filePath("p.txt"));
-        dialog.tStartTime->clear();
-        dialog.tEndTime->setText("10:00 PM");
-        dialog.btnSave->click();
+        dialog.findChild<QLineEdit*>("ConnectionFile")->setText(m_dir->filePath("p.txt"));
+        dialog.findChild<QLineEdit*>("tStartTime")->clear();
+        dialog.findChild<QLineEdit*>("tEndTime")->setText("10:00 PM");
+        dialog.findChild<QPushButton*>("btnSave")->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(settings.connectionFile(), m_dir->filePath("p.txt"));
         QCOMPARE(settings.collectionStart(), QString()); // the running program takes the texts as they are
@@ -453,19 +453,20 @@ private Q_SLOTS:
                                     .toLocal8Bit());
 
         // The History page: keep every sample unless a number of days is saved.
-        QCOMPARE(dialog.nKeepRawDays->value(), 0);
-        QCOMPARE(dialog.nKeepRawDays->text(), QStringLiteral("Keep all"));
+        QCOMPARE(dialog.findChild<QSpinBox*>("nKeepRawDays")->value(), 0);
+        QCOMPARE(dialog.findChild<QSpinBox*>("nKeepRawDays")->text(), QStringLiteral("Keep all"));
         QSignalSpy retention(&dialog, &SettingsDialog::historyRetentionSaved);
-        dialog.nKeepRawDays->setValue(30);
-        dialog.btnSave->click();
+        dialog.findChild<QSpinBox*>("nKeepRawDays")->setValue(30);
+        dialog.findChild<QPushButton*>("btnSave")->click();
         QCOMPARE(retention.size(), 1);
         QCOMPARE(retention.first().first().toInt(), 30);
-        dialog.nKeepRawDays->setValue(90); // not saved: the next opening shows the saved value
-        dialog.btnClose->click();
+        dialog.findChild<QSpinBox*>("nKeepRawDays")
+            ->setValue(90); // not saved: the next opening shows the saved value
+        dialog.findChild<QPushButton*>("btnClose")->click();
         dialog.show();
-        QCOMPARE(dialog.nKeepRawDays->value(), 30);
+        QCOMPARE(dialog.findChild<QSpinBox*>("nKeepRawDays")->value(), 30);
         QSignalSpy compact(&dialog, &SettingsDialog::compactHistoryRequested);
-        dialog.btnCompactHistory->click();
+        dialog.findChild<QPushButton*>("btnCompactHistory")->click();
         QCOMPARE(compact.size(), 1);
     }
 
