@@ -10,10 +10,10 @@
 #include "app/samplingcycle.h"
 #include "app/sessionkiller.h"
 #include "app/startupsequence.h"
+#include "simapp.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/scriptedresponder.h"
 #include "simserver/simserver.h"
-#include "simstartup.h"
 #include "views/bandedgrid.h"
 #include "views/sessions/activesessionspage.h"
 #include "views/sessions/allsessionspage.h"
@@ -38,12 +38,6 @@
 
 namespace {
 
-QByteArray logText(const QTemporaryDir& dir)
-{
-    QFile f(dir.filePath("Tolvane.log"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The ids a session grid shows in a field.
 QList<int> idsIn(const GridRows& rows, const char* field)
 {
@@ -61,8 +55,7 @@ class TestSessionTools final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
+        m_sim = std::make_unique<SimApp>();
         m_model = std::make_shared<WorkloadModel>();
         // A moment inside a blocking episode, held there.
         QDateTime t = QDateTime::currentDateTime();
@@ -72,14 +65,10 @@ private Q_SLOTS:
         m_chain = m_model->activity().blockingChain(t);
         QVERIFY(m_chain.size() >= 2);
         m_model->setClock([t] { return t; });
-        m_server = std::make_unique<SimServer>();
+        m_server = &m_sim->server();
         m_server->setResponder(m_model);
-        QVERIFY(m_server->start());
-        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
-        m_app = std::make_unique<AppWiring>();
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        QVERIFY(m_sim->start());
+        m_app = &m_sim->app();
         QVERIFY(m_app->dm()->analysisConnection.isOpen());
         m_logins = m_server->logins();
         QCOMPARE(m_logins.size(), 2);
@@ -95,8 +84,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_app.reset();
-        m_server.reset();
+        m_sim.reset();
         m_model.reset();
     }
 
@@ -131,7 +119,7 @@ private Q_SLOTS:
             }
         QCOMPARE(kills, QStringList{QStringLiteral("KILL %1").arg(head)});
 
-        const QByteArray log = logText(*m_dir);
+        const QByteArray log = m_sim->log();
         QVERIFY2(log.contains("[INFO]") &&
                      log.contains(QStringLiteral("Killed session %1").arg(head).toUtf8()) &&
                      log.contains(asked.host.toUtf8()) && log.contains(asked.login.toUtf8()),
@@ -205,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(m_told.size(), told.isEmpty() ? 0 : 1);
         if (!told.isEmpty())
             QVERIFY2(m_told.first().contains(told), qPrintable(m_told.first()));
-        QVERIFY(!logText(*m_dir).contains("Killed session"));
+        QVERIFY(!m_sim->log().contains("Killed session"));
         QVERIFY(!m_model->activity().isGone(head, QDateTime::currentDateTime()));
         m_app->activity()->runAllSessions();
         QVERIFY(WorkerWait::until([this] { return !m_app->allSessionsPage()->rows().rows.isEmpty(); }));
@@ -387,10 +375,10 @@ private:
         return m_app->activeSessionsPage()->rows();
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimApp> m_sim;
     std::shared_ptr<WorkloadModel> m_model;
-    std::unique_ptr<SimServer> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    SimServer* m_server = nullptr; // the fixture's
+    AppWiring* m_app = nullptr;
     QList<SimLogin> m_logins;
     QList<int> m_chain;
     QList<KillStatement::Candidate> m_asked;
