@@ -4,8 +4,11 @@
 #include "connection/scriptrunner.h"
 #include "connection/serverconnection.h"
 #include "connection/serverdataset.h"
+#include "core/serialworker.h"
 #include "settings/logerror.h"
 #include "settings/tolvaneerror.h"
+
+#include <QPointer>
 
 ServerRequest ServerRequest::batch(const QString& sql, const QList<QueryParameter>& parameters)
 {
@@ -47,129 +50,104 @@ const ResultTable& ServerReply::lastTable() const
     return results.isEmpty() ? empty : results.last();
 }
 
-// Lives on the worker's thread and runs the requests there, one at a time.
-class ConnectionWorker::Runner final : public QObject {
-public:
-    Runner(std::shared_ptr<Shared> shared, QString name)
-        : m_shared(std::move(shared))
-        , m_name(std::move(name))
-    {}
-    ~Runner() override
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        delete m_shared->connection;
-        m_shared->connection = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(Runner)
-
-    void run(quint64 id, const ServerRequest& request, int timeout)
-    {
-        ServerConnection* connection = this->connection();
-        ServerReply reply;
-        try {
-            connection->setStatementTimeout(request.timeoutSeconds > 0 ? request.timeoutSeconds : timeout);
-            switch (request.kind) {
-            case ServerRequest::Kind::Open:
-                connection->apply(request.settings);
-                break;
-            case ServerRequest::Kind::Close:
-                connection->close();
-                break;
-            case ServerRequest::Kind::Batch:
-                reply.results = connection->execute(request.text, request.parameters);
-                break;
-            case ServerRequest::Kind::Procedure:
-                reply.results = connection->callProcedure(request.text, request.parameters);
-                break;
-            case ServerRequest::Kind::Script:
-                runScript(*connection, request.text,
-                          [&reply](const QString& message) { reply.batchErrors.append(message); });
-                break;
-            }
-        } catch (const odbc::TimedOut& e) {
-            reply.error = e.message();
-            reply.timedOut = true;
-        } catch (const odbc::Cancelled& e) {
-            reply.error = e.message();
-            reply.cancelled = true;
-        } catch (const TolvaneError& e) {
-            reply.error = e.message();
-        } catch (const std::exception& e) {
-            reply.error = QString::fromLocal8Bit(e.what());
-        }
-        State state;
-        state.open = connection->isOpen();
-        state.settings = connection->settings();
-        if (state.open)
-            state.serverVersion = connection->serverVersion();
-        QMutexLocker lock(&m_shared->mutex);
-        if (ConnectionWorker* worker = m_shared->worker)
-            QMetaObject::invokeMethod(
-                worker, [worker, id, reply, state] { worker->deliver(id, reply, state); },
-                Qt::QueuedConnection);
-    }
-
-private:
-    ServerConnection* connection()
-    {
-        // Only this thread sets or deletes it; the lock keeps a cancel from meeting a half-made one.
-        if (!m_shared->connection) {
-            auto* made = new ServerConnection(m_name);
-            QMutexLocker lock(&m_shared->mutex);
-            m_shared->connection = made;
-        }
-        return m_shared->connection;
-    }
-
-    std::shared_ptr<Shared> m_shared;
-    QString m_name;
-};
-
 namespace {
 // How long closing waits for a statement to end after its cancel.
 constexpr int CloseWaitMs = 3000;
 } // namespace
 
+ConnectionWorker::Answer ConnectionWorker::serve(Connection& shared, const QString& name,
+                                                 const ServerRequest& request, int timeout)
+{
+    if (!shared.connection) {
+        // Only this thread sets or deletes it; the lock keeps a cancel from meeting a half-made one.
+        auto* made = new ServerConnection(name);
+        const QMutexLocker lock(&shared.mutex);
+        shared.connection = made;
+    }
+    ServerConnection* connection = shared.connection;
+    Answer answer;
+    ServerReply& reply = answer.reply;
+    try {
+        connection->setStatementTimeout(request.timeoutSeconds > 0 ? request.timeoutSeconds : timeout);
+        switch (request.kind) {
+        case ServerRequest::Kind::Open:
+            connection->apply(request.settings);
+            break;
+        case ServerRequest::Kind::Close:
+            connection->close();
+            break;
+        case ServerRequest::Kind::Batch:
+            reply.results = connection->execute(request.text, request.parameters);
+            break;
+        case ServerRequest::Kind::Procedure:
+            reply.results = connection->callProcedure(request.text, request.parameters);
+            break;
+        case ServerRequest::Kind::Script:
+            runScript(*connection, request.text,
+                      [&reply](const QString& message) { reply.batchErrors.append(message); });
+            break;
+        }
+    } catch (const odbc::TimedOut& e) {
+        reply.error = e.message();
+        reply.timedOut = true;
+    } catch (const odbc::Cancelled& e) {
+        reply.error = e.message();
+        reply.cancelled = true;
+    } catch (const TolvaneError& e) {
+        reply.error = e.message();
+    } catch (const std::exception& e) {
+        reply.error = QString::fromLocal8Bit(e.what());
+    }
+    answer.state.open = connection->isOpen();
+    answer.state.settings = connection->settings();
+    if (answer.state.open)
+        answer.state.serverVersion = connection->serverVersion();
+    return answer;
+}
+
 ConnectionWorker::ConnectionWorker(const QString& name, QObject* parent)
     : QObject(parent)
     , m_name(name)
-    , m_shared(std::make_shared<Shared>())
-    , m_thread(new QThread)
-    , m_runner(new Runner(m_shared, name))
+    , m_connection(std::make_shared<Connection>())
+    , m_worker(new SerialWorker(name, this))
 {
-    m_shared->worker = this;
-    m_thread->setObjectName(name);
-    m_runner->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
-    m_thread->start();
+    m_worker->onThreadEnd([shared = m_connection] {
+        const QMutexLocker lock(&shared->mutex);
+        delete shared->connection;
+        shared->connection = nullptr;
+    });
 }
 
 ConnectionWorker::~ConnectionWorker()
 {
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        m_shared->worker = nullptr;
-    }
-    m_pending.clear();
     cancel();
-    m_thread->quit();
-    if (m_thread->wait(CloseWaitMs)) {
-        delete m_thread;
-        return;
-    }
-    // Still in a login: the thread ends at the login timeout and deletes its objects then.
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    // A login, which no driver can cancel, ends by itself at its timeout.
+    m_worker->stop(CloseWaitMs);
+}
+
+int ConnectionWorker::pendingCount() const
+{
+    return m_worker->pendingCount();
 }
 
 quint64 ConnectionWorker::post(const ServerRequest& request, QObject* context, Handler handler)
 {
-    const quint64 id = m_nextId++;
-    m_pending.insert(id, Pending{context, context != nullptr, std::move(handler), m_generation});
-    QMetaObject::invokeMethod(
-        m_runner,
-        [runner = m_runner, id, request, timeout = m_defaultTimeout] { runner->run(id, request, timeout); },
-        Qt::QueuedConnection);
-    return id;
+    // Every answer updates the connection's state; only the handler is dropped when the
+    // context has gone or the connection was taken down after the post.
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    return m_worker->post(
+        this,
+        [shared = m_connection, name = m_name, request, timeout = m_defaultTimeout] {
+            return serve(*shared, name, request, timeout);
+        },
+        [this, guard, hasContext, generation = m_generation,
+         handler = std::move(handler)](const Answer& answer) {
+            takeState(answer.state);
+            if (generation != m_generation || (hasContext && !guard) || !handler)
+                return;
+            runGuarded([&] { handler(answer.reply); });
+        });
 }
 
 quint64 ConnectionWorker::run(ServerDataSet& dataSet, QObject* context, Handler handler)
@@ -186,9 +164,9 @@ quint64 ConnectionWorker::run(ServerDataSet& dataSet, QObject* context, Handler 
 
 void ConnectionWorker::cancel()
 {
-    QMutexLocker lock(&m_shared->mutex);
-    if (m_shared->connection)
-        m_shared->connection->cancel();
+    const QMutexLocker lock(&m_connection->mutex);
+    if (m_connection->connection)
+        m_connection->connection->cancel();
 }
 
 void ConnectionWorker::closeNow()
@@ -200,16 +178,12 @@ void ConnectionWorker::closeNow()
     post(close, this, nullptr);
 }
 
-void ConnectionWorker::deliver(quint64 id, const ServerReply& reply, const State& state)
+void ConnectionWorker::takeState(const State& state)
 {
     const bool wasOpen = m_open;
     m_open = state.open;
     m_settings = state.settings;
     m_serverVersion = state.serverVersion;
-    const Pending pending = m_pending.take(id);
     if (wasOpen != m_open)
         Q_EMIT openChanged(m_open);
-    if (pending.generation != m_generation || (pending.hasContext && !pending.context) || !pending.handler)
-        return;
-    runGuarded([&pending, &reply] { pending.handler(reply); });
 }

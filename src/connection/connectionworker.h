@@ -3,19 +3,16 @@
 #include "connection/connectionsettings.h"
 #include "connection/resulttable.h"
 
-#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-
-#include <QMutex>
 
 #include <functional>
 #include <memory>
 
+class SerialWorker;
 class ServerConnection;
 class ServerDataSet;
 
@@ -81,8 +78,8 @@ public:
     void closeNow();
 
     // Requests posted whose replies have not arrived yet.
-    int pendingCount() const { return int(m_pending.size()); }
-    bool isBusy() const { return !m_pending.isEmpty(); }
+    int pendingCount() const;
+    bool isBusy() const { return pendingCount() > 0; }
 
     // The connection as of the last reply.
     bool isOpen() const { return m_open; }
@@ -100,33 +97,29 @@ Q_SIGNALS:
     void openChanged(bool open);
 
 private:
-    class Runner;
-    // What the worker and its thread share; the thread may outlive the worker.
-    struct Shared {
+    // The connection, made and deleted on the worker's thread; the lock lets a cancel
+    // from this thread reach it. The thread may outlive the worker.
+    struct Connection {
         QMutex mutex;
-        ConnectionWorker* worker = nullptr;     // null once the worker has gone
-        ServerConnection* connection = nullptr; // made and deleted on the thread
+        ServerConnection* connection = nullptr;
     };
-    struct Pending {
-        QPointer<QObject> context;
-        bool hasContext = false;
-        Handler handler;
-        quint64 generation = 0;
-    };
+    // The connection as the worker's thread saw it after a request.
     struct State {
         bool open = false;
         ConnectionSettings settings;
         QString serverVersion;
     };
+    struct Answer {
+        ServerReply reply;
+        State state;
+    };
 
-    void deliver(quint64 id, const ServerReply& reply, const State& state);
+    static Answer serve(Connection& shared, const QString& name, const ServerRequest& request, int timeout);
+    void takeState(const State& state);
 
     QString m_name;
-    std::shared_ptr<Shared> m_shared;
-    QThread* m_thread;
-    Runner* m_runner;
-    QHash<quint64, Pending> m_pending;
-    quint64 m_nextId = 1;
+    std::shared_ptr<Connection> m_connection;
+    SerialWorker* m_worker;
     quint64 m_generation = 0;
     int m_defaultTimeout = 30;
     bool m_open = false;

@@ -1,5 +1,6 @@
 #include "export/exporter.h"
 
+#include "core/serialworker.h"
 #include "export/chartpicturefile.h"
 #include "export/csvfile.h"
 #include "export/exportnames.h"
@@ -8,21 +9,19 @@
 #include "settings/logerror.h"
 #include "settings/tolvaneerror.h"
 
-#include <QMetaObject>
 #include <QMutexLocker>
 
 #include <stdexcept>
 
 Exporter::Exporter(QObject* parent)
     : QObject(parent)
-{
-    // One writer thread: files are written in the order they were asked for.
-    m_pool.setMaxThreadCount(1);
-}
+    , m_worker(std::make_unique<SerialWorker>(QStringLiteral("Exporter")))
+{}
 
 Exporter::~Exporter()
 {
-    m_pool.waitForDone();
+    // Writes what is queued; the failures are logged, not announced.
+    m_worker.reset();
     collect(false);
 }
 
@@ -82,23 +81,25 @@ void Exporter::run(const QString& fileName, bool inBackground, std::function<voi
         return;
     }
     ++m_pending;
-    m_pool.start([this, results = m_results, fileName, write = std::move(write)] {
-        Result result{fileName, {}};
-        try {
-            write();
-        } catch (const TolvaneError& e) {
-            result.error = e.message();
-        } catch (const std::exception& e) {
-            result.error = QString::fromLocal8Bit(e.what());
-        }
-        {
-            const QMutexLocker lock(&results->mutex);
-            results->list.append(result);
-        }
-        // The exporter waits for this thread before it goes, so it is still there.
-        QMetaObject::invokeMethod(
-            this, [this] { collect(true); }, Qt::QueuedConnection);
-    });
+    // One thread: files are written in the order they were asked for.
+    m_worker->post(
+        this,
+        [results = m_results, fileName, write = std::move(write)] {
+            Result result{fileName, {}};
+            try {
+                write();
+            } catch (const TolvaneError& e) {
+                result.error = e.message();
+            } catch (const std::exception& e) {
+                result.error = QString::fromLocal8Bit(e.what());
+            }
+            {
+                const QMutexLocker lock(&results->mutex);
+                results->list.append(result);
+            }
+            return true;
+        },
+        [this](bool) { collect(true); });
 }
 
 void Exporter::collect(bool announce)

@@ -8,10 +8,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
+
+class SerialWorker;
 
 // Runs the export actions: checks an action's conditions, names the file in the day's
 // export folder and writes it. Large tables are written on a worker thread, one file
@@ -72,7 +73,7 @@ private:
     void run(const QString& fileName, bool inBackground, std::function<void()> write);
     void collect(bool announce);
 
-    QThreadPool m_pool;
+    std::unique_ptr<SerialWorker> m_worker;
     std::shared_ptr<Results> m_results = std::make_shared<Results>();
     int m_pending = 0;
     int m_backgroundRows = DefaultBackgroundRows;

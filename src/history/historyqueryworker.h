@@ -2,7 +2,7 @@
 
 #include "history/historyqueries.h"
 #include "history/historyresult.h"
-#include "settings/jobrunner.h"
+#include "core/jobrunner.h"
 
 #include <QDate>
 #include <QObject>

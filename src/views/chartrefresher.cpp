@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QThread>
-#include <QtConcurrent>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/jobrunner.h"
+#include "core/jobrunner.h"
 
 #include <QHash>
 #include <QObject>

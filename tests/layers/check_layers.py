@@ -9,7 +9,7 @@ import pathlib
 import re
 import sys
 
-ORDER = ["settings", "sql", "sampling", "connection", "history", "export", "views", "app"]
+ORDER = ["core", "settings", "sql", "sampling", "connection", "history", "export", "views", "app"]
 TOOLS = {"simserver", "simmodel"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.MULTILINE)
 

@@ -1,4 +1,4 @@
-#include "settings/jobrunner.h"
+#include "core/jobrunner.h"
 
 JobRunner::JobRunner(const QString& threadName, QObject* parent)
     : QObject(parent)
