@@ -90,8 +90,7 @@ int main(int argc, char** argv)
     settle(15000, [&] { return !wiring.connectSequence()->isRunning(); });
 
     MainPages* pages = window.pages();
-    pages->setCurrentWidget(pages->sessionPage);
-    pages->sessionPages->setCurrentWidget(pages->page(QStringLiteral("tbBlocking")));
+    pages->showPage(PageId::Blocking);
     BlockingPage* blocking = wiring.blockingPage();
     wiring.activity()->runBlocking();
     settle(5000, [&] { return !blocking->rows().rows.isEmpty(); });
@@ -126,7 +125,7 @@ int main(int argc, char** argv)
     settle(5000, [&] { return !wiring.sessionKiller()->isRunning(); });
 
     // All Sessions, user sessions only, filtered on a word, two rows selected.
-    pages->sessionPages->setCurrentWidget(pages->page(QStringLiteral("tbAllSession")));
+    pages->showPage(PageId::AllSessions);
     AllSessionsPage* all = wiring.allSessionsPage();
     wiring.activity()->runAllSessions();
     settle(5000, [&] { return !all->rows().rows.isEmpty(); });

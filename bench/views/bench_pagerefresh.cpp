@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     table.open();
     fill(table);
 
-    ChartPage page(*ChartCatalog::page(QStringLiteral("tbGlance")));
+    ChartPage page(*ChartCatalog::page(PageId::Glance));
     page.resize(950, 700);
     repaint(page);
     page.defaultVerticalPosition();
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     // charts' new points) and the time until the page shows them.
     ChartRefresher refresher(&table, nullptr);
     refresher.addPage(&page);
-    refresher.setSelectedPage([] { return QStringLiteral("tbGlance"); });
+    refresher.setSelectedPage([] { return std::optional(PageId::Glance); });
     std::vector<double> sync, start, delivered;
     for (int r = 0; r < kRepeats; ++r) {
         QElapsedTimer t;

@@ -55,8 +55,8 @@ AppWiring::AppWiring()
 {
     MainWindow* main = m_main.get();
     main->setSettingDialog(m_setting);
-    main->pages()->setPageContent(MainPages::Host::DailyHistory, m_history->daily());
-    main->pages()->setPageContent(MainPages::Host::SummaryHistory, m_history->summary());
+    main->pages()->setPageContent(PageId::DailyHistory, m_history->daily());
+    main->pages()->setPageContent(PageId::SummaryHistory, m_history->summary());
     connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { LogError(message); });
     connect(m_settings.get(), &Settings::historyKeepDaysChanged, this, [this](int days) {
         m_dm->historyWriter->setRetentionDays(days);
@@ -138,9 +138,9 @@ void AppWiring::buildActivityPages()
     m_activeSessions = new ActiveSessionsPage;
     m_allSessions = new AllSessionsPage;
     m_blocking = new BlockingPage;
-    main->pages()->setPageContent(QStringLiteral("tbActiveSession"), m_activeSessions);
-    main->pages()->setPageContent(QStringLiteral("tbBlocking"), m_blocking);
-    main->pages()->setPageContent(QStringLiteral("tbAllSession"), m_allSessions);
+    main->pages()->setPageContent(PageId::ActiveSessions, m_activeSessions);
+    main->pages()->setPageContent(PageId::Blocking, m_blocking);
+    main->pages()->setPageContent(PageId::AllSessions, m_allSessions);
     m_activity =
         new ActivityController(m_dm.get(), m_exporter, m_activeSessions, m_allSessions, m_blocking, this);
     connect(m_cycle, &SamplingCycle::blockingStepDue, m_activity, &ActivityController::blockingStep);
@@ -173,12 +173,12 @@ void AppWiring::buildDatabasePages()
     MainPages* pages = main->pages();
     m_databasePages = new DatabasePages(this);
     for (AnalysisPage page : AnalysisPages::all())
-        pages->setPageContent(AnalysisPages::pageName(page), m_databasePages->content(page));
+        pages->setPageContent(AnalysisPages::pageId(page), m_databasePages->content(page));
     // The toolbar goes above the analysis pages' tabs.
-    if (auto* host = qobject_cast<QBoxLayout*>(pages->databasePage->layout()))
+    if (auto* host = qobject_cast<QBoxLayout*>(pages->page(PageId::DatabaseUsage)->layout()))
         host->insertWidget(0, m_databasePages->toolbar());
     m_database = new DatabaseController(m_dm.get(), m_settings.get(), m_exporter, m_databasePages,
-                                        pages->databasePages, this);
+                                        pages->subPages(PageId::DatabaseUsage), this);
     connect(m_connect, &ConnectSequence::databasesChanged, m_database, &DatabaseController::setDatabases);
     connect(m_database, &DatabaseController::statusMessage, main, &MainWindow::showProgress);
     connect(m_databasePages, &DatabasePages::statusMessage, main, &MainWindow::showProgress);
@@ -191,11 +191,11 @@ void AppWiring::buildLivePages()
     m_refresher = new ChartRefresher(dm->samples, dm->waitSamples, this);
     for (const ChartCatalog::Page& definition : ChartCatalog::pages()) {
         auto* page = new ChartPage(definition);
-        main->pages()->setPageContent(definition.name, page);
+        main->pages()->setPageContent(definition.id, page);
         m_refresher->addPage(page);
         m_chartPages.append(page);
     }
-    m_refresher->setPageControl(main->pages()->realtimePages);
+    m_refresher->setPageControl(main->pages()->subPages(PageId::Realtime));
     connect(m_cycle, &SamplingCycle::chartRefreshDue, m_refresher,
             [this] { m_refresher->startRefreshGraph(); });
     connect(m_cycle, &SamplingCycle::chartsRedrawNow, m_refresher, [this] { m_refresher->refreshGraph(); });
@@ -206,18 +206,17 @@ void AppWiring::buildLivePages()
             [this] { m_currentGrid->showRecord(m_dm->perfFields, m_dm->perfValues); });
 
     m_waitDetail = new WaitDetailPage;
-    main->pages()->setPageContent(MainPages::Host::WaitDetail, m_waitDetail);
-    m_waitDetailHost = main->pages()->page(MainPages::Host::WaitDetail);
+    main->pages()->setPageContent(PageId::WaitDetail, m_waitDetail);
     connect(m_cycle, &SamplingCycle::waitDetailDue, this, &AppWiring::refreshWaitDetail);
 
     m_inMemory = new InMemoryDataPage(dm->samples);
-    main->pages()->setPageContent(MainPages::Host::InMemory, m_inMemory);
+    main->pages()->setPageContent(PageId::InMemory, m_inMemory);
     connect(m_cycle, &SamplingCycle::rowCountChanged, m_inMemory, &InMemoryDataPage::setRecordCount);
 }
 
 void AppWiring::refreshWaitDetail()
 {
-    if (m_main->pages()->realtimePages->currentWidget() != m_waitDetailHost)
+    if (m_main->pages()->currentSubPage(PageId::Realtime) != PageId::WaitDetail)
         return;
     const bool summary = m_waitDetail->summarySelected();
     const bool detail = m_waitDetail->detailSelected();

@@ -99,7 +99,6 @@ private:
     QList<ChartPage*> m_chartPages;
     CurrentValuesGrid* m_currentGrid = nullptr;
     WaitDetailPage* m_waitDetail = nullptr;
-    QWidget* m_waitDetailHost = nullptr; // its tab on the realtime pages
     InMemoryDataPage* m_inMemory = nullptr;
     Exporter* m_exporter = nullptr;
     ActiveSessionsPage* m_activeSessions = nullptr;

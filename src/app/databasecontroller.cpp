@@ -82,9 +82,17 @@ DatabaseController::~DatabaseController() = default;
 
 bool DatabaseController::currentPage(AnalysisPage* page) const
 {
-    if (!m_pageControl || !m_pageControl->currentWidget())
+    const QWidget* front = m_pageControl ? m_pageControl->currentWidget() : nullptr;
+    if (!front)
         return false;
-    return AnalysisPages::fromPageName(m_pageControl->currentWidget()->objectName(), page);
+    for (AnalysisPage candidate : AnalysisPages::all()) {
+        const QWidget* content = m_pages->content(candidate);
+        if (content == front || front->isAncestorOf(content)) {
+            *page = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 ConnectionWorker& DatabaseController::workerFor(AnalysisPage page) const
@@ -260,7 +268,7 @@ void DatabaseController::saveGrid()
     if (!currentPage(&page))
         return;
     runGuarded([this, page] {
-        const std::optional<ExportAction> action = ExportActions::databasePage(AnalysisPages::pageName(page));
+        const std::optional<ExportAction> action = ExportActions::databasePage(AnalysisPages::pageId(page));
         if (!action)
             return;
         const ExportState state =

@@ -19,19 +19,11 @@
 
 namespace {
 
-// Brings the named page (of any level, or of the left pane) to the front.
+// Brings the named page (of any level) to the front.
 void showPage(MainWindow& main, const QString& page)
 {
-    QWidget* target = main.pages()->page(page);
-    // The left pane's tabs ("tbServer") are no main page.
-    if (!target)
-        target = main.findChild<QWidget*>(page);
-    if (target) {
-        for (QWidget* w = target; w && w != &main; w = w->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
-                                                                         : nullptr))
-                tabs->setCurrentWidget(w);
-    }
+    if (const std::optional<PageId> id = PageIds::fromObjectName(page))
+        main.pages()->showPage(*id);
 }
 
 // Shows the named page (of any level) and saves a picture of the window after a
@@ -48,15 +40,15 @@ void scheduleScreenshot(MainWindow& main, const QString& file, const QString& pa
     });
 }
 
-// The "Execute Query" of the named page: its own toolbar's, or that of "Database Usage"
-// above its analysis pages.
+// The "Execute Query" of the named page: its own toolbar's, or that of the page that
+// holds it ("Database Usage" above its analysis pages).
 QToolButton* executeButton(MainWindow& main, const QString& page)
 {
-    if (QWidget* target = main.pages()->page(page))
-        for (QToolButton* button : target->findChildren<QToolButton*>())
+    for (std::optional<PageId> id = PageIds::fromObjectName(page); id; id = PageIds::parent(*id))
+        for (QToolButton* button : main.pages()->page(*id)->findChildren<QToolButton*>())
             if (button->text() == QLatin1String("Execute Query"))
                 return button;
-    return main.findChild<QToolButton*>(QStringLiteral("RzToolButton7"));
+    return nullptr;
 }
 
 // True when the command line asks for --help or --version.

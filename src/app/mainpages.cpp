@@ -1,6 +1,5 @@
 #include "app/mainpages.h"
 
-#include <QLabel>
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -25,22 +24,17 @@ void focusableTabs(QTabWidget* tabs)
     tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
 }
 
-struct PageSpec {
-    const char* name;
-    const char* caption;
-};
-
-QWidget* makeHost(const QString& name, QWidget* parent)
+QWidget* makeHost(PageId page, QWidget* parent)
 {
     auto* w = new QWidget(parent);
-    w->setObjectName(name);
+    w->setObjectName(PageIds::objectName(page));
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return w;
 }
 
-QTabWidget* makeInner(const QString& name, QWidget* host, std::initializer_list<PageSpec> pages)
+QTabWidget* makeInner(const QString& name, QWidget* host)
 {
     auto* tabs = new QTabWidget(host);
     tabs->setObjectName(name);
@@ -50,10 +44,25 @@ QTabWidget* makeInner(const QString& name, QWidget* host, std::initializer_list<
     tabs->tabBar()->setStyle(style);
     tabs->tabBar()->setElideMode(Qt::ElideNone);
     focusableTabs(tabs);
-    for (const PageSpec& p : pages)
-        tabs->addTab(makeHost(QString::fromLatin1(p.name), tabs), QString::fromUtf8(p.caption));
     host->layout()->addWidget(tabs);
     return tabs;
+}
+
+// The object names of the inner page controls.
+QString innerName(PageId mainPage)
+{
+    switch (mainPage) {
+    case PageId::Realtime:
+        return QStringLiteral("cxPageControl1");
+    case PageId::Sessions:
+        return QStringLiteral("pgSession");
+    case PageId::DatabaseUsage:
+        return QStringLiteral("pgDB");
+    case PageId::History:
+        return QStringLiteral("pgHistory");
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -62,98 +71,45 @@ MainPages::MainPages(QWidget* parent)
     : QTabWidget(parent)
 {
     setObjectName(QStringLiteral("pgMain"));
-    realtimePage = makeHost(QStringLiteral("tbRealtime"), this);
-    sessionPage = makeHost(QStringLiteral("tbSession"), this);
-    databasePage = makeHost(QStringLiteral("tbMDatabase"), this);
-    historyPage = makeHost(QStringLiteral("tbHistory"), this);
-    inMemoryPage = makeHost(QStringLiteral("tbInMemory"), this);
-
-    realtimePages = makeInner(QStringLiteral("cxPageControl1"), realtimePage,
-                              {{"tbGlance", "At a Glance"},
-                               {"tbIO", "I/O and Memory"},
-                               {"tbDB", "Page and Lock"},
-                               {"tbCache", "Cache Hit and others"},
-                               {"tbtempdb", "tempdb and others"},
-                               {"tbParam", "Parameterization"},
-                               {"tbMirror", "Database Mirroring"},
-                               {"tbAlways", "AlwaysOn"},
-                               {"tbWaitGraph", "Wait (ms/sec)"},
-                               {"tbWaitStats", "Wait Detail"}});
-    sessionPages = makeInner(QStringLiteral("pgSession"), sessionPage,
-                             {{"tbActiveSession", "Active Sessions"},
-                              {"tbBlocking", "SQL Blocking"},
-                              {"tbAllSession", "All Sessions"}});
-    databasePages = makeInner(QStringLiteral("pgDB"), databasePage,
-                              {{"tbDBDetail", "Databases (2K5+)"},
-                               {"tbTables", "Tables (2K5+)"},
-                               {"tbIndexUsage", "Index usage (2K8+)"},
-                               {"tbMissingIndex", "Missing index (2K5+)"},
-                               {"tbFragmentation", "Fragmentation (2K5+)"},
-                               {"tbIndexDetail", "Index internal (2K8+)"},
-                               {"tbExpensive", "Top SPROC (2K5+)"},
-                               {"tbStmt", "Top SQL statement (2K8+)"}});
-    historyTabs = makeInner(QStringLiteral("pgHistory"), historyPage,
-                            {{"cxTabSheet11", "Daily"}, {"cxTabSheet12", "Summary"}});
-
-    addTab(realtimePage, QStringLiteral("Realtime Monitor"));
-    addTab(sessionPage, QStringLiteral("Session"));
-    addTab(databasePage, QStringLiteral("Database Usage"));
-    addTab(historyPage, QStringLiteral("Performance History"));
-    addTab(inMemoryPage, QStringLiteral("In-Memory Data"));
+    for (PageId mainPage : PageIds::children(std::nullopt)) {
+        QWidget* host = makeHost(mainPage, this);
+        m_hosts.insert(mainPage, host);
+        const QList<PageId> inner = PageIds::children(mainPage);
+        if (!inner.isEmpty()) {
+            QTabWidget* tabs = makeInner(innerName(mainPage), host);
+            m_subPages.insert(mainPage, tabs);
+            for (PageId page : inner) {
+                QWidget* innerHost = makeHost(page, tabs);
+                m_hosts.insert(page, innerHost);
+                tabs->addTab(innerHost, PageIds::caption(page));
+            }
+        }
+        addTab(host, PageIds::caption(mainPage));
+    }
     focusableTabs(this);
 }
 
 QTabWidget* MainPages::frontSubPages() const
 {
-    QWidget* front = currentWidget();
-    if (front == realtimePage)
-        return realtimePages;
-    if (front == sessionPage)
-        return sessionPages;
-    if (front == databasePage)
-        return databasePages;
-    if (front == historyPage)
-        return historyTabs;
+    for (auto it = m_subPages.cbegin(); it != m_subPages.cend(); ++it)
+        if (m_hosts.value(it.key()) == currentWidget())
+            return it.value();
     return nullptr;
 }
 
-namespace {
-QString hostName(MainPages::Host host)
+QWidget* MainPages::page(PageId page) const
 {
-    switch (host) {
-    case MainPages::Host::DailyHistory:
-        return QStringLiteral("cxTabSheet11");
-    case MainPages::Host::SummaryHistory:
-        return QStringLiteral("cxTabSheet12");
-    case MainPages::Host::WaitDetail:
-        return QStringLiteral("tbWaitStats");
-    case MainPages::Host::InMemory:
-        return QStringLiteral("tbInMemory");
-    }
-    return {};
-}
-} // namespace
-
-QWidget* MainPages::page(Host host) const
-{
-    return page(hostName(host));
+    return m_hosts.value(page);
 }
 
-void MainPages::setPageContent(Host host, QWidget* content)
+QTabWidget* MainPages::subPages(PageId mainPage) const
 {
-    setPageContent(hostName(host), content);
+    return m_subPages.value(mainPage);
 }
 
-QWidget* MainPages::page(const QString& name) const
+void MainPages::setPageContent(PageId page, QWidget* content)
 {
-    return findChild<QWidget*>(name);
-}
-
-void MainPages::setPageContent(const QString& name, QWidget* content)
-{
-    QWidget* host = page(name);
-    if (!host)
-        return;
+    QWidget* host = this->page(page);
     QLayout* layout = host->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget())
@@ -163,8 +119,27 @@ void MainPages::setPageContent(const QString& name, QWidget* content)
     layout->addWidget(content);
 }
 
+void MainPages::showPage(PageId page)
+{
+    if (const std::optional<PageId> holder = PageIds::parent(page)) {
+        subPages(*holder)->setCurrentWidget(this->page(page));
+        page = *holder;
+    }
+    setCurrentWidget(this->page(page));
+}
+
+std::optional<PageId> MainPages::currentSubPage(PageId mainPage) const
+{
+    const QTabWidget* tabs = subPages(mainPage);
+    const QWidget* front = tabs ? tabs->currentWidget() : nullptr;
+    for (auto it = m_hosts.cbegin(); front && it != m_hosts.cend(); ++it)
+        if (it.value() == front)
+            return it.key();
+    return std::nullopt;
+}
+
 void MainPages::selectFirstSubPages()
 {
-    for (QTabWidget* tabs : {historyTabs, databasePages, sessionPages, realtimePages})
+    for (QTabWidget* tabs : std::as_const(m_subPages))
         tabs->setCurrentIndex(0);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "settings/pageid.h"
+
+#include <QHash>
 #include <QTabWidget>
+
+#include <optional>
 
 // The main page area: five pages, four of them with their own inner pages. Each
 // page is an empty host that the feature that owns it fills.
@@ -10,28 +15,23 @@ public:
     explicit MainPages(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(MainPages)
 
-    QTabWidget* realtimePages; // "Realtime Monitor": eight chart pages and two wait pages
-    QTabWidget* sessionPages;  // "Active Sessions", "SQL Blocking", "All Sessions"
-    QTabWidget* databasePages; // the eight database analysis pages
-    QTabWidget* historyTabs;   // "Daily", "Summary"
-    QWidget* realtimePage;
-    QWidget* sessionPage;
-    QWidget* databasePage;
-    QWidget* historyPage;
-    QWidget* inMemoryPage;
-
-    // The pages whose content the program's features supply.
-    enum class Host { DailyHistory, SummaryHistory, WaitDetail, InMemory };
-    QWidget* page(Host host) const;
-    void setPageContent(Host host, QWidget* content);
-
-    // A page of any level by its object name, such as "tbGlance" or "tbWaitStats".
-    QWidget* page(const QString& name) const;
+    // The host of a page of any level.
+    QWidget* page(PageId page) const;
+    // The inner pages of a main page; nullptr for "In-Memory Data", which has none.
+    QTabWidget* subPages(PageId mainPage) const;
     // Puts content into a page, replacing what it held.
-    void setPageContent(const QString& name, QWidget* content);
+    void setPageContent(PageId page, QWidget* content);
+    // Brings a page of any level to the front, with the pages that hold it.
+    void showPage(PageId page);
+    // The inner page in front of a main page's inner pages.
+    std::optional<PageId> currentSubPage(PageId mainPage) const;
 
     // Selects the first inner page of the history, database, session and realtime pages.
     void selectFirstSubPages();
     // The inner pages of the page in front; nullptr when it has none ("In-Memory Data").
     QTabWidget* frontSubPages() const;
+
+private:
+    QHash<PageId, QWidget*> m_hosts;
+    QHash<PageId, QTabWidget*> m_subPages;
 };

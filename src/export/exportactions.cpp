@@ -23,20 +23,20 @@ namespace ExportActions {
 namespace {
 
 struct PageWord {
-    const char* page;
+    PageId page;
     const char* word;
 };
 
 // The trailing blank of "Fragmentation " is part of the file names users know.
 constexpr std::array<PageWord, 8> PageWords{{
-    {"tbTables", "Table"},
-    {"tbIndexUsage", "IndexSettings"},
-    {"tbMissingIndex", "MissingIndex"},
-    {"tbIndexDetail", "IndexUtilization"},
-    {"tbFragmentation", "Fragmentation "},
-    {"tbDBDetail", "Databases"},
-    {"tbExpensive", "ExpensiveSPROC"},
-    {"tbStmt", "ExpensiveSQLStatement"},
+    {PageId::Tables, "Table"},
+    {PageId::IndexUsage, "IndexSettings"},
+    {PageId::MissingIndex, "MissingIndex"},
+    {PageId::IndexInternals, "IndexUtilization"},
+    {PageId::Fragmentation, "Fragmentation "},
+    {PageId::Databases, "Databases"},
+    {PageId::TopProcedures, "ExpensiveSPROC"},
+    {PageId::TopStatements, "ExpensiveSQLStatement"},
 }};
 
 ExportAction make(ExportKind kind, const char* word, const char* extension, RequiredConnection connection,
@@ -83,18 +83,10 @@ ExportAction action(Id id)
     return {};
 }
 
-QStringList databasePageNames()
-{
-    QStringList names;
-    for (const PageWord& p : PageWords)
-        names.append(QString::fromLatin1(p.page));
-    return names;
-}
-
-std::optional<ExportAction> databasePage(QStringView pageName)
+std::optional<ExportAction> databasePage(PageId page)
 {
     for (const PageWord& p : PageWords) {
-        if (pageName == QLatin1String(p.page)) {
+        if (p.page == page) {
             ExportAction a = action(Id::DatabasePage);
             a.word = QString::fromLatin1(p.word);
             return a;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/pageid.h"
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -60,10 +61,8 @@ enum class Id {
 
 ExportAction action(Id id);
 
-// The database pages' object names in the order "Save grid view" compares them.
-QStringList databasePageNames();
-// The action for the database page with that object name (its word filled in), or
-// nothing for a page without a grid to save.
-std::optional<ExportAction> databasePage(QStringView pageName);
+// The action for a database page (its word filled in), or nothing for a page without a
+// grid to save.
+std::optional<ExportAction> databasePage(PageId page);
 
 } // namespace ExportActions

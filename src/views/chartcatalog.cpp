@@ -10,7 +10,7 @@ QList<Page> build()
 {
     QList<Page> out;
     // clang-format off
-    out.append({"tbGlance", "At a Glance", Source::Samples, {
+    out.append({PageId::Glance, Source::Samples, {
         {{"DBChart101", "SQL CPU (%)", "SQLCPUUsage"},
          {"DBChart102", "Batch Requests/Sec", "BatchRequestsPerSec"},
          {"DBChart103", "Transactions/Sec", "TransactionsSec"},
@@ -23,7 +23,7 @@ QList<Page> build()
          {"DBChart110", "Network I/O Waits (ms)", "NetworkIOwaitsMS"},
          {"DBChart111", "Signal Wait (%)", "pctSignalWait"}}},
         "RzSplitterS01", 600, {}, 0, QColor(0x2f, 0x74, 0xd0)});
-    out.append({"tbIO", "I/O and Memory", Source::Samples, {
+    out.append({PageId::IoAndMemory, Source::Samples, {
         {{"DBChart201", "MB/Sec Read", "MBSecRead"},
          {"DBChart202", "MB/Sec Written", "MBSecWritten"},
          {"DBChart203", "Page Reads/Sec", "PageReadsSec"},
@@ -36,7 +36,7 @@ QList<Page> build()
          {"DBChart210", "Memory Grants Pending", "Memory_Grants_Pending"},
          {"DBChart211", "Free list stalls/Sec", "Free_list_stalls_sec"}}},
         "RzSplitterS02", 600, {}, 0, QColor(0x0b, 0x93, 0x9b)});
-    out.append({"tbDB", "Page and Lock", Source::Samples, {
+    out.append({PageId::PageAndLock, Source::Samples, {
         {{"DBChart301", "Index Searches/Sec", "IndexSearchesSec"},
          {"DBChart302", "Full Scans/Sec", "FullScansSec"},
          {"DBChart303", "Pages Allocated/Sec", "Pages_Allocated_sec"},
@@ -49,7 +49,7 @@ QList<Page> build()
          {"DBChart310", "Lock Timeouts/Sec", "LockTimeoutsSec"},
          {"DBChart311", "Lock Waits/Sec", "LockWaitsSec"}}},
         "RzSplitterS03", 600, {}, 0, QColor(0x6a, 0x55, 0xc9)});
-    out.append({"tbCache", "Cache Hit and others", Source::Samples, {
+    out.append({PageId::CacheHit, Source::Samples, {
         {{"DBChart401", "Buffer Cache Hit Ratio", "BufferCacheHitRatio"},
          {"DBChart402", "Plan Cache Hit Ratio", "PlanCacheHitRatio"},
          {"DBChart403", "Object Plan Cache Hit Ratio", "ObjectPlanCacheHitRatio"},
@@ -62,7 +62,7 @@ QList<Page> build()
          {"DBChart410", "Lock Memory (kb)", "LockMemoryKB"},
          {"DBChart411", "Optimizer Memory (kb)", "OptimizerMemoryKB"}}},
         "RzSplitterS04", 600, {}, 0, QColor(0x2e, 0x9e, 0x5b)});
-    out.append({"tbtempdb", "tempdb and others", Source::Samples, {
+    out.append({PageId::Tempdb, Source::Samples, {
         {{"DBChart801", "Errors/Sec", "Errors_sec"},
          {"DBChart802", "Free Space in tempdb (mb)", "Free_Space_in_tempdb_MB"},
          {"DBChart803", "Work Tables Created/Sec", "WorkTablesCreatedSec"},
@@ -72,14 +72,14 @@ QList<Page> build()
          {"DBChart808", "Active Temp Tables (#)", "ActiveTempTables"},
          {"DBChart805", "Temp Tables Creation Rate/Sec", "Temp_Tables_Creation_Rate"}}},
         "RzSplitterS06", 600, {}, 0, QColor(0xdd, 0x7a, 0x26)});
-    out.append({"tbParam", "Parameterization", Source::Samples, {
+    out.append({PageId::Parameterization, Source::Samples, {
         {{"DBChart901", "Forced Parameterizations/Sec", "Forced_Parameterizations_sec"},
          {"DBChart902", "Auto-Param Attempts/Sec", "Auto_Param_Attempts_sec"},
          {"DBChart903", "Failed Auto-Params/Sec", "Failed_Auto_Params_sec"},
          {"DBChart904", "Compilations/Sec", "CompilationsPerSec"},
          {"DBChart905", "Re-Compilations/Sec", "ReCompilationsPerSec"}}},
         {}, 0, {}, 0, QColor(0xc4, 0x45, 0x7c)});
-    out.append({"tbMirror", "Database Mirroring", Source::Samples, {
+    out.append({PageId::Mirroring, Source::Samples, {
         {{"DBChart501", "Send/Receive Ack Time (ms)", "SendReceiveAckTimeMS"},
          {"DBChart502", "Log KB Sent/Sec", "LogKBSentSec"},
          {"DBChart503", "KB Sent/Sec", "KBSentSec"},
@@ -88,14 +88,14 @@ QList<Page> build()
          {"DBChart506", "Log Send Queue (kb)", "LogSendQueueKB"},
          {"DBChart507", "Redo Queue (kb)", "RedoQueueKB"}}},
         "RzSplitterS05", 600, {}, 0, QColor(0x1f, 0x8f, 0xc4)});
-    out.append({"tbAlways", "AlwaysOn", Source::Samples, {
+    out.append({PageId::AlwaysOn, Source::Samples, {
         {{"DBChart601", "KB Sent to Transport/Sec", "KB_Sent_to_TransportSec"},
          {"DBChart602", "KB Sent to Replica/Sec", "KB_Sent_to_ReplicaSec"},
          {"DBChart603", "KB Received from Replica/Sec", "KB_Received_from_ReplicaSec"},
          {"DBChart604", "Flow Control (ms/sec)", "Flow_Control_Time_ms_Per_Sec"},
          {"DBChart605", "Flow Control/Sec", "Flow_ControlSec"}}},
         {}, 0, {}, 0, QColor(0x9a, 0x6b, 0x2f)});
-    out.append({"tbWaitGraph", "Wait (ms/sec)", Source::Waits, {
+    out.append({PageId::WaitGraph, Source::Waits, {
         {{"DBChart701", "Avg Waiting Tasks (#)", "AvgWaitingTask"},
          {"DBChart702", "Buffer I/O", "BufferIO"},
          {"DBChart703", "Buffer Latch", "BufferLatch"},
@@ -124,10 +124,10 @@ const QList<Page>& pages()
     return all;
 }
 
-const Page* page(const QString& name)
+const Page* page(PageId id)
 {
     for (const Page& p : pages())
-        if (p.name == name)
+        if (p.id == id)
             return &p;
     return nullptr;
 }

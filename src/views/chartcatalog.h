@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/pageid.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -19,8 +21,7 @@ struct Chart {
 };
 
 struct Page {
-    QString name;    // the page of realtimePages, e.g. "tbGlance"
-    QString caption; // its tab caption
+    PageId id;
     Source source = Source::Samples;
     QList<QList<Chart>> columns; // left to right, each top to bottom
     // The splitter between the first column and the rest, with its default position in
@@ -36,7 +37,7 @@ struct Page {
 // The nine chart pages in tab order ("Wait Detail" has no time-series charts).
 const QList<Page>& pages();
 // nullptr when the page has no time-series charts.
-const Page* page(const QString& name);
+const Page* page(PageId id);
 // Every chart of a page in ascending chart number: the order a refresh draws them in.
 QList<Chart> chartsInRefreshOrder(const Page& page);
 

@@ -58,7 +58,7 @@ ChartPage::ChartPage(const ChartCatalog::Page& definition, QWidget* parent)
     : QWidget(parent)
     , m_definition(definition)
 {
-    setObjectName(definition.name + QStringLiteral("Charts"));
+    setObjectName(PageIds::objectName(definition.id) + QStringLiteral("Charts"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
 

@@ -18,7 +18,7 @@ public:
     Q_DISABLE_COPY_MOVE(ChartPage)
 
     const ChartCatalog::Page& definition() const { return m_definition; }
-    QString pageName() const { return m_definition.name; }
+    PageId pageId() const { return m_definition.id; }
 
     // Every chart in ascending chart number, with the field each plots (same order).
     const QList<TimeSeriesChart*>& charts() const { return m_charts; }

@@ -14,7 +14,7 @@
 
 struct ChartRefresher::Job {
     quint64 generation = 0;
-    QString page;
+    PageId page = PageId::Glance;
     QList<QPointer<TimeSeriesChart>> charts;
     std::vector<int> widths;
     TableSnapshot snapshot;
@@ -47,25 +47,28 @@ ChartRefresher::~ChartRefresher() = default;
 
 void ChartRefresher::addPage(ChartPage* page)
 {
-    m_pages.insert(page->pageName(), page);
+    m_pages.insert(page->pageId(), page);
 }
 
-ChartPage* ChartRefresher::page(const QString& name) const
+ChartPage* ChartRefresher::page(PageId id) const
 {
-    return m_pages.value(name);
+    return m_pages.value(id);
 }
 
-void ChartRefresher::setSelectedPage(std::function<QString()> selectedPageName)
+void ChartRefresher::setSelectedPage(std::function<std::optional<PageId>()> selectedPage)
 {
-    m_selectedPage = std::move(selectedPageName);
+    m_selectedPage = std::move(selectedPage);
 }
 
 void ChartRefresher::setPageControl(QTabWidget* pageControl)
 {
     QPointer<QTabWidget> tabs(pageControl);
-    setSelectedPage([tabs]() -> QString {
+    setSelectedPage([this, tabs]() -> std::optional<PageId> {
         QWidget* current = tabs ? tabs->currentWidget() : nullptr;
-        return current ? current->objectName() : QString();
+        for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+            if (current && it.value() && (current == it.value() || current->isAncestorOf(it.value())))
+                return it.key();
+        return std::nullopt;
     });
     // A page brought to the front is drawn from the tables at once rather than at the
     // next sample. Queued: by then the page has its size, which the points are reduced to.
@@ -75,8 +78,8 @@ void ChartRefresher::setPageControl(QTabWidget* pageControl)
 
 void ChartRefresher::refreshSelectedPage()
 {
-    const QString name = m_selectedPage ? m_selectedPage() : QString();
-    if (m_pages.value(name))
+    const std::optional<PageId> selected = m_selectedPage ? m_selectedPage() : std::nullopt;
+    if (selected && m_pages.value(*selected))
         refreshGraph();
 }
 
@@ -84,13 +87,13 @@ void ChartRefresher::refreshSelectedPage()
 // the selected page has no time-series charts ("Wait Detail" among them).
 std::shared_ptr<ChartRefresher::Job> ChartRefresher::prepare()
 {
-    const QString name = m_selectedPage ? m_selectedPage() : QString();
-    ChartPage* page = m_pages.value(name).data();
+    const std::optional<PageId> selected = m_selectedPage ? m_selectedPage() : std::nullopt;
+    ChartPage* page = selected ? m_pages.value(*selected).data() : nullptr;
     if (!page)
         return nullptr;
     auto job = std::make_shared<Job>();
     job->generation = ++m_generation;
-    job->page = name;
+    job->page = *selected;
     const MemTable* table = page->definition().source == ChartCatalog::Source::Waits ? m_waits : m_samples;
     std::vector<int> columns;
     const int timeColumn = table ? table->columnIndex(u"collection_time") : -1;

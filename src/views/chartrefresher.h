@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/jobrunner.h"
+#include "settings/pageid.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChartPage;
 class MemTable;
@@ -32,11 +34,11 @@ public:
 
     // A page whose charts are refreshed while it is the selected one.
     void addPage(ChartPage* page);
-    ChartPage* page(const QString& name) const;
-    // Where the name of the selected page comes from.
-    void setSelectedPage(std::function<QString()> selectedPageName);
-    // The selected page is the current widget of the page control, by object name; a chart
-    // page is drawn as soon as it is selected.
+    ChartPage* page(PageId id) const;
+    // Where the selected page comes from.
+    void setSelectedPage(std::function<std::optional<PageId>()> selectedPage);
+    // The selected page is the chart page shown by the page control's current widget; a
+    // chart page is drawn as soon as it is selected.
     void setPageControl(QTabWidget* pageControl);
     // Draws the selected page now when it has charts; nothing for other pages.
     void refreshSelectedPage();
@@ -52,9 +54,9 @@ public:
 
 Q_SIGNALS:
     // After the charts of a page have their new points (on the GUI thread).
-    void refreshed(const QString& page);
+    void refreshed(PageId page);
     // A worker refresh ended without drawing (an error on the worker).
-    void refreshFailed(const QString& page);
+    void refreshFailed(PageId page);
 
 private:
     std::shared_ptr<Job> prepare();
@@ -63,8 +65,8 @@ private:
 
     MemTable* m_samples;
     MemTable* m_waits;
-    QHash<QString, QPointer<ChartPage>> m_pages;
-    std::function<QString()> m_selectedPage;
+    QHash<PageId, QPointer<ChartPage>> m_pages;
+    std::function<std::optional<PageId>()> m_selectedPage;
     JobRunner m_worker;
     quint64 m_generation = 0;
     quint64 m_drawnGeneration = 0;

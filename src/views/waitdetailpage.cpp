@@ -248,12 +248,12 @@ void WaitDetailPage::fitDetailColumns()
 
 bool WaitDetailPage::summarySelected() const
 {
-    return m_pages->currentWidget() && m_pages->currentWidget()->objectName() == u"tbWaitStatsSummary";
+    return m_pages->currentIndex() == 0;
 }
 
 bool WaitDetailPage::detailSelected() const
 {
-    return m_pages->currentWidget() && m_pages->currentWidget()->objectName() == u"tbWaitStatsDetail";
+    return m_pages->currentIndex() == 1;
 }
 
 void WaitDetailPage::expandDetail()

@@ -550,9 +550,7 @@ private:
     }
     void select(AnalysisPage page)
     {
-        MainPages* main = m_app->mainWindow()->pages();
-        main->setCurrentWidget(main->databasePage);
-        main->databasePages->setCurrentWidget(main->page(AnalysisPages::pageName(page)));
+        m_app->mainWindow()->pages()->showPage(AnalysisPages::pageId(page));
     }
     // "Execute Query" on the page, until its result is in.
     void execute(AnalysisPage page)

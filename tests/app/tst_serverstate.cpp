@@ -36,8 +36,7 @@ private Q_SLOTS:
     void uncategorisedWaitsAreTheirOwnDetailGroup()
     {
         start(true);
-        MainPages& pages = *m_app->mainWindow()->pages();
-        pages.realtimePages->setCurrentWidget(pages.page(QStringLiteral("tbWaitStats")));
+        m_app->mainWindow()->pages()->showPage(PageId::WaitDetail);
         WaitDetailPage& page = *m_app->waitDetail();
         page.pageControl()->setCurrentIndex(1);
         QVERIFY(page.detailSelected());

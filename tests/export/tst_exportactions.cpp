@@ -135,31 +135,32 @@ private Q_SLOTS:
 
     void fileNames_data()
     {
-        QTest::addColumn<QString>("page");
+        QTest::addColumn<std::optional<PageId>>("page");
         QTest::addColumn<Id>("id");
         QTest::addColumn<QString>("instance");
         QTest::addColumn<QString>("name");
-        QTest::newRow("workbook") << "" << Id::ActiveSessions << "HOST\\INST"
+        QTest::newRow("workbook") << std::optional<PageId>() << Id::ActiveSessions << "HOST\\INST"
                                   << "HOST - INST_ActiveSessions.07 March 2014 at 9.05.09 PM.xls";
-        QTest::newRow("fragmentation") << "tbFragmentation" << Id::DatabasePage << "HOST\\INST"
-                                       << "HOST - INST_Fragmentation .07 March 2014 at 9.05.09 PM.xls";
-        QTest::newRow("tables") << "tbTables" << Id::DatabasePage << "HOST"
+        QTest::newRow("fragmentation")
+            << std::optional(PageId::Fragmentation) << Id::DatabasePage << "HOST\\INST"
+            << "HOST - INST_Fragmentation .07 March 2014 at 9.05.09 PM.xls";
+        QTest::newRow("tables") << std::optional(PageId::Tables) << Id::DatabasePage << "HOST"
                                 << "HOST_Table.07 March 2014 at 9.05.09 PM.xls";
-        QTest::newRow("csv") << "" << Id::InMemoryData << "HOST"
+        QTest::newRow("csv") << std::optional<PageId>() << Id::InMemoryData << "HOST"
                              << "HOST_CurrentPerf.07 March 2014 at 9.05.09 PM.CSV";
-        QTest::newRow("plan") << "" << Id::StatementPlan << "A\\B\\C"
+        QTest::newRow("plan") << std::optional<PageId>() << Id::StatementPlan << "A\\B\\C"
                               << "A - B\\C_SQLStatementQueryPlan.07 March 2014 at 9.05.09 PM.sqlplan";
-        QTest::newRow("chart") << "" << Id::SummaryChart << "HOST"
+        QTest::newRow("chart") << std::optional<PageId>() << Id::SummaryChart << "HOST"
                                << "HOST_SummaryPerf.07 March 2014 at 9.05.09 PM.jpeg";
     }
     void fileNames()
     {
-        QFETCH(QString, page);
+        QFETCH(std::optional<PageId>, page);
         QFETCH(Id, id);
         QFETCH(QString, instance);
         QFETCH(QString, name);
         const ExportAction action =
-            page.isEmpty() ? ExportActions::action(id) : ExportActions::databasePage(page).value();
+            page ? ExportActions::databasePage(*page).value() : ExportActions::action(id);
         const QString path = runAction(*m_exporter, action, {instance, true, true, true});
         QCOMPARE(path, home() + DayFolder + name);
         QVERIFY(QFileInfo(path).isFile());
@@ -167,12 +168,14 @@ private Q_SLOTS:
 
     void databasePages()
     {
-        QCOMPARE(ExportActions::databasePageNames(),
-                 QStringList({"tbTables", "tbIndexUsage", "tbMissingIndex", "tbIndexDetail",
-                              "tbFragmentation", "tbDBDetail", "tbExpensive", "tbStmt"}));
-        QCOMPARE(ExportActions::databasePage(u"tbStmt")->word, QStringLiteral("ExpensiveSQLStatement"));
-        QCOMPARE(ExportActions::databasePage(u"tbStmt")->connection, RequiredConnection::Analysis);
-        QVERIFY(!ExportActions::databasePage(u"tbServerInfo"));
+        for (PageId page : PageIds::children(PageId::DatabaseUsage))
+            QVERIFY(ExportActions::databasePage(page));
+        QCOMPARE(ExportActions::databasePage(PageId::TopStatements)->word,
+                 QStringLiteral("ExpensiveSQLStatement"));
+        QCOMPARE(ExportActions::databasePage(PageId::Fragmentation)->word, QStringLiteral("Fragmentation "));
+        QCOMPARE(ExportActions::databasePage(PageId::TopStatements)->connection,
+                 RequiredConnection::Analysis);
+        QVERIFY(!ExportActions::databasePage(PageId::Glance));
     }
 
     void sameSecondReplaces_data()

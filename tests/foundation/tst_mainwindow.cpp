@@ -110,9 +110,17 @@ private Q_SLOTS:
             main << w.pages()->tabText(i);
         QCOMPARE(main, (QStringList{"Realtime Monitor", "Session", "Database Usage", "Performance History",
                                     "In-Memory Data"}));
-        QCOMPARE(w.pages()->realtimePages->count(), 10);
-        QCOMPARE(w.pages()->sessionPages->tabText(1), QStringLiteral("SQL Blocking"));
-        QCOMPARE(w.pages()->databasePages->count(), 8);
+        QCOMPARE(w.pages()->subPages(PageId::Realtime)->count(), 10);
+        QCOMPARE(w.pages()->subPages(PageId::Sessions)->tabText(1), QStringLiteral("SQL Blocking"));
+        QCOMPARE(w.pages()->subPages(PageId::DatabaseUsage)->count(), 8);
+        QVERIFY(!w.pages()->subPages(PageId::InMemory));
+        // Every page is reached by its id and named as tests and --page know it.
+        w.pages()->showPage(PageId::Fragmentation);
+        QCOMPARE(w.pages()->currentWidget()->objectName(), QStringLiteral("tbMDatabase"));
+        QCOMPARE(w.pages()->currentSubPage(PageId::DatabaseUsage), PageId::Fragmentation);
+        QCOMPARE(w.pages()->page(PageId::Fragmentation)->objectName(), QStringLiteral("tbFragmentation"));
+        QCOMPARE(PageIds::fromObjectName(u"tbWaitStats"), PageId::WaitDetail);
+        QVERIFY(!PageIds::fromObjectName(u"tbNoSuchPage"));
         QCOMPARE(child<QTabWidget>(w, "pgLeft")->tabText(0), QStringLiteral("Current"));
         QCOMPARE(child<QTabWidget>(w, "pgLeft")->tabText(1), QStringLiteral("Server"));
     }
@@ -291,7 +299,7 @@ private Q_SLOTS:
         MainWindow w(&settings);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTabWidget* realtime = w.pages()->realtimePages;
+        QTabWidget* realtime = w.pages()->subPages(PageId::Realtime);
         for (QTabBar* bar : w.findChildren<QTabBar*>())
             QVERIFY(bar->focusPolicy() & Qt::TabFocus);
         realtime->tabBar()->setFocus();
@@ -308,14 +316,14 @@ private Q_SLOTS:
         QCOMPARE(realtime->currentIndex(), 0);
 
         // The sub-pages of the page in front, whichever it is.
-        w.pages()->setCurrentWidget(w.pages()->historyPage);
+        w.pages()->showPage(PageId::History);
         w.pages()->tabBar()->setFocus();
         QTest::keyClick(w.pages()->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(w.pages()->historyTabs->currentIndex(), 1);
+        QCOMPARE(w.pages()->subPages(PageId::History)->currentIndex(), 1);
         QCOMPARE(realtime->currentIndex(), 0);
-        w.pages()->setCurrentWidget(w.pages()->inMemoryPage);
+        w.pages()->showPage(PageId::InMemory);
         QTest::keyClick(w.pages()->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(w.pages()->currentWidget(), w.pages()->inMemoryPage);
+        QCOMPARE(w.pages()->currentWidget(), w.pages()->page(PageId::InMemory));
     }
 
     // After the settings dialog closes, the focus is where it was.

@@ -271,7 +271,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("page");
         for (AnalysisPage page : AnalysisPages::all())
-            QTest::newRow(qPrintable(AnalysisPages::pageName(page))) << int(page);
+            QTest::newRow(qPrintable(AnalysisPages::gridName(page))) << int(page);
     }
     void gridModelsPassTheModelTester()
     {

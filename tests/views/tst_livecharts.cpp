@@ -6,12 +6,14 @@
 #include "views/chartrefresher.h"
 #include "views/timeserieschart.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -72,7 +74,7 @@ class TestLiveCharts final : public QObject {
         MemTable samples{QStringLiteral("GraphMemTbl"), SampleSchema::columns()};
         MemTable waits{QStringLiteral("WaitsTbl"), WaitSchema::columns()};
         QList<ChartPage*> pages;
-        QString selected = QStringLiteral("tbGlance");
+        std::optional<PageId> selected = PageId::Glance;
         std::unique_ptr<ChartRefresher> refresher;
 
         Rig()
@@ -92,11 +94,11 @@ class TestLiveCharts final : public QObject {
             refresher.reset();
             qDeleteAll(pages);
         }
-        ChartPage* page(const QString& name) const { return refresher->page(name); }
-        int drawnCharts(const QString& name) const
+        ChartPage* page(PageId id) const { return refresher->page(id); }
+        int drawnCharts(PageId id) const
         {
             int n = 0;
-            for (TimeSeriesChart* c : page(name)->charts())
+            for (TimeSeriesChart* c : page(id)->charts())
                 n += c->pointCount() > 0;
             return n;
         }
@@ -112,8 +114,8 @@ private Q_SLOTS:
         QStringList names, captions;
         int charts = 0;
         for (const ChartCatalog::Page& p : ChartCatalog::pages()) {
-            names << p.name;
-            captions << p.caption;
+            names << PageIds::objectName(p.id);
+            captions << PageIds::caption(p.id);
             charts += int(ChartCatalog::chartsInRefreshOrder(p).size());
         }
         QCOMPARE(names, QStringList({"tbGlance", "tbIO", "tbDB", "tbCache", "tbtempdb", "tbParam", "tbMirror",
@@ -134,7 +136,7 @@ private Q_SLOTS:
         charted.sort();
         metrics.sort();
         QCOMPARE(charted, metrics);
-        QVERIFY(!ChartCatalog::page(QStringLiteral("tbWaitStats")));
+        QVERIFY(!ChartCatalog::page(PageId::WaitDetail));
     }
 
     void charts_data()
@@ -248,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QString, chart);
         QFETCH(QString, title);
         QFETCH(QString, field);
-        const ChartCatalog::Page* def = ChartCatalog::page(page);
+        const ChartCatalog::Page* def = ChartCatalog::page(*PageIds::fromObjectName(page));
         QVERIFY(def);
         // One page per name for the whole table: building charts is the slow part.
         if (!m_built.contains(page))
@@ -272,7 +274,7 @@ private Q_SLOTS:
 
     void refreshOrderIsAscendingChartNumber()
     {
-        ChartPage io(*ChartCatalog::page(QStringLiteral("tbIO")));
+        ChartPage io(*ChartCatalog::page(PageId::IoAndMemory));
         QStringList names;
         for (TimeSeriesChart* c : io.charts())
             names << c->objectName();
@@ -317,7 +319,7 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(QString, inner);
         QFETCH(int, innerPosition);
-        ChartPage widget(*ChartCatalog::page(page));
+        ChartPage widget(*ChartCatalog::page(*PageIds::fromObjectName(page)));
         widget.resize(1100, 700);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -375,14 +377,14 @@ private Q_SLOTS:
         fill(rig.samples, 50);
         fill(rig.waits, 50);
         rig.refresher->refreshGraph();
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 11);
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbIO")), 0);
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbWaitGraph")), 0);
+        QCOMPARE(rig.drawnCharts(PageId::Glance), 11);
+        QCOMPARE(rig.drawnCharts(PageId::IoAndMemory), 0);
+        QCOMPARE(rig.drawnCharts(PageId::WaitGraph), 0);
 
-        rig.selected = QStringLiteral("tbWaitGraph");
+        rig.selected = PageId::WaitGraph;
         rig.refresher->refreshGraph();
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbWaitGraph")), 15);
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbIO")), 0);
+        QCOMPARE(rig.drawnCharts(PageId::WaitGraph), 15);
+        QCOMPARE(rig.drawnCharts(PageId::IoAndMemory), 0);
     }
 
     // "Wait Detail" has no charts here: nothing is drawn, only display updates go off.
@@ -391,14 +393,14 @@ private Q_SLOTS:
         Rig rig;
         fill(rig.samples, 20);
         rig.refresher->refreshGraph();
-        const int before = rig.page(QStringLiteral("tbGlance"))->charts().first()->pointCount();
+        const int before = rig.page(PageId::Glance)->charts().first()->pointCount();
         fill(rig.samples, 20, 100);
         rig.samples.setDisplayUpdatesEnabled(true);
-        rig.selected = QStringLiteral("tbWaitStats");
+        rig.selected = PageId::WaitDetail;
         QSignalSpy refreshed(rig.refresher.get(), &ChartRefresher::refreshed);
         rig.refresher->refreshGraph();
         QVERIFY(!rig.samples.displayUpdatesEnabled());
-        QCOMPARE(rig.page(QStringLiteral("tbGlance"))->charts().first()->pointCount(), before);
+        QCOMPARE(rig.page(PageId::Glance)->charts().first()->pointCount(), before);
         QCOMPARE(refreshed.count(), 0);
 
         rig.samples.setDisplayUpdatesEnabled(true);
@@ -407,31 +409,38 @@ private Q_SLOTS:
         QVERIFY(!rig.samples.displayUpdatesEnabled());
     }
 
-    // The page control's current page decides, by object name; a page brought to the front
-    // is drawn from the table at once, without waiting for the next sample.
+    // The chart page that the page control shows decides; a page brought to the front is
+    // drawn from the table at once, without waiting for the next sample.
     void pageControlSelects()
     {
         Rig rig;
         fill(rig.samples, 10);
         QTabWidget tabs;
-        for (const char* name : {"tbGlance", "tbIO", "tbDB", "tbWaitStats"}) {
+        const QList<PageId> chartPages{PageId::Glance, PageId::IoAndMemory, PageId::PageAndLock};
+        for (PageId id : chartPages) {
             auto* host = new QWidget;
-            host->setObjectName(QLatin1String(name));
-            tabs.addTab(host, QLatin1String(name));
+            (new QVBoxLayout(host))->addWidget(rig.page(id));
+            tabs.addTab(host, PageIds::caption(id));
         }
+        tabs.addTab(new QWidget, QStringLiteral("Wait Detail"));
+        // The rig deletes its pages.
+        auto giveBack = qScopeGuard([&] {
+            for (PageId id : chartPages)
+                rig.page(id)->setParent(nullptr);
+        });
         rig.refresher->setPageControl(&tabs);
         QSignalSpy refreshed(rig.refresher.get(), &ChartRefresher::refreshed);
         tabs.setCurrentIndex(1);
-        QTRY_COMPARE(rig.drawnCharts(QStringLiteral("tbIO")), 11);
+        QTRY_COMPARE(rig.drawnCharts(PageId::IoAndMemory), 11);
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 0);
+        QCOMPARE(rig.drawnCharts(PageId::Glance), 0);
         rig.refresher->refreshGraph();
-        QCOMPARE(refreshed.last().value(0).toString(), QStringLiteral("tbIO"));
+        QCOMPARE(refreshed.last().value(0).value<PageId>(), PageId::IoAndMemory);
 
         tabs.setCurrentIndex(2);
-        QTRY_COMPARE(rig.drawnCharts(QStringLiteral("tbDB")), 11);
+        QTRY_COMPARE(rig.drawnCharts(PageId::PageAndLock), 11);
         QCOMPARE(refreshed.count(), 3);
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 0);
+        QCOMPARE(rig.drawnCharts(PageId::Glance), 0);
         // A page without charts draws nothing.
         tabs.setCurrentIndex(3);
         QTest::qWait(50);
@@ -444,7 +453,7 @@ private Q_SLOTS:
     {
         Rig rig;
         fillVaried(rig.samples, 40);
-        ChartPage* glance = rig.page(QStringLiteral("tbGlance"));
+        ChartPage* glance = rig.page(PageId::Glance);
         glance->show();
         QVERIFY(QTest::qWaitForWindowExposed(glance));
         rig.refresher->refreshGraph();
@@ -482,18 +491,18 @@ private Q_SLOTS:
         QVERIFY(rig.refresher->isRunning());
         // A second start while the first has not been delivered is refused.
         QVERIFY(!rig.refresher->startRefreshGraph());
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 0);
+        QCOMPARE(rig.drawnCharts(PageId::Glance), 0);
 
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(refreshed.first().value(0).toString(), QStringLiteral("tbGlance"));
+        QCOMPARE(refreshed.first().value(0).value<PageId>(), PageId::Glance);
         QCOMPARE(deliveredOn, gui);
         QVERIFY(!rig.refresher->isRunning());
         QVERIFY(!rig.samples.displayUpdatesEnabled());
 
         // The worker's points are a reduction of the table: rows of it, in time order, at most
         // two per pixel column, the highest and lowest value among them.
-        ChartPage* glance = rig.page(QStringLiteral("tbGlance"));
+        ChartPage* glance = rig.page(PageId::Glance);
         for (int i = 0; i < glance->charts().size(); ++i) {
             const QList<QPointF> points = pointsOf(glance->charts()[i]);
             QVERIFY(points.size() > 2);
@@ -530,7 +539,7 @@ private Q_SLOTS:
         rig.samples.clear();
         fill(rig.samples, 5, 500);
         rig.refresher->refreshGraph();
-        TimeSeriesChart* cpu = rig.page(QStringLiteral("tbGlance"))->chart(QStringLiteral("DBChart101"));
+        TimeSeriesChart* cpu = rig.page(PageId::Glance)->chart(QStringLiteral("DBChart101"));
         QCOMPARE(cpu->pointCount(), 5);
         QTRY_VERIFY(!rig.refresher->isRunning());
         QCOMPARE(cpu->pointCount(), 5);
@@ -548,13 +557,12 @@ private Q_SLOTS:
             rig.samples.appendRow(r);
         }
         rig.refresher->refreshGraph();
-        const QList<QPointF> points =
-            pointsOf(rig.page(QStringLiteral("tbGlance"))->chart(QStringLiteral("DBChart101")));
+        const QList<QPointF> points = pointsOf(rig.page(PageId::Glance)->chart(QStringLiteral("DBChart101")));
         QCOMPARE(points.size(), 7);
         for (const QPointF& p : points)
             QVERIFY(int(p.y() - 20) % 3 != 1);
         // Another chart of the same rows keeps all of them.
-        QCOMPARE(rig.page(QStringLiteral("tbGlance"))->chart(QStringLiteral("DBChart102"))->pointCount(), 10);
+        QCOMPARE(rig.page(PageId::Glance)->chart(QStringLiteral("DBChart102"))->pointCount(), 10);
     }
 
     // After a first fill the placeholders (times only) come first with later times; the first
@@ -569,7 +577,7 @@ private Q_SLOTS:
         rig.samples.appendRow(row(rig.samples, kStart, 3));
         rig.samples.appendRow(row(rig.samples, kStart.addSecs(120), 9));
         rig.refresher->refreshGraph();
-        TimeSeriesChart* chart = rig.page(QStringLiteral("tbGlance"))->chart(QStringLiteral("DBChart103"));
+        TimeSeriesChart* chart = rig.page(PageId::Glance)->chart(QStringLiteral("DBChart103"));
         const QList<QPointF> points = pointsOf(chart);
         QCOMPARE(points.size(), 3);
         QCOMPARE(points[0], QPointF(double(kStart.toMSecsSinceEpoch()), 3));
@@ -584,21 +592,21 @@ private Q_SLOTS:
         Rig rig;
         fill(rig.samples, 10);
         rig.refresher->refreshGraph();
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 11);
+        QCOMPARE(rig.drawnCharts(PageId::Glance), 11);
         rig.samples.close();
         rig.refresher->refreshGraph();
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbGlance")), 0);
+        QCOMPARE(rig.drawnCharts(PageId::Glance), 0);
         rig.samples.open();
-        rig.selected = QStringLiteral("tbWaitGraph");
+        rig.selected = PageId::WaitGraph;
         QVERIFY(rig.refresher->startRefreshGraph());
         QTRY_VERIFY(!rig.refresher->isRunning());
-        QCOMPARE(rig.drawnCharts(QStringLiteral("tbWaitGraph")), 0);
+        QCOMPARE(rig.drawnCharts(PageId::WaitGraph), 0);
 
         // No wait table at all: the wait charts stay empty.
         ChartRefresher bare(&rig.samples, nullptr);
-        ChartPage waits(*ChartCatalog::page(QStringLiteral("tbWaitGraph")));
+        ChartPage waits(*ChartCatalog::page(PageId::WaitGraph));
         bare.addPage(&waits);
-        bare.setSelectedPage([] { return QStringLiteral("tbWaitGraph"); });
+        bare.setSelectedPage([] { return std::optional(PageId::WaitGraph); });
         bare.refreshGraph();
         QCOMPARE(waits.charts().first()->pointCount(), 0);
     }

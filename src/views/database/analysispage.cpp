@@ -6,19 +6,19 @@ namespace {
 
 struct Names {
     AnalysisPage page;
-    const char* pageName;
+    PageId pageId;
     const char* gridName;
 };
 
 constexpr Names PageNames[] = {
-    {AnalysisPage::Databases, "tbDBDetail", "dbGrid"},
-    {AnalysisPage::Tables, "tbTables", "GridTable"},
-    {AnalysisPage::IndexUsage, "tbIndexUsage", "GridIndexUsage"},
-    {AnalysisPage::MissingIndex, "tbMissingIndex", "GridIndexMissing"},
-    {AnalysisPage::Fragmentation, "tbFragmentation", "GridIndexFragmentation"},
-    {AnalysisPage::IndexInternals, "tbIndexDetail", "GridIndexAction"},
-    {AnalysisPage::TopProcedures, "tbExpensive", "ExpensiveSPGrid"},
-    {AnalysisPage::TopStatements, "tbStmt", "QueryPressureGrid"},
+    {AnalysisPage::Databases, PageId::Databases, "dbGrid"},
+    {AnalysisPage::Tables, PageId::Tables, "GridTable"},
+    {AnalysisPage::IndexUsage, PageId::IndexUsage, "GridIndexUsage"},
+    {AnalysisPage::MissingIndex, PageId::MissingIndex, "GridIndexMissing"},
+    {AnalysisPage::Fragmentation, PageId::Fragmentation, "GridIndexFragmentation"},
+    {AnalysisPage::IndexInternals, PageId::IndexInternals, "GridIndexAction"},
+    {AnalysisPage::TopProcedures, PageId::TopProcedures, "ExpensiveSPGrid"},
+    {AnalysisPage::TopStatements, PageId::TopStatements, "QueryPressureGrid"},
 };
 
 const Names& namesOf(AnalysisPage page)
@@ -39,20 +39,17 @@ QList<AnalysisPage> all()
     return pages;
 }
 
-QString pageName(AnalysisPage page)
+PageId pageId(AnalysisPage page)
 {
-    return QString::fromLatin1(namesOf(page).pageName);
+    return namesOf(page).pageId;
 }
 
-bool fromPageName(const QString& name, AnalysisPage* page)
+std::optional<AnalysisPage> fromPageId(PageId id)
 {
-    for (const Names& n : PageNames) {
-        if (name == QLatin1String(n.pageName)) {
-            *page = n.page;
-            return true;
-        }
-    }
-    return false;
+    for (const Names& n : PageNames)
+        if (n.pageId == id)
+            return n.page;
+    return std::nullopt;
 }
 
 QString gridName(AnalysisPage page)

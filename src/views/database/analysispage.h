@@ -1,7 +1,11 @@
 #pragma once
 
+#include "settings/pageid.h"
+
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // The eight analysis pages of "Database Usage", in their tab order.
 enum class AnalysisPage {
@@ -18,9 +22,9 @@ enum class AnalysisPage {
 namespace AnalysisPages {
 
 QList<AnalysisPage> all();
-// The object name of the page's tab ("tbTables"), and the page of such a name.
-QString pageName(AnalysisPage page);
-bool fromPageName(const QString& name, AnalysisPage* page);
+// The main window's page that shows it, and the analysis page a main window page shows.
+PageId pageId(AnalysisPage page);
+std::optional<AnalysisPage> fromPageId(PageId id);
 // The object name of the page's grid ("GridTable").
 QString gridName(AnalysisPage page);
 // Pages that read the server as a whole run on the monitoring connection; the others
