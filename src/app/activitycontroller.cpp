@@ -55,7 +55,7 @@ void ActivityController::runActiveSessions()
         return;
     const bool withPlan = m_active->includePlan();
     runGuarded([this, withPlan] {
-        const QString query = withPlan ? QStringLiteral("ActiveQueryPlan") : QStringLiteral("ActiveQuery");
+        const QString query = withPlan ? QStringLiteral("active_requests_with_plans") : QStringLiteral("active_requests");
         const ServerRequest request = ServerRequest::batch(SqlResource::text(query));
         m_activeOut = true;
         m_dm->monitorConnection.post(request, m_active, [this, withPlan](const ServerReply& reply) {
@@ -76,7 +76,7 @@ void ActivityController::runAllSessions()
         return;
     runGuarded([this] {
         const ServerRequest request =
-            ServerRequest::batch(SqlResource::text(QStringLiteral("SessionAllQry")));
+            ServerRequest::batch(SqlResource::text(QStringLiteral("all_sessions")));
         m_dm->monitorConnection.post(request, m_all, [this](const ServerReply& reply) {
             if (!reply.ok()) {
                 m_all->clearRows();
@@ -127,7 +127,7 @@ void ActivityController::queryBlocking(BlockingSave save)
     if (!m_dm->analysisConnection.isOpen() || m_blockingOut)
         return;
     runGuarded([this, save] {
-        const ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("BlockingQry")));
+        const ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("blocking")));
         m_blockingOut = true;
         m_dm->analysisConnection.post(request, m_blocking, [this, save](const ServerReply& reply) {
             m_blockingOut = false;

@@ -68,7 +68,7 @@ ConnectSequence::Step ConnectSequence::checkPermission()
             next(QString());
             return;
         }
-        const ServerRequest query = ServerRequest::batch(SqlResource::text(QStringLiteral("PermissionQry")));
+        const ServerRequest query = ServerRequest::batch(SqlResource::text(QStringLiteral("view_server_state_permission")));
         c.post(query, this, [this, next](const ServerReply& reply) {
             if (!reply.ok()) {
                 next(reply.error);
@@ -111,7 +111,7 @@ ConnectSequence::Step ConnectSequence::serverDetails()
             const QString version =
                 m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString();
             const ServerRequest info =
-                ServerRequest::batch(SqlResource::text(ServerInfoGrid::queryFor(version)));
+                ServerRequest::batch(SqlResource::text(SqlResource::serverPropertiesQuery(version)));
             m_dm->monitorConnection.post(info, this, [this, next](const ServerReply& infoReply) {
                 // A failed query leaves the grid without a record and ends the refresh here.
                 Q_EMIT serverInfoChanged(infoReply.ok() ? infoReply.lastTable() : ResultTable());

@@ -34,15 +34,15 @@ QString queryOf(AnalysisPage page)
 {
     switch (page) {
     case AnalysisPage::Tables:
-        return QStringLiteral("TableQry");
+        return QStringLiteral("tables");
     case AnalysisPage::IndexUsage:
-        return QStringLiteral("IndexUsageQry");
+        return QStringLiteral("index_usage");
     case AnalysisPage::MissingIndex:
-        return QStringLiteral("IndexMissingQry");
+        return QStringLiteral("missing_indexes");
     case AnalysisPage::Fragmentation:
-        return QStringLiteral("IndexFragmentationQry");
+        return QStringLiteral("index_fragmentation");
     case AnalysisPage::IndexInternals:
-        return QStringLiteral("IndexActionQry");
+        return QStringLiteral("index_internals");
     case AnalysisPage::Databases:
     case AnalysisPage::TopProcedures:
     case AnalysisPage::TopStatements:

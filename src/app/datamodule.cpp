@@ -32,8 +32,8 @@ DataModule::DataModule(QObject* parent)
     // Qt's SQL drivers are loaded here, once, on this thread: several worker threads
     // loading them for the first time at once leave Qt 6.4 spinning at exit.
     QSqlDatabase::drivers();
-    snapshotQuery.setSql(SqlResource::text(QStringLiteral("zyn_sqlperfmonQry")));
-    serverDateQuery.setSql(SqlResource::text(QStringLiteral("ServerDateQry")));
+    snapshotQuery.setSql(SqlResource::text(QStringLiteral("snapshot")));
+    serverDateQuery.setSql(SqlResource::text(QStringLiteral("server_clock")));
     avgWaitingTaskCall.setProcedure(QStringLiteral("zyn_avg_waiting_task"));
     waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
     waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
@@ -73,7 +73,7 @@ DataModule::~DataModule() = default;
 
 void DataModule::installSessionObjects(QObject* context, Done done)
 {
-    ServerRequest script = ServerRequest::script(SqlResource::text(QStringLiteral("MSScript1")));
+    ServerRequest script = ServerRequest::script(SqlResource::text(QStringLiteral("install_session_objects")));
     script.timeoutSeconds = Settings::DefaultAnalysisTimeout;
     monitorConnection.post(script, context, [done](const ServerReply& reply) {
         for (const QString& message : reply.batchErrors)

@@ -58,7 +58,7 @@ void SessionKiller::kill(const QVariant& value)
     m_running = true;
     bool posted = false;
     runGuarded([this, id = *sessionId, &posted] {
-        ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("KillCandidateQry")));
+        ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("kill_candidates")));
         request.timeoutSeconds = KillTimeoutSeconds;
         m_dm->analysisConnection.post(request, this, [this, id](const ServerReply& reply) {
             if (!reply.ok()) {

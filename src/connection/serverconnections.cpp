@@ -16,8 +16,8 @@ ServerConnections::ServerConnections(QObject* parent)
     , versionQuery(QStringLiteral("MSQuery1"))
     , databaseListQuery(QStringLiteral("dbQry"))
 {
-    versionQuery.setSql(connectionQueryText(QStringLiteral("MSQuery1")));
-    databaseListQuery.setSql(connectionQueryText(QStringLiteral("dbQry")));
+    versionQuery.setSql(connectionQueryText(QStringLiteral("server_version")));
+    databaseListQuery.setSql(connectionQueryText(QStringLiteral("database_list")));
 }
 
 void ServerConnections::applySettings(const ConnectionSettings& settings, QObject* context, Done done)

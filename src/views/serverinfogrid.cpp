@@ -93,12 +93,6 @@ QList<PropertyGridModel::Row> ServerInfoGrid::rows()
     };
 }
 
-QString ServerInfoGrid::queryFor(const QString& productVersion)
-{
-    return productVersion.section(u'.', 0, 0).trimmed() == u"9" ? QStringLiteral("ServerQry2005")
-                                                                : QStringLiteral("ServerQry");
-}
-
 ServerInfoGrid::ServerInfoGrid(QWidget* parent)
     : QWidget(parent)
     , m_model(new PropertyGridModel(this))

@@ -19,9 +19,6 @@ public:
     Q_DISABLE_COPY_MOVE(ServerInfoGrid)
 
     static QList<PropertyGridModel::Row> rows();
-    // The server-information query that suits a server of this ProductVersion
-    // ("16.0.1000.6"): the 2005 variant for major version 9, the other one otherwise.
-    static QString queryFor(const QString& productVersion);
 
     void showRecord(const QStringList& fields, const QVariantList& values);
     // No record, as after a failed query.

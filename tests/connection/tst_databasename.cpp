@@ -100,7 +100,7 @@ void TestDatabaseName::serverSeesOneName()
     }
     // The session stays usable either way.
     QVERIFY(connection.isOpen());
-    QCOMPARE(connection.execute(SqlResource::text(QStringLiteral("dbQry"))).size(), 1);
+    QCOMPARE(connection.execute(SqlResource::text(QStringLiteral("database_list"))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseName)

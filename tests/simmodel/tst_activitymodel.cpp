@@ -264,7 +264,7 @@ private Q_SLOTS:
         WorkloadModel workload;
         workload.setMajorVersion(major);
         SimRequest request;
-        request.text = SqlResource::text(marker);
+        request.text = SqlResource::textOfMarker(marker);
         const auto a = workload.respond(request);
         QVERIFY(a.has_value());
         QVERIFY(!a->error);
@@ -497,7 +497,7 @@ private Q_SLOTS:
         workload.setMajorVersion(major);
         auto ask = [&](const QString& marker) {
             SimRequest request;
-            request.text = SqlResource::text(marker);
+            request.text = SqlResource::textOfMarker(marker);
             return workload.respond(request);
         };
         QCOMPARE(ask("ServerDateQry")->resultSets.first().rows.first()[2].toString(), QString::number(major));

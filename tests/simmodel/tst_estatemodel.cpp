@@ -21,7 +21,7 @@ SimRequest batch(const QString& marker, int session = kSession)
     SimRequest r;
     r.kind = SimRequest::Kind::Batch;
     r.sessionId = session;
-    r.text = SqlResource::text(marker); // the text the program sends
+    r.text = SqlResource::textOfMarker(marker); // the text the program sends
     return r;
 }
 

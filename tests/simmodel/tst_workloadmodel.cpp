@@ -6,8 +6,6 @@
 #include "simmodel/knowntexts.h"
 #include "sql/gosplitter.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 
@@ -16,7 +14,7 @@ SimRequest batch(const QString& marker)
 {
     SimRequest r;
     r.kind = SimRequest::Kind::Batch;
-    r.text = SqlResource::text(marker); // the text the program sends
+    r.text = SqlResource::textOfMarker(marker); // the text the program sends
     return r;
 }
 SimRequest call(const QString& procedure)
@@ -36,12 +34,11 @@ private Q_SLOTS:
     // new fingerprint in knowntexts.cpp.
     void everyTextTheProgramSendsIsKnown()
     {
-        QDirIterator files(QStringLiteral(":/sql"), {QStringLiteral("*.sql")});
         int checked = 0;
-        while (files.hasNext()) {
-            const QString name = QFileInfo(files.next()).completeBaseName();
+        for (const QString& name : SqlResource::names()) {
             const QString text = SqlResource::text(name);
-            const QStringList batches = name == u"MSScript1" ? splitGoBatches(text) : QStringList{text};
+            const QStringList batches =
+                name == u"install_session_objects" ? splitGoBatches(text) : QStringList{text};
             for (const QString& batch : batches) {
                 SimRequest r;
                 r.text = batch;

@@ -343,7 +343,7 @@ void TestSessionState::modelAnswersOnlyTheTextsItKnows_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("error"); // 0: answered
 
-    const QString date = SqlResource::text(QStringLiteral("ServerDateQry"));
+    const QString date = SqlResource::text(QStringLiteral("server_clock"));
     QTest::newRow("the program's text") << date << 0;
     QTest::newRow("its marker on other text")
         << QString(date).replace(QStringLiteral("GETDATE()"), QStringLiteral("SYSDATETIME()")) << 102;
@@ -376,18 +376,18 @@ void TestSessionState::blockingRunThenFragmentationRunOnOneConnection()
     m_db = open(QStringLiteral("analysis"));
     QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
     {
-        const QSqlQuery blocking = run(SqlResource::text(QStringLiteral("BlockingQry")));
+        const QSqlQuery blocking = run(SqlResource::text(QStringLiteral("blocking")));
         QVERIFY2(blocking.isActive(), qPrintable(errorOf(blocking)));
     }
     QCOMPARE(m_server->batches().last().options.isolation, IsolationLevel::ReadUncommitted);
     QVERIFY(run(QStringLiteral("USE [SalesDemo]")).isActive());
     {
-        QSqlQuery fragmentation = run(SqlResource::text(QStringLiteral("IndexFragmentationQry")));
+        QSqlQuery fragmentation = run(SqlResource::text(QStringLiteral("index_fragmentation")));
         QVERIFY2(fragmentation.isActive(), qPrintable(errorOf(fragmentation)));
         QVERIFY(fragmentation.next());
     }
     // And the other way round: the blocking list still reads uncommitted afterwards.
-    QVERIFY(run(SqlResource::text(QStringLiteral("BlockingQry"))).isActive());
+    QVERIFY(run(SqlResource::text(QStringLiteral("blocking"))).isActive());
     QCOMPARE(m_server->batches().last().options.isolation, IsolationLevel::ReadUncommitted);
 }
 
@@ -432,7 +432,7 @@ void TestSessionState::modelOfA2005ServerAnswersAsOne()
     QVERIFY(SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_VER, version, sizeof version, &length)));
     QVERIFY2(QByteArray(reinterpret_cast<const char*>(version)).startsWith("09.00"),
              reinterpret_cast<const char*>(version));
-    QSqlQuery date = run(SqlResource::text(QStringLiteral("ServerDateQry")));
+    QSqlQuery date = run(SqlResource::text(QStringLiteral("server_clock")));
     QVERIFY2(date.next(), qPrintable(errorOf(date)));
     QCOMPARE(date.value(2).toString(), QStringLiteral("9"));
 }

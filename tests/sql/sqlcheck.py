@@ -199,14 +199,31 @@ class Batch:
         return self.marker or f"{self.resource} batch {self.index + 1}"
 
 
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def load_batches(sql_dir):
+    """Every batch of every resource, each resource named by its marker. A folder holds a
+    script kept as one file per object, which the build joins in file order, each part
+    ending in a GO line."""
+    scripts = []
+    for entry in sorted(os.listdir(sql_dir)):
+        path = os.path.join(sql_dir, entry)
+        if entry.endswith(".sql"):
+            scripts.append(read_text(path))
+        elif os.path.isdir(path):
+            parts = sorted(p for p in os.listdir(path) if p.endswith(".sql"))
+            scripts.append("".join(read_text(os.path.join(path, p)) + "GO\n" for p in parts))
     batches = []
-    for file in sorted(os.listdir(sql_dir)):
-        if file.endswith(".sql"):
-            with open(os.path.join(sql_dir, file), encoding="utf-8") as f:
-                script = f.read()
-            for index, (text, line) in enumerate(split_go_batches(script)):
-                batches.append(Batch(file[:-4], index, text, line))
+    for script in scripts:
+        first = script.split("\n", 1)[0].strip()
+        if not first.startswith("-- tolvane:"):
+            raise ValueError(f"a resource without its marker line: {first!r}")
+        resource = first[len("-- tolvane:"):].split("/", 1)[0]
+        for index, (text, line) in enumerate(split_go_batches(script)):
+            batches.append(Batch(resource, index, text, line))
     return batches
 
 

@@ -17,21 +17,38 @@ private slots:
     void connectionQueriesHaveTheirTexts_data();
     void connectionQueriesHaveTheirTexts();
     void installBatchesCarryDistinctMarkers();
+    void markerFindsItsResource();
+    void serverQueryByMajorVersion_data();
+    void serverQueryByMajorVersion();
     void missingResourceThrows();
 };
 
 namespace {
 
-const QStringList kResources{
-    QStringLiteral("MSQuery1"), QStringLiteral("MSScript1"), QStringLiteral("PermissionQry"),
-    QStringLiteral("ServerDateQry"), QStringLiteral("dbQry"), QStringLiteral("zyn_sqlperfmonQry"),
+// Each resource's name and the marker its first line carries, which the server side
+// (and the simulated server) knows it by.
+const QList<std::pair<QString, QString>> kResources{
+    {QStringLiteral("server_version"), QStringLiteral("MSQuery1")},
+    {QStringLiteral("install_session_objects"), QStringLiteral("MSScript1")},
+    {QStringLiteral("view_server_state_permission"), QStringLiteral("PermissionQry")},
+    {QStringLiteral("server_clock"), QStringLiteral("ServerDateQry")},
+    {QStringLiteral("database_list"), QStringLiteral("dbQry")},
+    {QStringLiteral("snapshot"), QStringLiteral("zyn_sqlperfmonQry")},
     // the database-analysis pages
-    QStringLiteral("TableQry"), QStringLiteral("IndexUsageQry"), QStringLiteral("IndexMissingQry"),
-    QStringLiteral("IndexFragmentationQry"), QStringLiteral("IndexActionQry"),
+    {QStringLiteral("tables"), QStringLiteral("TableQry")},
+    {QStringLiteral("index_usage"), QStringLiteral("IndexUsageQry")},
+    {QStringLiteral("missing_indexes"), QStringLiteral("IndexMissingQry")},
+    {QStringLiteral("index_fragmentation"), QStringLiteral("IndexFragmentationQry")},
+    {QStringLiteral("index_internals"), QStringLiteral("IndexActionQry")},
     // the session, blocking and server pages
-    QStringLiteral("ActiveQuery"), QStringLiteral("ActiveQueryPlan"), QStringLiteral("SessionAllQry"),
-    QStringLiteral("BlockingQry"), QStringLiteral("ServerQry"), QStringLiteral("ServerQry2005"),
-    QStringLiteral("KillCandidateQry")};
+    {QStringLiteral("active_requests"), QStringLiteral("ActiveQuery")},
+    {QStringLiteral("active_requests_with_plans"), QStringLiteral("ActiveQueryPlan")},
+    {QStringLiteral("all_sessions"), QStringLiteral("SessionAllQry")},
+    {QStringLiteral("blocking"), QStringLiteral("BlockingQry")},
+    {QStringLiteral("server_properties"), QStringLiteral("ServerQry")},
+    {QStringLiteral("server_properties_2005"), QStringLiteral("ServerQry2005")},
+    {QStringLiteral("kill_candidates"), QStringLiteral("KillCandidateQry")},
+};
 
 QString firstLine(const QString& text)
 {
@@ -72,41 +89,41 @@ void TestSqlResources::splitsAtGoLines()
 void TestSqlResources::resourceStartsWithItsMarker_data()
 {
     QTest::addColumn<QString>("name");
-    for (const QString& name : kResources)
-        QTest::newRow(qPrintable(name)) << name;
+    QTest::addColumn<QString>("marker");
+    for (const auto& [name, marker] : kResources)
+        QTest::newRow(qPrintable(name)) << name << marker;
 }
 
 void TestSqlResources::resourceStartsWithItsMarker()
 {
     QFETCH(QString, name);
+    QFETCH(QString, marker);
     const QString text = SqlResource::text(name);
-    const QString marker = firstLine(text);
-    // A script sent in several batches names each batch: "-- tolvane:<name>/<step>".
-    QVERIFY2(marker == "-- tolvane:" + name || marker.startsWith("-- tolvane:" + name + "/"),
-             qPrintable(marker));
-    QVERIFY(text.size() > marker.size() + 10);
+    const QString line = firstLine(text);
+    // A script sent in several batches names each batch: "-- tolvane:<marker>/<step>".
+    QVERIFY2(line == "-- tolvane:" + marker || line.startsWith("-- tolvane:" + marker + "/"),
+             qPrintable(line));
+    QVERIFY(text.size() > line.size() + 10);
 }
 
 void TestSqlResources::everyResourceIsListed()
 {
-    SqlResource::text(kResources.first()); // the first read registers the resources
-    QStringList names = QDir(QStringLiteral(":/sql")).entryList(QDir::Files, QDir::Name);
-    for (QString& name : names)
-        name.chop(int(qstrlen(".sql")));
-    QStringList expected = kResources;
+    QStringList expected;
+    for (const auto& resource : kResources)
+        expected.append(resource.first);
     expected.sort();
-    names.sort();
-    QCOMPARE(names, expected);
+    QCOMPARE(SqlResource::names(), expected);
 }
 
 void TestSqlResources::connectionQueriesHaveTheirTexts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("body");
-    QTest::newRow("MSQuery1") << "MSQuery1"
-                              << "SELECT @@VERSION as [Server]";
-    QTest::newRow("dbQry") << "dbQry"
-                           << "SET NOCOUNT ON\nSELECT [name] AS dbname FROM sys.databases ORDER BY [name]";
+    QTest::newRow("server version") << "server_version"
+                                    << "SELECT @@VERSION as [Server]";
+    QTest::newRow("database list")
+        << "database_list"
+        << "SET NOCOUNT ON\nSELECT [name] AS dbname FROM sys.databases ORDER BY [name]";
 }
 
 void TestSqlResources::connectionQueriesHaveTheirTexts()
@@ -119,7 +136,8 @@ void TestSqlResources::connectionQueriesHaveTheirTexts()
 
 void TestSqlResources::installBatchesCarryDistinctMarkers()
 {
-    const QStringList batches = splitGoBatches(SqlResource::text(QStringLiteral("MSScript1")));
+    // Kept as one file per object, sent as one script.
+    const QStringList batches = splitGoBatches(SqlResource::text(QStringLiteral("install_session_objects")));
     QCOMPARE(batches.size(), 20);
     QStringList markers;
     for (const QString& batch : batches) {
@@ -130,6 +148,34 @@ void TestSqlResources::installBatchesCarryDistinctMarkers()
     }
     QCOMPARE(markers.first(), QStringLiteral("-- tolvane:MSScript1/use_tempdb"));
     QCOMPARE(markers.last(), QStringLiteral("-- tolvane:MSScript1/zyn_get_querystats"));
+}
+
+void TestSqlResources::markerFindsItsResource()
+{
+    for (const auto& [name, marker] : kResources)
+        QCOMPARE(SqlResource::textOfMarker(marker), SqlResource::text(name));
+    QVERIFY_THROWS_EXCEPTION(TolvaneError, SqlResource::textOfMarker(QStringLiteral("MSScript")));
+}
+
+void TestSqlResources::serverQueryByMajorVersion_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("2005") << "9.00.5000.00"
+                          << "server_properties_2005";
+    QTest::newRow("2022") << "16.0.1000.6"
+                          << "server_properties";
+    QTest::newRow("2008") << "10.50.6000.34"
+                          << "server_properties";
+    QTest::newRow("unknown") << ""
+                             << "server_properties";
+}
+
+void TestSqlResources::serverQueryByMajorVersion()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, query);
+    QCOMPARE(SqlResource::serverPropertiesQuery(version), query);
 }
 
 void TestSqlResources::missingResourceThrows()

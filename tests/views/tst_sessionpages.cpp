@@ -257,26 +257,6 @@ private Q_SLOTS:
         QCOMPARE(grid.view()->model()->rowCount(), 3);
     }
 
-    void serverQueryByMajorVersion_data()
-    {
-        QTest::addColumn<QString>("version");
-        QTest::addColumn<QString>("query");
-        QTest::newRow("2005") << "9.00.5000.00"
-                              << "ServerQry2005";
-        QTest::newRow("2022") << "16.0.1000.6"
-                              << "ServerQry";
-        QTest::newRow("2008") << "10.50.6000.34"
-                              << "ServerQry";
-        QTest::newRow("unknown") << ""
-                                 << "ServerQry";
-    }
-    void serverQueryByMajorVersion()
-    {
-        QFETCH(QString, version);
-        QFETCH(QString, query);
-        QCOMPARE(ServerInfoGrid::queryFor(version), query);
-    }
-
     void serverGridStartsWithItsClosedRows()
     {
         ServerInfoGrid grid;
