@@ -2,6 +2,7 @@
 // interval for about a minute, into a SQLite history. Prints the collector's CPU share
 // and resident memory, the rows per second written and the latency per sample.
 //   bench_collector [instances] [seconds] [interval]
+// With TOLVANE_BENCH_LOG=1 it also prints the collector's log.
 #include "connection/profile.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
@@ -152,5 +153,7 @@ int main(int argc, char* argv[])
         std::printf("  sample latency   p50 %s ms, p99 %s ms (tick to last reply, whole run)\n",
                     qPrintable(latency.captured(1)), qPrintable(latency.captured(2)));
     std::printf("  errors logged    %d\n", errors);
+    if (qEnvironmentVariableIntValue("TOLVANE_BENCH_LOG") == 1)
+        std::printf("%s", qPrintable(log));
     return collector.exitCode();
 }

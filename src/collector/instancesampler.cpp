@@ -198,8 +198,11 @@ void InstanceSampler::tick()
                         return;
                     }
                     m_sampling = false;
-                    if (const std::optional<QString> line = m_incidents.sampled())
+                    // After a lost connection, "reconnected" has told the end already.
+                    const std::optional<QString> line = m_incidents.sampled();
+                    if (line && !m_lossIncident)
                         log(*line, false);
+                    m_lossIncident = false;
                     m_latest = Sample{row, waits, QDateTime::currentDateTimeUtc(), m_sampleClock.elapsed()};
                     Q_EMIT sampled(m_latest);
                 });
@@ -209,20 +212,27 @@ void InstanceSampler::tick()
 void InstanceSampler::sampleFailed(const QString& what, const QString& error)
 {
     m_sampling = false;
-    if (const std::optional<QString> line = m_incidents.failed(what, error))
-        log(QStringLiteral("sample failed: %1").arg(*line));
-    else
+    const std::optional<QString> line = m_incidents.failed(what, error);
+    if (!line)
         m_incidents.countMissed();
-    if (!m_connection.isOpen())
-        lost();
+    // A failure that took the connection is one incident, told by one line.
+    if (!m_connection.isOpen()) {
+        lost(line.value_or(QStringLiteral("%1: %2").arg(what, error)));
+        return;
+    }
+    if (line)
+        log(QStringLiteral("sample failed: %1").arg(*line));
 }
 
-void InstanceSampler::lost()
+void InstanceSampler::lost(const QString& cause)
 {
     m_connected = false;
+    m_lossIncident = true;
     m_tickTimer->stop();
     m_lostAt = QDateTime::currentDateTime();
     m_backoff.begin();
-    log(QStringLiteral("connection lost; reconnecting in %1 s").arg(m_backoff.delaySeconds()));
+    log(QStringLiteral("connection lost (%1); reconnecting in %2 s")
+            .arg(cause)
+            .arg(m_backoff.delaySeconds()));
     scheduleReconnect();
 }

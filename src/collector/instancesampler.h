@@ -62,7 +62,7 @@ private:
     void connected();
     void tick();
     void sampleFailed(const QString& what, const QString& error);
-    void lost();
+    void lost(const QString& cause);
     void scheduleReconnect();
     void log(const QString& text, bool error = true) const;
 
@@ -85,5 +85,6 @@ private:
     bool m_connected = false;
     bool m_sampling = false;
     bool m_everConnected = false;
+    bool m_lossIncident = false; // the running incident began with a lost connection
     bool m_stopped = true;
 };

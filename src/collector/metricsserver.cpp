@@ -82,6 +82,13 @@ quint16 MetricsServer::port() const
 void MetricsServer::accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        if (m_open >= MaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_open;
+        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // A client that never finishes its request is let go.
         auto* timeout = new QTimer(socket);

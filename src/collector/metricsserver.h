@@ -12,12 +12,15 @@ class QTcpSocket;
 // Serves GET /metrics over plain HTTP/1.1 for Prometheus to scrape: one request per
 // connection, answered and closed. Other paths get 404, other methods 405; a request
 // head larger than a few kilobytes, or one that does not arrive within a few seconds,
-// is refused and the connection closed, so no client can hold memory or sockets.
+// is refused and the connection closed, and only a few connections are served at once,
+// so no client can hold memory or sockets.
 class MetricsServer final : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxRequestBytes = 8192;
     static constexpr int RequestTimeoutMs = 5000;
+    // Connections served at once; more are closed at once.
+    static constexpr int MaxConnections = 16;
 
     // Renders the body of /metrics at each scrape.
     using Render = std::function<QString()>;
@@ -43,4 +46,5 @@ private:
 
     Render m_render;
     QTcpServer* m_server;
+    int m_open = 0;
 };

@@ -99,6 +99,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rowsPerInstance(m_history).value(Names[0]) >= rows + 2, 20000);
         QCOMPARE(m_log.count("connection lost"), 1);
         QCOMPARE(m_log.count("reconnected after"), 1);
+        QVERIFY2(!m_log.contains("sample failed") && !m_log.contains("samples again"), m_log.constData());
         QVERIFY2(!m_log.contains(SimInstances::Password.toUtf8()), m_log.constData());
     }
 
