@@ -103,14 +103,17 @@ private Q_SLOTS:
         QVERIFY2(!m_log.contains(SimInstances::Password.toUtf8()), m_log.constData());
     }
 
-    // SIGTERM ends the program with every sample it took in the file; SIGKILL loses
-    // nothing that was committed and leaves a sound file.
+    // SIGTERM ends the program with every sample it took in the file, also while a
+    // server holds its answer; SIGKILL loses nothing committed and leaves a sound file.
     void stopsCleanlyOnSigterm()
     {
         const QString profile = m_sims->add(Names[0]);
         const QString second = m_sims->add(Names[1]);
         start({"--profile", profile, "--profile", second, "--interval", "1", "--history", m_history});
         QTRY_VERIFY_WITH_TIMEOUT(everyInstanceHasRows(3), 30000);
+        // A server that holds its answer does not hold up the stop.
+        m_sims->server(1).setFaults(SimFaults{.holdSeconds = 600});
+        QTRY_VERIFY_WITH_TIMEOUT(rowsPerInstance(m_history).value(Names[0]) >= 4, 10000);
         m_collector->terminate();
         QVERIFY(m_collector->waitForFinished(20000));
         QCOMPARE(m_collector->exitStatus(), QProcess::NormalExit);
