@@ -8,7 +8,6 @@
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
 #include "settings/logerror.h"
-#include "settings/settings.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
