@@ -3,10 +3,10 @@
 #include "app/datamodule.h"
 #include "app/samplingcycle.h"
 #include "connection/connectionsettings.h"
+#include "monitoring/monitorsteps.h"
 #include "settings/logerror.h"
 #include "settings/settings.h"
 #include "sql/sqlresource.h"
-#include "views/serverinfogrid.h"
 
 ConnectSequence::ConnectSequence(DataModule* dm, SamplingCycle* cycle, QObject* parent)
     : QObject(parent)
@@ -68,29 +68,17 @@ ConnectSequence::Step ConnectSequence::checkPermission()
             next(QString());
             return;
         }
-        const ServerRequest query = ServerRequest::batch(SqlResource::text(QStringLiteral("view_server_state_permission")));
-        c.post(query, this, [this, next](const ServerReply& reply) {
-            if (!reply.ok()) {
-                next(reply.error);
-                return;
-            }
-            // Only a definite "no" stops here; a server that cannot tell reports its own errors.
-            const QVariant granted = reply.lastTable().value(0, QStringLiteral("HasViewServerState"));
-            if (!granted.isValid() || granted.isNull() || granted.toInt() != 0) {
-                next(QString());
-                return;
-            }
-            QString login = reply.lastTable().value(0, QStringLiteral("LoginName")).toString();
-            if (login.isEmpty())
-                login = QStringLiteral("[login]");
-            // Every sample would fail on the missing permission: nothing stays connected to sample.
-            m_dm->connections.disconnectAll();
-            next(
-                QStringLiteral("The login %1 lacks the server permission VIEW SERVER STATE, which monitoring "
-                               "needs to read the server's state; sampling was not started. An administrator "
-                               "grants it with: GRANT VIEW SERVER STATE TO %1;")
-                    .arg(login));
-        });
+        MonitorSteps::checkViewServerState(c, this,
+                                           [this, next](const QString& error, const QString& denial) {
+                                               if (!denial.isEmpty()) {
+                                                   // Every sample would fail on the missing permission:
+                                                   // nothing stays connected to sample.
+                                                   m_dm->connections.disconnectAll();
+                                                   next(denial);
+                                                   return;
+                                               }
+                                               next(error);
+                                           });
     };
 }
 

@@ -3,12 +3,11 @@
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "history/rollupbuilder.h"
+#include "monitoring/monitorsteps.h"
 #include "sampling/memtable.h"
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
 #include "settings/logerror.h"
-#include "settings/settings.h"
-#include "sql/sqlresource.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -32,9 +31,9 @@ DataModule::DataModule(QObject* parent)
     // Qt's SQL drivers are loaded here, once, on this thread: several worker threads
     // loading them for the first time at once leave Qt 6.4 spinning at exit.
     QSqlDatabase::drivers();
-    snapshotQuery.setSql(SqlResource::text(QStringLiteral("snapshot")));
-    serverDateQuery.setSql(SqlResource::text(QStringLiteral("server_clock")));
-    avgWaitingTaskCall.setProcedure(QStringLiteral("zyn_avg_waiting_task"));
+    MonitorSteps::prepareSnapshot(snapshotQuery);
+    MonitorSteps::prepareServerDate(serverDateQuery);
+    MonitorSteps::prepareWaitCall(avgWaitingTaskCall);
     waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
     waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
     connect(historyStore, &HistoryStore::opened, this, [this] {
@@ -73,33 +72,21 @@ DataModule::~DataModule() = default;
 
 void DataModule::installSessionObjects(QObject* context, Done done)
 {
-    ServerRequest script = ServerRequest::script(SqlResource::text(QStringLiteral("install_session_objects")));
-    script.timeoutSeconds = Settings::DefaultAnalysisTimeout;
-    monitorConnection.post(script, context, [done](const ServerReply& reply) {
-        for (const QString& message : reply.batchErrors)
-            LogError(message);
-        if (done)
-            done(reply.error);
-        else if (!reply.ok())
-            LogError(reply.error);
-    });
+    MonitorSteps::installSessionObjects(
+        monitorConnection, context, [](const QString& message) { LogError(message); }, std::move(done));
 }
 
 void DataModule::runSnapshotBatch(QObject* context, Done done)
 {
-    monitorConnection.run(snapshotQuery, context, [this, done](const ServerReply& reply) {
-        if (!reply.ok()) {
-            done(reply.error);
-            return;
-        }
-        // The batch's row is its last result set; the steps before it return nothing.
-        if (reply.lastTable().rows.isEmpty()) {
-            done(QStringLiteral("The performance snapshot batch returned no row."));
-            return;
-        }
-        perfFields = reply.lastTable().columnNames();
-        perfValues = reply.lastTable().rows.first();
-        Q_EMIT perfRowChanged();
-        done(QString());
-    });
+    MonitorSteps::runSnapshotBatch(monitorConnection, snapshotQuery, context,
+                                   [this, done](const QString& error, const ResultTable& table) {
+                                       if (!error.isEmpty()) {
+                                           done(error);
+                                           return;
+                                       }
+                                       perfFields = table.columnNames();
+                                       perfValues = table.rows.first();
+                                       Q_EMIT perfRowChanged();
+                                       done(QString());
+                                   });
 }

@@ -4,10 +4,7 @@
 #include "settings/logerror.h"
 #include "settings/settings.h"
 
-#include <QRegularExpression>
 #include <QTimer>
-
-#include <algorithm>
 
 Reconnector::Reconnector(ConnectSequence* sequence, Settings* settings, QObject* parent)
     : QObject(parent)
@@ -38,8 +35,7 @@ void Reconnector::begin(const QString& loggedError)
 {
     if (!m_settings->autoReconnect() || isWaiting())
         return;
-    m_delay = FirstDelaySeconds;
-    m_lastError = loggedError;
+    m_backoff.begin(loggedError);
     schedule();
 }
 
@@ -52,7 +48,7 @@ void Reconnector::stop()
 
 void Reconnector::schedule()
 {
-    m_remaining = m_delay;
+    m_remaining = m_backoff.delaySeconds();
     showCountdown();
     m_countdown->start(m_secondMs);
 }
@@ -62,12 +58,7 @@ void Reconnector::schedule()
 void Reconnector::showCountdown()
 {
     QString text = QStringLiteral("Reconnecting in %1 s").arg(m_remaining);
-    QString cause = m_lastError.section(QLatin1Char('\n'), 0, 0);
-    const qsizetype end = cause.indexOf(QRegularExpression(QStringLiteral("[:.](\\s|$)")));
-    if (end > 0)
-        cause.truncate(end);
-    if (cause.size() > 100)
-        cause = cause.left(99) + QChar(0x2026);
+    const QString cause = ReconnectBackoff::shortCause(m_backoff.lastError());
     if (!cause.isEmpty())
         text += QStringLiteral(" (%1)").arg(cause);
     Q_EMIT statusChanged(text);
@@ -97,10 +88,8 @@ void Reconnector::attempt()
             return;
         }
         // A server that keeps refusing is reported once, not at every try.
-        if (error != m_lastError)
+        if (m_backoff.failed(error))
             LogError(error);
-        m_lastError = error;
-        m_delay = std::min(m_delay * 2, LongestDelaySeconds);
         schedule();
     });
 }

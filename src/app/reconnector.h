@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitoring/reconnectbackoff.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,8 +18,8 @@ class Settings;
 class Reconnector final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int FirstDelaySeconds = 5;
-    static constexpr int LongestDelaySeconds = 60;
+    static constexpr int FirstDelaySeconds = ReconnectBackoff::FirstDelaySeconds;
+    static constexpr int LongestDelaySeconds = ReconnectBackoff::LongestDelaySeconds;
 
     Reconnector(ConnectSequence* sequence, Settings* settings, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(Reconnector)
@@ -51,9 +53,8 @@ private:
     Settings* m_settings;
     QTimer* m_countdown;
     int m_secondMs = 1000;
-    int m_delay = FirstDelaySeconds;
+    ReconnectBackoff m_backoff;
     int m_remaining = 0;
     int m_attempts = 0;
     bool m_trying = false;
-    QString m_lastError;
 };

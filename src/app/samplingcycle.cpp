@@ -3,6 +3,7 @@
 #include "app/datamodule.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
+#include "monitoring/monitorsteps.h"
 #include "sampling/collectionwindow.h"
 #include "sampling/firstfill.h"
 #include "sampling/memtable.h"
@@ -11,7 +12,6 @@
 #include "settings/settings.h"
 #include "settings/tolvaneerror.h"
 
-#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -122,16 +122,15 @@ void SamplingCycle::storeSample(const QVariantList& row, const std::function<voi
         finishSample(row, then);
         return;
     }
-    m_dm->monitorConnection.run(
-        m_dm->avgWaitingTaskCall, this, [this, row, then, duration, interval](const ServerReply& reply) {
-            const ResultTable& table = reply.lastTable();
-            if (!reply.ok() || table.rows.isEmpty()) {
+    MonitorSteps::readWaitSample(
+        m_dm->monitorConnection, m_dm->avgWaitingTaskCall, this,
+        [this, row, then, duration, interval](const QString& error, const QVariantList& waitRow) {
+            if (!error.isEmpty()) {
                 m_sampling = false;
-                sampleFailed(QStringLiteral("zyn_avg_waiting_task"),
-                             reply.ok() ? QStringLiteral("no row returned") : reply.error);
+                sampleFailed(QStringLiteral("zyn_avg_waiting_task"), error);
                 return;
             }
-            m_dm->waitSamples->trimAndAppend(table.rows.first(), duration, interval);
+            m_dm->waitSamples->trimAndAppend(waitRow, duration, interval);
             finishSample(row, then);
         });
 }
@@ -160,10 +159,8 @@ void SamplingCycle::finishSample(const QVariantList& row, const std::function<vo
 void SamplingCycle::sampleFailed(const QString& what, const QString& error)
 {
     // The first failure is logged and shown as it is; the ones after it only count.
-    if (!m_incident) {
-        m_incident = Incident{QDateTime::currentDateTime(), what};
-        ++m_missed;
-        LogError(QStringLiteral("%1: %2").arg(what, error));
+    if (const std::optional<QString> line = m_incidents.failed(what, error)) {
+        LogError(*line);
         return;
     }
     tickMissed(QStringLiteral("%1 fails, see Tolvane.log").arg(what));
@@ -171,23 +168,14 @@ void SamplingCycle::sampleFailed(const QString& what, const QString& error)
 
 void SamplingCycle::tickMissed(const QString& why)
 {
-    ++m_missed;
+    m_incidents.countMissed();
     Q_EMIT sampleLate(m_lastSample, why);
 }
 
 void SamplingCycle::incidentOver()
 {
-    const int missed = std::exchange(m_missed, 0);
-    if (!m_incident)
-        return;
-    const Incident incident = *std::exchange(m_incident, std::nullopt);
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 seconds = incident.since.secsTo(now);
-    LogInfo(QStringLiteral("%1: samples again after %2 s (since %3); %4 missed")
-                .arg(incident.what)
-                .arg(seconds)
-                .arg(QLocale().toString(incident.since.time(), QStringLiteral("hh:mm:ss AP")))
-                .arg(missed == 1 ? QStringLiteral("1 sample") : QStringLiteral("%1 samples").arg(missed)));
+    if (const std::optional<QString> line = m_incidents.sampled())
+        LogInfo(*line);
 }
 
 void SamplingCycle::fillPlaceholders(std::function<void(const QString& error)> done)
@@ -197,27 +185,27 @@ void SamplingCycle::fillPlaceholders(std::function<void(const QString& error)> d
         return;
     }
     m_timer->stop();
-    m_dm->monitorConnection.run(m_dm->serverDateQuery, this, [this, done](const ServerReply& reply) {
-        if (!reply.ok()) {
-            done(reply.error);
-            return;
-        }
-        ServerDataSet& query = m_dm->serverDateQuery;
-        const QDateTime serverClock = query.fieldValue(QStringLiteral("ServerDate")).toDateTime();
-        const QString instance = query.fieldValue(QStringLiteral("SQLInstance")).toString();
-        query.close();
-        m_dm->historyStore->registerInstance(instance);
+    MonitorSteps::readServerDate(m_dm->monitorConnection, m_dm->serverDateQuery, this,
+                                 [this, done](const QString& error, const MonitorSteps::ServerDate& date) {
+                                     if (!error.isEmpty()) {
+                                         done(error);
+                                         return;
+                                     }
+                                     const QDateTime serverClock = date.clock;
+                                     const QString instance = date.instance;
+                                     m_dm->serverDateQuery.close();
+                                     m_dm->historyStore->registerInstance(instance);
 
-        FirstFill::begin(*m_dm->samples, *m_dm->waitSamples);
-        Q_EMIT chartsRedrawNow();
-        const bool withWaits = m_settings->waitChartEnabled();
-        for (int k = 0; k < FirstFill::PlaceholderRows; ++k)
-            FirstFill::appendPlaceholder(*m_dm->samples, *m_dm->waitSamples, withWaits, instance, serverClock,
-                                         k);
-        FirstFill::finish(*m_dm->samples);
-        m_timer->start();
-        done(QString());
-    });
+                                     FirstFill::begin(*m_dm->samples, *m_dm->waitSamples);
+                                     Q_EMIT chartsRedrawNow();
+                                     const bool withWaits = m_settings->waitChartEnabled();
+                                     for (int k = 0; k < FirstFill::PlaceholderRows; ++k)
+                                         FirstFill::appendPlaceholder(*m_dm->samples, *m_dm->waitSamples,
+                                                                      withWaits, instance, serverClock, k);
+                                     FirstFill::finish(*m_dm->samples);
+                                     m_timer->start();
+                                     done(QString());
+                                 });
 }
 
 void SamplingCycle::enablePause()

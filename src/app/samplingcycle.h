@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitoring/sampleincidents.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QTime>
@@ -93,19 +95,13 @@ private:
     void tickMissed(const QString& why = {});
     void incidentOver();
 
-    struct Incident {
-        QDateTime since;
-        QString what;
-    };
-
     DataModule* m_dm;
     Settings* m_settings;
     QTimer* m_timer;
     Clock m_clock;
     bool m_sampling = false;
     std::function<bool()> m_connecting;
-    std::optional<Incident> m_incident;
-    int m_missed = 0; // ticks without a sample since the last one
+    SampleIncidents m_incidents;
     QDateTime m_lastSample;
     // The collection window's start and end texts last logged as unreadable.
     std::optional<std::pair<QString, QString>> m_unreadableWindow;

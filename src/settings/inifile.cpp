@@ -96,6 +96,16 @@ const IniFile::Section* IniFile::findSection(const QString& name) const
     return const_cast<IniFile*>(this)->findSection(name);
 }
 
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList names;
+    if (const Section* s = findSection(section))
+        for (const Entry& e : s->entries)
+            if (!e.key.isEmpty())
+                names << e.key;
+    return names;
+}
+
 bool IniFile::hasKey(const QString& section, const QString& key) const
 {
     if (const Section* s = findSection(section))

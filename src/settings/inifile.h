@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // A Windows-style INI file held in memory. The file is read once when the accessor is
 // first pointed at a path; every write updates the memory copy and rewrites the whole
@@ -19,6 +20,8 @@ public:
 
     bool hasKey(const QString& section, const QString& key) const;
     QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // The section's keys in file order; empty when the section is missing.
+    QStringList keys(const QString& section) const;
 
     // Throws TolvaneError when the file cannot be written; the memory copy keeps the value.
     void writeString(const QString& section, const QString& key, const QString& value);

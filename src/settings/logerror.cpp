@@ -13,10 +13,20 @@ std::function<void(const QString&)>& statusSink()
     return sink;
 }
 
+std::function<void(const QString&, bool)>& logSink()
+{
+    static std::function<void(const QString&, bool)> sink;
+    return sink;
+}
+
 // The log's line, or stderr's when the log cannot take it: a message is never lost
 // silently.
 void writeLine(const QString& message, ErrorLog::Level level)
 {
+    if (logSink()) {
+        logSink()(message, level == ErrorLog::Level::Error);
+        return;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     if (ErrorLog::append(DataFolder::file(QStringLiteral("Tolvane.log")), message, now, level))
         return;
@@ -26,6 +36,11 @@ void writeLine(const QString& message, ErrorLog::Level level)
 }
 
 } // namespace
+
+void setLogSink(std::function<void(const QString&, bool)> sink)
+{
+    logSink() = std::move(sink);
+}
 
 void setErrorStatusSink(std::function<void(const QString&)> sink)
 {

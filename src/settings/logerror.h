@@ -17,5 +17,9 @@ void LogInfo(const QString& message) noexcept;
 // event dispatch.
 void runGuarded(const std::function<void()>& step) noexcept;
 
+// Where LogError and LogInfo write instead of Tolvane.log: a program without a window
+// (the collector) sends its lines to stderr. error is false for a notice.
+void setLogSink(std::function<void(const QString& message, bool error)> sink);
+
 // Where LogError shows its status text; the main window installs its panel 2.
 void setErrorStatusSink(std::function<void(const QString&)> sink);

@@ -3,13 +3,17 @@
 
 The order is the data's road through the program; a lower library that reached up
 (connection into views, say) would tie the core to widgets. tools/ (the simulated
-server) sits beside the core: only app (the demo) may include it.
+server) sits beside the core: only app (the demo) may include it. The headless collector
+sits below the widgets, and nothing includes it.
 """
 import pathlib
 import re
 import sys
 
-ORDER = ["core", "settings", "sql", "sampling", "connection", "history", "export", "views", "app"]
+ORDER = ["core", "settings", "sql", "sampling", "connection", "history", "monitoring", "collector", "export", "views",
+         "app"]
+# Programs of their own: no other library includes them.
+PROGRAMS = {"collector"}
 TOOLS = {"simserver", "simmodel"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.MULTILINE)
 
@@ -27,6 +31,9 @@ def main() -> int:
                         faults.append(f"{path.relative_to(src)} includes the simulated server's {target}/")
                     continue
                 if target not in ORDER:
+                    continue
+                if target in PROGRAMS and target != layer:
+                    faults.append(f"{path.relative_to(src)} ({layer}) includes the program {target}/")
                     continue
                 if ORDER.index(target) > layer_index:
                     faults.append(f"{path.relative_to(src)} ({layer}) includes {target}/, a higher layer")

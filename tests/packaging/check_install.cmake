@@ -11,7 +11,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(desktop share/applications/${APP_ID}.desktop)
-foreach(f bin/tolvane bin/tolvane-simserver ${desktop}
+foreach(f bin/tolvane bin/tolvane-collector bin/tolvane-simserver ${desktop}
+    lib/systemd/system/tolvane-collector.service etc/tolvane/collector.ini
     share/icons/hicolor/scalable/apps/${APP_ID}.svg share/metainfo/${APP_ID}.metainfo.xml)
   if(NOT EXISTS ${STAGE}/${f})
     message(SEND_ERROR "not installed: ${f}")
@@ -35,6 +36,12 @@ execute_process(COMMAND ${STAGE}/bin/tolvane --version
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "Tolvane ${VERSION}\n")
   message(SEND_ERROR "tolvane --version: exit ${rc}, printed '${out}' '${err}'")
+endif()
+
+execute_process(COMMAND ${STAGE}/bin/tolvane-collector --version
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "tolvane-collector ${VERSION}\n")
+  message(SEND_ERROR "tolvane-collector --version: exit ${rc}, printed '${out}' '${err}'")
 endif()
 
 # A short demo run: its history and settings go to the user's data folder, never bin/.

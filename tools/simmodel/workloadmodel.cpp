@@ -241,7 +241,7 @@ SimResponse WorkloadModel::serverDate(const QDateTime& now) const
     serverDate.nullable = false;
     set.columns = {serverDate, SimColumn::varChar(QStringLiteral("SQLInstance"), 50),
                    SimColumn::nVarChar(QStringLiteral("ProductVersion"), 128)};
-    set.rows = {{now, InstanceName, QString::number(m_activity.majorVersion())}};
+    set.rows = {{now, m_instanceName, QString::number(m_activity.majorVersion())}};
     return SimResponse::result(set);
 }
 
@@ -262,7 +262,7 @@ SimResponse WorkloadModel::snapshot(const QDateTime& now, int sessionId)
     const ActivityModel::SessionCounts sessions = m_activity.sessionCounts(now);
 
     QVariantList v;
-    v << InstanceName << now;
+    v << m_instanceName << now;
     v << std::round((l * 100 * 0.92 + noise(2)) * 100) / 100 << 4.0 + l * 9 + noise(0.5); // CPU, signal wait
     v << std::round(rate(85, 0.5) * 100) / 100.0 << std::round(rate(22, 0.2) * 100) / 100.0;
     v << int(2 + l * 14 + std::abs(noise(3)));                        // IOResponseTimeMS

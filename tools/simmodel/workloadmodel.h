@@ -38,6 +38,11 @@ public:
     void setMayKill(bool granted);
     static inline const QString LoginName = QStringLiteral("[TOLVANE\\monitor]");
 
+    // The instance name (@@SERVERNAME) in every answer; InstanceName unless set, before
+    // the server starts. Several simulated instances side by side each take one.
+    void setInstanceName(const QString& name) { m_instanceName = name; }
+    const QString& instanceName() const { return m_instanceName; }
+
     // The server's major version in every answer (16 unless set; 9 is SQL Server 2005).
     void setMajorVersion(int major) { m_activity.setMajorVersion(major); }
 
@@ -72,6 +77,7 @@ private:
     QDateTime m_spellEnds;
     std::array<double, 16> m_waits{}; // ms/sec per category, smoothed
     double m_avgWaiting = 0;
+    QString m_instanceName = InstanceName;
     bool m_viewServerState = true;
     bool m_mayKill = true;
     std::function<QDateTime()> m_clock;
