@@ -14,36 +14,27 @@ ConnectSequence::ConnectSequence(DataModule* dm, SamplingCycle* cycle, QObject* 
     , m_cycle(cycle)
 {}
 
-void ConnectSequence::runSteps(QList<Step> steps, Done finished)
+void ConnectSequence::runSequence(QList<Step> steps, Done finished)
 {
-    if (steps.isEmpty()) {
-        m_running = false;
-        Q_EMIT connected();
-        if (finished)
-            finished(QString());
-        return;
-    }
     m_running = true;
     const quint64 sequence = m_sequence;
-    const Step step = steps.takeFirst();
-    step([this, steps, sequence, finished](const QString& error) {
-        if (sequence != m_sequence)
-            return;
-        if (!error.isEmpty()) {
+    runSteps(
+        std::move(steps),
+        [this, finished = std::move(finished)](const QString& error) {
             m_running = false;
+            if (error.isEmpty())
+                Q_EMIT connected();
             if (finished) {
                 finished(error);
-                return;
+            } else if (!error.isEmpty()) {
+                LogError(error);
+                Q_EMIT failed(error);
             }
-            LogError(error);
-            Q_EMIT failed(error);
-            return;
-        }
-        runSteps(steps, finished);
-    });
+        },
+        [this, sequence] { return sequence == m_sequence; });
 }
 
-ConnectSequence::Step ConnectSequence::openWithProfile(const QString& profilePath)
+Step ConnectSequence::openWithProfile(const QString& profilePath)
 {
     return [this, profilePath](Done next) {
         Q_EMIT progress(QStringLiteral("Connecting…"));
@@ -51,7 +42,7 @@ ConnectSequence::Step ConnectSequence::openWithProfile(const QString& profilePat
     };
 }
 
-ConnectSequence::Step ConnectSequence::openWith(const ConnectionProfile& profile)
+Step ConnectSequence::openWith(const ConnectionProfile& profile)
 {
     return [this, profile](Done next) {
         Q_EMIT progress(QStringLiteral("Connecting to %1…").arg(profile.server));
@@ -60,7 +51,7 @@ ConnectSequence::Step ConnectSequence::openWith(const ConnectionProfile& profile
     };
 }
 
-ConnectSequence::Step ConnectSequence::checkPermission()
+Step ConnectSequence::checkPermission()
 {
     return [this](Done next) {
         ConnectionWorker& c = m_dm->monitorConnection;
@@ -82,49 +73,61 @@ ConnectSequence::Step ConnectSequence::checkPermission()
     };
 }
 
-ConnectSequence::Step ConnectSequence::serverDetails()
+QList<Step> ConnectSequence::serverDetails()
+{
+    return {serverClock(), serverProperties(), databaseList()};
+}
+
+// Each step of the server details passes when the connection is closed: there is
+// nothing to show then.
+Step ConnectSequence::serverClock()
 {
     return [this](Done next) {
         ConnectionWorker& c = m_dm->monitorConnection;
-        if (!c.isOpen()) {
-            next(QString());
-            return;
-        }
+        if (!c.isOpen())
+            return next(QString());
         Q_EMIT serverDetailsChanged(c.serverName(), c.serverVersion());
-        c.run(m_dm->serverDateQuery, this, [this, next](const ServerReply& reply) {
-            if (!reply.ok()) {
-                next(reply.error);
-                return;
-            }
-            const QString version =
-                m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString();
-            const ServerRequest info =
-                ServerRequest::batch(SqlResource::text(SqlResource::serverPropertiesQuery(version)));
-            m_dm->monitorConnection.post(info, this, [this, next](const ServerReply& infoReply) {
-                // A failed query leaves the grid without a record and ends the refresh here.
-                Q_EMIT serverInfoChanged(infoReply.ok() ? infoReply.lastTable() : ResultTable());
-                if (!infoReply.ok()) {
-                    next(infoReply.error);
-                    return;
-                }
-                ServerDataSet& list = m_dm->connections.databaseListQuery;
-                m_dm->monitorConnection.run(list, this, [this, next, &list](const ServerReply& dbReply) {
-                    if (!dbReply.ok()) {
-                        next(dbReply.error);
-                        return;
-                    }
-                    QStringList names;
-                    for (const QVariantList& row : list.table().rows)
-                        names << row.value(0).toString();
-                    Q_EMIT databasesChanged(names);
-                    next(QString());
-                });
-            });
+        c.run(m_dm->serverDateQuery, this, [next](const ServerReply& reply) { next(reply.error); });
+    };
+}
+
+Step ConnectSequence::serverProperties()
+{
+    return [this](Done next) {
+        ConnectionWorker& c = m_dm->monitorConnection;
+        if (!c.isOpen())
+            return next(QString());
+        const QString version = m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString();
+        const ServerRequest info =
+            ServerRequest::batch(SqlResource::text(SqlResource::serverPropertiesQuery(version)));
+        c.post(info, this, [this, next](const ServerReply& reply) {
+            // A failed query leaves the grid without a record and ends the refresh here.
+            Q_EMIT serverInfoChanged(reply.ok() ? reply.lastTable() : ResultTable());
+            next(reply.error);
         });
     };
 }
 
-ConnectSequence::Step ConnectSequence::install()
+Step ConnectSequence::databaseList()
+{
+    return [this](Done next) {
+        ConnectionWorker& c = m_dm->monitorConnection;
+        if (!c.isOpen())
+            return next(QString());
+        ServerDataSet& list = m_dm->connections.databaseListQuery;
+        c.run(list, this, [this, next, &list](const ServerReply& reply) {
+            if (reply.ok()) {
+                QStringList names;
+                for (const QVariantList& row : list.table().rows)
+                    names << row.value(0).toString();
+                Q_EMIT databasesChanged(names);
+            }
+            next(reply.error);
+        });
+    };
+}
+
+Step ConnectSequence::install()
 {
     return [this](Done next) {
         Q_EMIT progress(QStringLiteral("Installing the monitoring procedures in tempdb…"));
@@ -132,22 +135,19 @@ ConnectSequence::Step ConnectSequence::install()
     };
 }
 
-ConnectSequence::Step ConnectSequence::primeAndFill()
+QList<Step> ConnectSequence::primeAndFill()
 {
-    return [this](Done next) {
+    const Step prime = [this](Done next) {
         Q_EMIT progress(QStringLiteral("Taking the first snapshot…"));
         // The priming run stores the first counters on the server, so that the first real
         // sample has a previous snapshot to subtract.
-        m_dm->runSnapshotBatch(this, [this, next](const QString& error) {
-            if (!error.isEmpty())
-                next(error);
-            else
-                m_cycle->fillPlaceholders(next);
-        });
+        m_dm->runSnapshotBatch(this, next);
     };
+    const Step fill = [this](Done next) { m_cycle->fillPlaceholders(next); };
+    return {prime, fill};
 }
 
-ConnectSequence::Step ConnectSequence::enablePause()
+Step ConnectSequence::enablePause()
 {
     return [this](Done next) {
         m_cycle->enablePause();
@@ -160,38 +160,38 @@ void ConnectSequence::startupConnect(const QString& profilePath)
 {
     Q_EMIT userTookOver();
     ++m_sequence;
-    runSteps({openWithProfile(profilePath), checkPermission(), serverDetails(), install(), primeAndFill(),
-              enablePause()},
-             [this](const QString& error) {
-                 if (error.isEmpty())
-                     return;
-                 LogError(error);
-                 Q_EMIT failed(error);
-                 // A profile that names a server which does not answer yet is tried again.
-                 const ConnectionWorker& monitor = m_dm->monitorConnection;
-                 if (!monitor.isOpen() && !monitor.settings().server.isEmpty())
-                     Q_EMIT startupConnectFailed(error);
-             });
+    runSequence(QList<Step>{openWithProfile(profilePath), checkPermission()} + serverDetails() +
+                    QList<Step>{install()} + primeAndFill() + QList<Step>{enablePause()},
+                [this](const QString& error) {
+                    if (error.isEmpty())
+                        return;
+                    LogError(error);
+                    Q_EMIT failed(error);
+                    // A profile that names a server which does not answer yet is tried again.
+                    const ConnectionWorker& monitor = m_dm->monitorConnection;
+                    if (!monitor.isOpen() && !monitor.settings().server.isEmpty())
+                        Q_EMIT startupConnectFailed(error);
+                });
 }
 
 void ConnectSequence::connectWith(const ConnectionProfile& profile)
 {
     Q_EMIT userTookOver();
     ++m_sequence;
-    runSteps({openWith(profile), checkPermission(),
-              [this](Done next) {
-                  m_dm->monitorConnection.run(m_dm->connections.versionQuery, this,
-                                              [next](const ServerReply& reply) { next(reply.error); });
-              },
-              serverDetails(), install(), primeAndFill(), enablePause()});
+    const Step version = [this](Done next) {
+        m_dm->monitorConnection.run(m_dm->connections.versionQuery, this,
+                                    [next](const ServerReply& reply) { next(reply.error); });
+    };
+    runSequence(QList<Step>{openWith(profile), checkPermission(), version} + serverDetails() +
+                QList<Step>{install()} + primeAndFill() + QList<Step>{enablePause()});
 }
 
 void ConnectSequence::connectWithFile(const QString& profilePath)
 {
     Q_EMIT userTookOver();
     ++m_sequence;
-    runSteps({openWithProfile(profilePath), checkPermission(), install(), primeAndFill(), enablePause(),
-              serverDetails()});
+    runSequence(QList<Step>{openWithProfile(profilePath), checkPermission(), install()} + primeAndFill() +
+                QList<Step>{enablePause()} + serverDetails());
 }
 
 void ConnectSequence::tryConnect(const ConnectionProfile& fields)
@@ -208,19 +208,19 @@ void ConnectSequence::tryConnect(const ConnectionProfile& fields)
             next(reply.error);
         });
     };
-    runSteps({openWith(fields), checkPermission(), install(), banner, primeAndFill(), serverDetails(),
-              enablePause()});
+    runSequence(QList<Step>{openWith(fields), checkPermission(), install(), banner} + primeAndFill() +
+                serverDetails() + QList<Step>{enablePause()});
 }
 
 void ConnectSequence::refreshServerDetails()
 {
-    serverDetails()([](const QString& error) {
+    runSteps(serverDetails(), [](const QString& error) {
         if (!error.isEmpty())
             LogError(error);
     });
 }
 
-void ConnectSequence::reconnect(std::function<void(const QString& error)> done)
+void ConnectSequence::reconnect(Done done)
 {
     ++m_sequence;
     const ConnectionSettings settings = m_dm->monitorConnection.settings();
@@ -233,7 +233,7 @@ void ConnectSequence::reconnect(std::function<void(const QString& error)> done)
         Q_EMIT progress(QStringLiteral("Monitoring %1").arg(settings.server));
         next(QString());
     };
-    runSteps({open, checkPermission(), install(), prime, resume}, std::move(done));
+    runSequence({open, checkPermission(), install(), prime, resume}, std::move(done));
 }
 
 void ConnectSequence::disconnectServer()

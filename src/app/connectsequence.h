@@ -2,6 +2,7 @@
 
 #include "connection/profile.h"
 #include "connection/resulttable.h"
+#include "core/steps.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,7 +42,7 @@ public:
     // had, installs the session objects and primes the batch. The in-memory tables keep
     // their rows and sampling goes on as it was, paused or not. done gets the error of a
     // failing step, which is not logged here.
-    void reconnect(std::function<void(const QString& error)> done);
+    void reconnect(Done done);
 
     // "Disconnect": cancels what runs and closes both connections.
     void disconnectServer();
@@ -70,17 +71,18 @@ Q_SIGNALS:
     void startupConnectFailed(const QString& message);
 
 private:
-    using Done = std::function<void(const QString& error)>;
-    using Step = std::function<void(Done next)>;
-
     // finished, when given, gets the outcome instead of the log.
-    void runSteps(QList<Step> steps, Done finished = {});
+    void runSequence(QList<Step> steps, Done finished = {});
     Step openWithProfile(const QString& profilePath);
     Step openWith(const ConnectionProfile& profile);
     Step checkPermission();
-    Step serverDetails();
+    // The server's clock and version, its properties, its databases.
+    QList<Step> serverDetails();
+    Step serverClock();
+    Step serverProperties();
+    Step databaseList();
     Step install();
-    Step primeAndFill();
+    QList<Step> primeAndFill();
     Step enablePause();
 
     DataModule* m_dm;

@@ -2,6 +2,7 @@
 
 #include "connection/serverconnections.h"
 #include "connection/serverdataset.h"
+#include "core/steps.h"
 
 #include <QObject>
 #include <QStringList>
@@ -22,7 +23,6 @@ class DataModule final : public QObject {
     Q_OBJECT
 public:
     // Called with an empty text on success, else with the error that ended the step.
-    using Done = std::function<void(const QString& error)>;
 
     explicit DataModule(QObject* parent = nullptr);
     ~DataModule() override;

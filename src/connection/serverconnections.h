@@ -3,6 +3,7 @@
 #include "connection/connectionsettings.h"
 #include "connection/connectionworker.h"
 #include "connection/serverdataset.h"
+#include "core/steps.h"
 
 #include <QObject>
 
@@ -17,7 +18,6 @@ class ServerConnections final : public QObject {
     Q_OBJECT
 public:
     // Called with an empty text on success, else with the error that ended the step.
-    using Done = std::function<void(const QString& error)>;
 
     explicit ServerConnections(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ServerConnections)

@@ -2,6 +2,7 @@
 
 #include "connection/connectionworker.h"
 #include "connection/resulttable.h"
+#include "core/steps.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,8 +18,6 @@ class ServerDataSet;
 // worker and reports on the caller's thread, unless the context object is gone by then.
 namespace MonitorSteps {
 
-// An empty text on success, else the error that ended the step.
-using Done = std::function<void(const QString& error)>;
 // Where a step reports what went wrong without ending it (a failing install batch).
 using Report = std::function<void(const QString& message)>;
 

@@ -1,10 +1,14 @@
 #include "core/jobrunner.h"
 #include "core/serialworker.h"
+#include "core/steps.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <optional>
 
 #include <atomic>
 #include <memory>
@@ -110,6 +114,41 @@ private Q_SLOTS:
         QTest::qWait(20);
         QVERIFY(!answered);
         QVERIFY(!queuedRan);
+    }
+
+    void stepsRunInOrderAndStopAtTheFirstErrorOrWhenOvertaken()
+    {
+        QStringList ran;
+        // Each step ends later, from the event loop, as a reply would.
+        auto step = [&ran](const QString& name, const QString& error = {}) -> Step {
+            return [&ran, name, error](Done next) {
+                ran.append(name);
+                QTimer::singleShot(0, [next, error] { next(error); });
+            };
+        };
+        std::optional<QString> outcome;
+        runSteps({step("a"), step("b"), step("c")}, [&](const QString& e) { outcome = e; });
+        QTRY_VERIFY(outcome);
+        QCOMPARE(*outcome, QString());
+        QCOMPARE(ran, (QStringList{"a", "b", "c"}));
+
+        ran.clear();
+        outcome.reset();
+        runSteps({step("a"), step("b", "broken"), step("c")}, [&](const QString& e) { outcome = e; });
+        QTRY_VERIFY(outcome);
+        QCOMPARE(*outcome, QStringLiteral("broken"));
+        QCOMPARE(ran, (QStringList{"a", "b"}));
+
+        ran.clear();
+        outcome.reset();
+        bool current = true;
+        runSteps(
+            {step("a"), step("b"), step("c")}, [&](const QString& e) { outcome = e; },
+            [&] { return current; });
+        current = false;
+        QTest::qWait(20);
+        QCOMPARE(ran, QStringList{"a"});
+        QVERIFY(!outcome);
     }
 
     void jobRunnerRefusesASecondJobAndDropsADiscardedResult()
