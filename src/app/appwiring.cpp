@@ -228,23 +228,30 @@ void AppWiring::refreshWaitDetail()
         rows.rows = reply.lastTable().rows;
         return rows;
     };
-    m_dm->monitorConnection.run(m_dm->waitStatsCall, m_waitDetail,
-                                [this, rowsOf, detail](const ServerReply& reply) {
-                                    if (!reply.ok()) {
-                                        LogError(reply.error);
-                                        return;
-                                    }
-                                    m_waitDetail->showSummary(rowsOf(reply));
-                                    if (!detail)
-                                        return;
-                                    m_dm->monitorConnection.run(m_dm->waitStatsAllCall, m_waitDetail,
-                                                                [this, rowsOf](const ServerReply& all) {
-                                                                    if (!all.ok())
-                                                                        LogError(all.error);
-                                                                    else
-                                                                        m_waitDetail->showDetail(rowsOf(all));
-                                                                });
-                                });
+    // The summary, then the detail when its page is in front; an error ends the refresh.
+    const Step summaryStep = [this, rowsOf](Done next) {
+        m_dm->monitorConnection.run(m_dm->waitStatsCall, m_waitDetail,
+                                    [this, rowsOf, next](const ServerReply& reply) {
+                                        if (reply.ok())
+                                            m_waitDetail->showSummary(rowsOf(reply));
+                                        next(reply.error);
+                                    });
+    };
+    const Step detailStep = [this, rowsOf](Done next) {
+        m_dm->monitorConnection.run(m_dm->waitStatsAllCall, m_waitDetail,
+                                    [this, rowsOf, next](const ServerReply& reply) {
+                                        if (reply.ok())
+                                            m_waitDetail->showDetail(rowsOf(reply));
+                                        next(reply.error);
+                                    });
+    };
+    QList<Step> steps{summaryStep};
+    if (detail)
+        steps.append(detailStep);
+    runSteps(steps, [](const QString& error) {
+        if (!error.isEmpty())
+            LogError(error);
+    });
 }
 
 void AppWiring::resetSplitters()
