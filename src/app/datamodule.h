@@ -22,8 +22,6 @@ class MemTable;
 class DataModule final : public QObject {
     Q_OBJECT
 public:
-    // Called with an empty text on success, else with the error that ended the step.
-
     explicit DataModule(QObject* parent = nullptr);
     ~DataModule() override;
     Q_DISABLE_COPY_MOVE(DataModule)

@@ -4,7 +4,8 @@
 The order is the data's road through the program; a lower library that reached up
 (connection into views, say) would tie the core to widgets. tools/ (the simulated
 server) sits beside the core: only app (the demo) may include it. The headless collector
-sits below the widgets, and nothing includes it.
+sits below the widgets, and nothing includes it. The page folders of views (sessions,
+database, history) use the shared views and never one another.
 """
 import pathlib
 import re
@@ -16,6 +17,7 @@ ORDER = ["core", "settings", "sql", "sampling", "connection", "history", "monito
 PROGRAMS = {"collector"}
 TOOLS = {"simserver", "simmodel"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.MULTILINE)
+VIEW_PAGES = re.compile(r'^\s*#\s*include\s+"views/([a-z]+)/', re.MULTILINE)
 
 
 def main() -> int:
@@ -37,6 +39,13 @@ def main() -> int:
                     continue
                 if ORDER.index(target) > layer_index:
                     faults.append(f"{path.relative_to(src)} ({layer}) includes {target}/, a higher layer")
+    for path in sorted((src / "views").rglob("*")):
+        if path.suffix not in (".h", ".cpp") or path.parent == src / "views":
+            continue
+        own = path.relative_to(src / "views").parts[0]
+        for folder in VIEW_PAGES.findall(path.read_text(encoding="utf-8", errors="replace")):
+            if folder != own:
+                faults.append(f"{path.relative_to(src)} includes views/{folder}/, another page folder")
     for fault in faults:
         print(fault)
     print(f"{len(faults)} include(s) against the layer order {' -> '.join(ORDER)}")

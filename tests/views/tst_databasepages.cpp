@@ -12,8 +12,8 @@
 #include "views/database/topprocedurespage.h"
 #include "views/database/topstatementspage.h"
 #include "views/propertygridmodel.h"
-#include "views/sessions/planview.h"
-#include "views/sessions/showplan.h"
+#include "views/planview.h"
+#include "views/showplan.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

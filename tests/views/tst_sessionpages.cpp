@@ -6,8 +6,8 @@
 #include "views/sessions/blockingpage.h"
 #include "views/sessions/blockingtree.h"
 #include "views/sessions/blockingtreeview.h"
-#include "views/sessions/planview.h"
-#include "views/sessions/showplan.h"
+#include "views/planview.h"
+#include "views/showplan.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

@@ -50,7 +50,7 @@ GridColumn size(const char* field, const char* caption, int width = 0)
 
 GridColumn when(const char* field, const char* caption)
 {
-    return col(field, caption, SessionColumns::DateTimeFormat, 130);
+    return col(field, caption, GridDateTimeFormat, 130);
 }
 
 GridColumn wide(const char* field, const char* caption, int width)

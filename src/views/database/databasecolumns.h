@@ -2,7 +2,7 @@
 
 #include "views/bandedgrid.h"
 #include "views/database/analysispage.h"
-#include "views/sessions/sessioncolumns.h"
+#include "views/gridlayout.h"
 
 #include <QList>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "views/gridmodel.h"
 #include "views/propertygrid.h"
 #include "views/propertygridmodel.h"
-#include "views/sessions/sessioncolumns.h"
+#include "views/gridlayout.h"
 
 #include <QKeyEvent>
 #include <QTableView>
@@ -28,7 +28,7 @@ Row field(const char* name, const char* caption, const QString& format = {})
 
 Row when(const char* name, const char* caption)
 {
-    return field(name, caption, SessionColumns::DateTimeFormat);
+    return field(name, caption, GridDateTimeFormat);
 }
 
 Row count(const char* name, const char* caption)

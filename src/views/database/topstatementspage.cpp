@@ -3,8 +3,8 @@
 #include "views/bandedgrid.h"
 #include "views/gridmodel.h"
 #include "views/pagetoolbar.h"
-#include "views/sessions/planview.h"
-#include "views/sessions/showplan.h"
+#include "views/planview.h"
+#include "views/showplan.h"
 #include "views/textmemo.h"
 
 #include <QKeyEvent>

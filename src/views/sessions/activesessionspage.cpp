@@ -2,10 +2,10 @@
 
 #include "views/bandedgrid.h"
 #include "views/pagetoolbar.h"
-#include "views/sessions/planview.h"
+#include "views/planview.h"
 #include "views/sessions/sessioncolumns.h"
 #include "views/sessions/sessionkillmenu.h"
-#include "views/sessions/showplan.h"
+#include "views/showplan.h"
 #include "views/textmemo.h"
 
 #include <QCheckBox>
@@ -72,7 +72,7 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     connect(m_autoRefresh, &QCheckBox::toggled, m_refreshTicks, &QSpinBox::setEnabled);
 
     m_grid->setObjectName(QStringLiteral("GridActiveSession"));
-    SessionColumns::apply(m_grid, m_model, SessionColumns::activeSessions());
+    applyGridLayout(m_grid, m_model, SessionColumns::activeSessions());
     SessionKillMenu::attach(m_grid, m_model,
                             {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
                             [this](const QVariant& id) { Q_EMIT killRequested(id); });

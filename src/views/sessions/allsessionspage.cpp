@@ -24,7 +24,7 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
                                QStringLiteral("Get all sessions from the connected server"),
                                PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
     m_grid->setObjectName(QStringLiteral("AllSessionsGrid"));
-    SessionColumns::apply(m_grid, m_model, SessionColumns::allSessions());
+    applyGridLayout(m_grid, m_model, SessionColumns::allSessions());
     SessionKillMenu::attach(m_grid, m_model,
                             {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
                             [this](const QVariant& id) { Q_EMIT killRequested(id); });

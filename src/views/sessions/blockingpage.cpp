@@ -85,7 +85,7 @@ BlockingPage::BlockingPage(QWidget* parent)
 
     const GridLayout& layout = SessionColumns::blocking();
     m_grid->setObjectName(QStringLiteral("BlockingGrid"));
-    SessionColumns::apply(m_grid, m_model, layout);
+    applyGridLayout(m_grid, m_model, layout);
     m_marked->setSourceModel(m_model);
     m_grid->setModel(m_marked);
     SessionKillMenu::attach(m_grid, m_model,

@@ -26,7 +26,7 @@ GridColumn col(const char* field, const char* caption, const QString& format = {
 
 GridColumn when(const char* field, const char* caption)
 {
-    return col(field, caption, DateTimeFormat, 130);
+    return col(field, caption, GridDateTimeFormat, 130);
 }
 
 } // namespace
@@ -104,19 +104,6 @@ const GridLayout& blocking()
           col("blocking_db_user", "Blocking db/user")}},
     });
     return layout;
-}
-
-void apply(BandedGrid* grid, GridModel* model, const GridLayout& layout)
-{
-    model->setColumns(layout.columns);
-    grid->setModel(model);
-    grid->setBands(layout.bands);
-    grid->setFirstBandFixed(true);
-    grid->setSortingEnabled(true);
-    QList<int> widths;
-    for (const GridColumn& c : layout.columns)
-        widths.append(c.width);
-    grid->setColumnWidths(widths);
 }
 
 } // namespace SessionColumns

@@ -1,4 +1,4 @@
-#include "views/sessions/showplan.h"
+#include "views/showplan.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

@@ -1,6 +1,6 @@
-#include "views/sessions/planview.h"
+#include "views/planview.h"
 
-#include "views/sessions/showplan.h"
+#include "views/showplan.h"
 
 #include <QHeaderView>
 #include <QLabel>
