@@ -1,19 +1,12 @@
 // The connection dialog connects the monitor itself: "&Try Connect" with the fields and
 // a double-click on a saved profile, against the simulated server.
-#include "app/appwiring.h"
 #include "app/connectiondialog.h"
-#include "app/connectsequence.h"
-#include "app/datamodule.h"
 #include "app/mainwindow.h"
-#include "app/samplingcycle.h"
-#include "app/startupsequence.h"
 #include "app/tolvaneapplication.h"
 #include "connection/connectionsettings.h"
 #include "connection/profile.h"
 #include "sampling/memtable.h"
-#include "simmodel/workloadmodel.h"
-#include "simserver/simserver.h"
-#include "workerwait.h"
+#include "simapp.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -22,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -32,20 +24,15 @@ class TestConnectFlows final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
-        m_server = std::make_unique<SimServer>();
-        m_server->setResponder(std::make_shared<WorkloadModel>());
-        QVERIFY(m_server->start());
-        m_app = std::make_unique<AppWiring>();
-        m_app->startup()->run();
+        // No start-up profile: the dialog connects.
+        m_sim = std::make_unique<SimApp>();
+        m_server = &m_sim->server();
+        QVERIFY(m_sim->startServer());
+        QVERIFY(m_sim->startApp());
+        m_app = &m_sim->app();
         m_dialog = m_app->showConnectionDialog();
     }
-    void cleanup()
-    {
-        m_app.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void tryConnectMonitorsTheServer()
     {
@@ -74,7 +61,7 @@ private Q_SLOTS:
             installed |= r.marker().startsWith("MSScript1/");
         QVERIFY(installed);
         QVERIFY(m_dialog->isVisible());
-        QVERIFY(!QFile::exists(m_dir->filePath("Tolvane.log")));
+        QVERIFY(!TolvaneLog::exists(m_sim->dataPath()));
     }
 
     void refusedConnectionIsLogged()
@@ -97,9 +84,7 @@ private Q_SLOTS:
         QVERIFY(m_dialog->findChild<QPlainTextEdit*>("mServerMessage")
                     ->toPlainText()
                     .startsWith("Nothing answered at 127.0.0.1"));
-        QFile log(m_dir->filePath("Tolvane.log"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray text = log.readAll();
+        const QByteArray text = m_sim->log();
         QCOMPARE(text.count("\r\n"), 1);
         QVERIFY(!text.contains("hunter22"));
         QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
@@ -121,8 +106,8 @@ private Q_SLOTS:
         p.port = QString::number(m_server->port());
         p.userName = "reader";
         p.password = "pa55word";
-        writeProfile(m_dir->filePath("saved.txt"), p);
-        m_dialog->selectFolder(m_dir->path());
+        writeProfile(m_sim->dataPath("saved.txt"), p);
+        m_dialog->selectFolder(m_sim->dataPath());
         auto* files = m_dialog->findChild<QListView*>("FileList");
         QAbstractItemModel* model = files->model();
         QTRY_COMPARE(model->rowCount(files->rootIndex()), 1);
@@ -151,9 +136,7 @@ private Q_SLOTS:
                 QVERIFY(l.password.isEmpty());
             // Without a Kerberos ticket the client refuses; the error is logged.
             if (!m_app->dm()->monitorConnection.isOpen()) {
-                QFile log(m_dir->filePath("Tolvane.log"));
-                QVERIFY(log.open(QIODevice::ReadOnly));
-                QCOMPARE(log.readAll().count("\r\n"), 1);
+                QCOMPARE(m_sim->log().count("\r\n"), 1);
             }
         }
     }
@@ -185,21 +168,19 @@ private Q_SLOTS:
         QFETCH(QByteArray, ini);
         QFETCH(QByteArray, profile);
         QFETCH(QString, message);
-        m_app.reset();
+        m_sim->stopApp();
         auto write = [this](const char* name, const QByteArray& bytes) {
-            QFile f(m_dir->filePath(name));
+            QFile f(m_sim->dataPath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         };
-        write("SQLConnection.ini", QByteArray(ini).replace("%DIR%", m_dir->path().toLocal8Bit()));
+        write("SQLConnection.ini", QByteArray(ini).replace("%DIR%", m_sim->dataPath().toLocal8Bit()));
         if (!profile.isEmpty())
             write("start.txt", profile);
-        m_app = std::make_unique<AppWiring>();
-        m_app->startup()->run();
+        QVERIFY(m_sim->startApp());
+        m_app = &m_sim->app();
         waitForConnect();
-        QFile log(m_dir->filePath("Tolvane.log"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLocal8Bit(log.readAll());
+        const QString text = QString::fromLocal8Bit(m_sim->log());
         QVERIFY2(text.contains(message), qPrintable(text));
         QVERIFY2(!text.contains("MSConnection"), qPrintable(text));
         QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
@@ -216,9 +197,9 @@ private:
     }
     QToolButton* pauseButton() const { return m_app->mainWindow()->findChild<QToolButton*>("btnPause"); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SimServer> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    std::unique_ptr<SimApp> m_sim;
+    SimServer* m_server = nullptr;
+    AppWiring* m_app = nullptr;
     ConnectionDialog* m_dialog = nullptr;
 };
 

@@ -1,15 +1,11 @@
-#include "app/appwiring.h"
 #include "app/connectiondialog.h"
-#include "app/connectsequence.h"
 #include "app/demoserver.h"
 #include "app/mainwindow.h"
 #include "connection/freetdsconfig.h"
 #include "connection/profile.h"
 #include "connection/serverconnection.h"
 #include "connection/serverconnections.h"
-#include "simmodel/workloadmodel.h"
-#include "simserver/simserver.h"
-#include "workerwait.h"
+#include "simapp.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -295,8 +291,9 @@ private Q_SLOTS:
     // were typed in it: the key that opened it does not reach the window a second time.
     void f9TypeCloseLeavesTheDialogClosed()
     {
-        AppWiring app;
-        MainWindow* main = app.mainWindow();
+        SimApp sim(SimApp::Answers::Script);
+        QVERIFY(sim.startApp());
+        MainWindow* main = sim.app().mainWindow();
         main->show();
         QVERIFY(QTest::qWaitForWindowActive(main));
         QSignalSpy opened(main, &MainWindow::connectDialogRequested);
@@ -317,11 +314,14 @@ private Q_SLOTS:
         user.start();
         QTest::keyPress(main, Qt::Key_F9);
         QTest::keyRelease(main, Qt::Key_F9);
-        QTest::qWait(200);
+        QTRY_COMPARE(shown.size(), 1);
+        QTRY_VERIFY(!shown.first());
+        // A key that reached the window again would open the dialog from the events now
+        // queued; a few of the user's turns (20 ms each) let it show.
+        QTest::qWait(60);
         user.stop();
         QCOMPARE(opened.count(), 1);
         QCOMPARE(shown.size(), 1);
-        QVERIFY(!shown.first());
         QVERIFY(!QApplication::activeModalWidget());
     }
 
@@ -375,18 +375,19 @@ private Q_SLOTS:
     {
         QFETCH(bool, listening);
         QFETCH(QString, start);
-        SimServer server;
-        server.requireLogin(QStringLiteral("monitor"), QStringLiteral("right"));
+        SimApp sim(SimApp::Answers::Script);
+        sim.server().requireLogin(QStringLiteral("monitor"), QStringLiteral("right"));
         quint16 port = 0;
         if (listening) {
-            QVERIFY(server.start());
-            port = server.port();
+            QVERIFY(sim.startServer());
+            port = sim.server().port();
         } else {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             port = probe.serverPort();
         }
-        AppWiring app;
+        QVERIFY(sim.startApp());
+        AppWiring& app = sim.app();
         MainWindow* main = app.mainWindow();
         main->showServerDetails(QStringLiteral("OLD\\SERVER"),
                                 QStringLiteral("Microsoft SQL Server 12.00.5000"));
@@ -431,12 +432,13 @@ private Q_SLOTS:
         QFETCH(SimEncryption, offered);
         QFETCH(bool, trust);
         QFETCH(QString, failure);
-        SimServer server;
+        SimApp sim;
+        SimServer& server = sim.server();
         server.setEncryption(offered);
-        server.setResponder(std::make_shared<WorkloadModel>());
         server.requireLogin(QStringLiteral("monitor"), QStringLiteral("right"));
-        QVERIFY(server.start());
-        AppWiring app;
+        QVERIFY(sim.startServer());
+        QVERIFY(sim.startApp());
+        AppWiring& app = sim.app();
         ConnectionDialog* dialog = app.showConnectionDialog();
         dialog->findChild<QRadioButton*>("rbServer")->setChecked(true);
         dialog->findChild<QLineEdit*>("edUserName")->setText(QStringLiteral("monitor"));

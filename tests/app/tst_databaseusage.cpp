@@ -3,21 +3,14 @@
 // that leave one page empty, the pages' values as the estate model answers them, Cancel,
 // and the sampling tick while an analysis holds a connection.
 #include "app/activitycontroller.h"
-#include "app/appwiring.h"
-#include "app/connectsequence.h"
 #include "app/databasecontroller.h"
-#include "app/datamodule.h"
 #include "app/mainpages.h"
 #include "app/mainwindow.h"
-#include "app/samplingcycle.h"
-#include "app/startupsequence.h"
 #include "connection/databasename.h"
 #include "export/exporter.h"
 #include "settings/settings.h"
-#include "simmodel/workloadmodel.h"
+#include "simapp.h"
 #include "simserver/scriptedresponder.h"
-#include "simserver/simserver.h"
-#include "simstartup.h"
 #include "sql/indexscripts.h"
 #include "views/bandedgrid.h"
 #include "views/database/databasecolumns.h"
@@ -26,7 +19,6 @@
 #include "views/database/indexscriptpage.h"
 #include "views/database/topprocedurespage.h"
 #include "views/database/topstatementspage.h"
-#include "workerwait.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -36,19 +28,12 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 namespace {
 
 const QString BracketDatabase = QStringLiteral("Budget [2014] Plan");
-
-QByteArray logText(const QTemporaryDir& dir)
-{
-    QFile f(dir.filePath("Tolvane.log"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 SimResultSet overviewRows()
 {
@@ -65,28 +50,17 @@ class TestDatabaseUsage final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
-        m_model = std::make_shared<WorkloadModel>();
-        m_server = std::make_unique<SimServer>();
-        m_server->setResponder(m_model);
-        QVERIFY(m_server->start());
-        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
-        m_app = std::make_unique<AppWiring>();
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        m_sim = std::make_unique<SimApp>();
+        QVERIFY(m_sim->start());
+        m_app = &m_sim->app();
+        m_server = &m_sim->server();
+        m_model = m_sim->model();
         QVERIFY(m_app->dm()->analysisConnection.isOpen());
-        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
         m_logins = m_server->logins();
         QCOMPARE(m_logins.size(), 2);
     }
-    void cleanup()
-    {
-        m_app.reset();
-        m_server.reset();
-        m_model.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void connectFillsTheDatabaseList()
     {
@@ -111,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(batches[0].sessionId, m_logins[1].sessionId);
         QCOMPARE(m_model->estate().currentDatabase(m_logins[1].sessionId), BracketDatabase);
         QVERIFY(!pages()->rows(AnalysisPage::Tables).rows.isEmpty());
-        QVERIFY(logText(*m_dir).isEmpty());
+        QVERIFY(m_sim->log().isEmpty());
     }
 
     void eachPageRunsOnItsConnection_data()
@@ -170,7 +144,7 @@ private Q_SLOTS:
         const QList<int> bound = bindColumns(layout.grid.columns, pages()->rows(AnalysisPage(page)).fields);
         for (qsizetype c = 0; c < bound.size(); ++c)
             QVERIFY2(bound[c] >= 0, qPrintable(layout.grid.columns[c].field));
-        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
     }
 
     void failingPageStaysEmptyAndOthersKeepTheirRows()
@@ -188,8 +162,8 @@ private Q_SLOTS:
         execute(AnalysisPage::IndexUsage);
         QCOMPARE(pages()->rows(AnalysisPage::IndexUsage).rows.size(), 0);
         QCOMPARE(pages()->rows(AnalysisPage::Tables).rows.size(), tables);
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
-        QVERIFY(logText(*m_dir).contains("does not have permission"));
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
+        QVERIFY(m_sim->log().contains("does not have permission"));
     }
 
     void unknownDatabaseFailsWithTheServersError()
@@ -206,8 +180,8 @@ private Q_SLOTS:
         QCOMPARE(pageRequests().size(), 1); // the "USE" alone
         // The page's query never ran: the last result stays on screen.
         QCOMPARE(pages()->rows(AnalysisPage::Tables).rows.size(), tables);
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
-        QVERIFY(logText(*m_dir).contains("Database 'NoSuchDatabase' does not exist"));
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
+        QVERIFY(m_sim->log().contains("Database 'NoSuchDatabase' does not exist"));
     }
 
     // The blocking list runs on the analysis connection at every tick with "Auto collect?"
@@ -220,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(hasMarker("BlockingQry"));
         toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
         execute(AnalysisPage::Fragmentation);
-        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
         QVERIFY(!pages()->rows(AnalysisPage::Fragmentation).rows.isEmpty());
     }
 
@@ -332,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(!toolbar()->isBusy());
         // The cancelled run leaves the last result as it was.
         QCOMPARE(pages()->rows(AnalysisPage::Fragmentation).rows.size(), before);
-        QVERIFY(logText(*m_dir).isEmpty());
+        QVERIFY(m_sim->log().isEmpty());
 
         // The connection serves the next run and the next tick.
         m_model->estate().setFragmentationDelay(0);
@@ -342,7 +316,7 @@ private Q_SLOTS:
         m_app->cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         QVERIFY(hasMarker("zyn_sqlperfmonQry"));
-        QVERIFY(logText(*m_dir).isEmpty());
+        QVERIFY(m_sim->log().isEmpty());
     }
 
     void tickWhileAnAnalysisHoldsTheMonitoringConnectionIsSkipped()
@@ -591,16 +565,16 @@ private:
     QStringList exportedFiles() const
     {
         QStringList files;
-        QDirIterator it(m_dir->filePath("Export"), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(m_sim->dataPath("Export"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
         return files;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::shared_ptr<WorkloadModel> m_model;
-    std::unique_ptr<SimServer> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    std::unique_ptr<SimApp> m_sim;
+    AppWiring* m_app = nullptr;
+    SimServer* m_server = nullptr;
+    WorkloadModel* m_model = nullptr;
     QList<SimLogin> m_logins;
 };
 

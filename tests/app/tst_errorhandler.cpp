@@ -5,8 +5,8 @@
 #include "settings/logerror.h"
 #include "settings/settings.h"
 #include "settings/tolvaneerror.h"
+#include "tolvanelog.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,14 +25,11 @@ private Q_SLOTS:
         QVERIFY(button);
         QTimer::singleShot(0, &w, [] { throw TolvaneError("Login failed for user 'monitor'."); });
         connect(button, &QToolButton::clicked, &w, [] { throw std::runtime_error("disk full"); });
-        QTest::qWait(20);
-        QCOMPARE(w.panelText(2), QStringLiteral("ERROR: Login failed for user 'monitor'."));
+        QTRY_COMPARE(w.panelText(2), QStringLiteral("ERROR: Login failed for user 'monitor'."));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(w.panelText(2), QStringLiteral("ERROR: disk full"));
 
-        QFile log(dir.filePath("Tolvane.log"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = log.readAll().split('\n');
+        const QList<QByteArray> lines = TolvaneLog::read(dir.path()).split('\n');
         QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last CR LF
         QVERIFY(lines[0].endsWith(" [ERROR]: Login failed for user 'monitor'.\r"));
         QVERIFY(lines[1].endsWith(" [ERROR]: disk full\r"));

@@ -10,15 +10,11 @@
 #include "sampling/memtable.h"
 #include "settings/settings.h"
 #include "simapp.h"
-#include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
-#include "simstartup.h"
 #include "workerwait.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -38,17 +34,20 @@ public:
             const qint64 now = m_clock.elapsed();
             m_worstGap = std::max(m_worstGap, now - m_last);
             m_last = now;
+            ++m_beats;
         });
         m_clock.start();
         m_timer.start();
     }
     qint64 worstGap() const { return m_worstGap; }
+    int beats() const { return m_beats; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worstGap = 0;
+    int m_beats = 0;
 };
 
 } // namespace
@@ -100,9 +99,10 @@ private Q_SLOTS:
     void disconnectDuringAHeldSample()
     {
         const int rows = m_sim->app().dm()->samples->rowCount();
+        m_sim->server().clearLog();
         m_sim->app().cycle()->runTick();
         QVERIFY(m_sim->app().cycle()->isSampling());
-        QTest::qWait(100);
+        QVERIFY(WorkerWait::until([this] { return snapshotArrived(); }));
         QElapsedTimer clock;
         clock.start();
         m_sim->app().mainWindow()->findChild<QToolButton*>("dxBarButton2")->click();
@@ -110,16 +110,18 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!m_sim->app().dm()->monitorConnection.isOpen());
         QVERIFY(!m_sim->app().cycle()->isSampling());
-        QTest::qWait(200);
+        // A late answer would come with the events already queued: a short wait lets it.
+        QTest::qWait(50);
         QCOMPARE(m_sim->app().dm()->samples->rowCount(), rows);
         QVERIFY(m_sim->server().waitForOpenSessions(0));
     }
 
     void closeDuringAHeldSample()
     {
+        m_sim->server().clearLog();
         m_sim->app().cycle()->runTick();
         QVERIFY(m_sim->app().cycle()->isSampling());
-        QTest::qWait(100);
+        QVERIFY(WorkerWait::until([this] { return snapshotArrived(); }));
         QElapsedTimer clock;
         clock.start();
         m_sim->stopApp();
@@ -141,7 +143,10 @@ private Q_SLOTS:
         Heartbeat beat;
         m_sim->app().connectSequence()->connectWith(p);
         QVERIFY(m_sim->app().connectSequence()->isRunning());
-        QTest::qWait(1500);
+        // The login has reached the server, and the window turns while it waits there.
+        QTRY_VERIFY(silent.hasPendingConnections());
+        const int beats = beat.beats();
+        QTRY_VERIFY(beat.beats() >= beats + 10);
         QVERIFY2(beat.worstGap() < 200, qPrintable(QString::number(beat.worstGap())));
         QVERIFY(m_sim->app().connectSequence()->isRunning());
         QElapsedTimer clock;
@@ -151,6 +156,14 @@ private Q_SLOTS:
     }
 
 private:
+    bool snapshotArrived() const
+    {
+        for (const SimRequest& r : m_sim->server().batches())
+            if (r.marker() == QLatin1String("zyn_sqlperfmonQry"))
+                return true;
+        return false;
+    }
+
     std::unique_ptr<SimApp> m_sim;
 };
 

@@ -1,9 +1,4 @@
-#include "app/appwiring.h"
-#include "app/connectsequence.h"
-#include "app/datamodule.h"
 #include "app/mainwindow.h"
-#include "app/samplingcycle.h"
-#include "app/startupsequence.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "sampling/memtable.h"
@@ -12,19 +7,14 @@
 #include "settings/programsettings.h"
 #include "settings/settings.h"
 #include "settings/tolvaneerror.h"
-#include "simmodel/workloadmodel.h"
-#include "simserver/simserver.h"
-#include "simstartup.h"
-#include "workerwait.h"
+#include "simapp.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -40,12 +30,6 @@ SimResultSet serverDateRow()
                    SimColumn::nVarChar("ProductVersion", 128)};
     set.rows = {{kServerClock, WorkloadModel::InstanceName, QStringLiteral("12")}};
     return set;
-}
-
-QByteArray logText(const QTemporaryDir& dir)
-{
-    QFile f(dir.filePath("Tolvane.log"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 qint64 historyRows(DataModule& dm)
@@ -70,27 +54,14 @@ class TestSamplingCycle final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
-        m_server = std::make_unique<SimServer>();
-        m_server->setResponder(std::make_shared<WorkloadModel>());
+        m_sim = std::make_unique<SimApp>();
+        m_server = &m_sim->server();
         m_server->script().onMarker("ServerDateQry", SimResponse::result(serverDateRow()));
-        QVERIFY(m_server->start());
-
-        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
-
-        m_app = std::make_unique<AppWiring>();
-        // Noon: inside the default collection window whenever the test runs.
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
-        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+        QVERIFY(m_sim->start());
+        m_app = &m_sim->app();
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
     }
-    void cleanup()
-    {
-        m_app.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void startupInstallsPrimesAndFills()
     {
@@ -140,22 +111,22 @@ private Q_SLOTS:
         setWindow(QString(), QStringLiteral("11:59 PM"));
         tick();
         QCOMPARE(m_app->dm()->samples->rowCount(), 10);
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
         setWindow(QString(), QString());
         tick();
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
     }
 
     // A time that cannot be read fails every tick until it is corrected; the log gets it
     // once per setting, not once per tick.
     void unreadableWindowIsLoggedOncePerSetting()
     {
-        const auto logLines = [this] { return logText(*m_dir).count("\r\n"); };
+        const auto logLines = [this] { return m_sim->log().count("\r\n"); };
         setWindow(QStringLiteral("25:99"), QStringLiteral("11:59 PM"));
         for (int i = 0; i < 3; ++i)
             tick();
         QCOMPARE(logLines(), 1);
-        QVERIFY(logText(*m_dir).contains("'25:99' is not a valid time"));
+        QVERIFY(m_sim->log().contains("'25:99' is not a valid time"));
 
         setWindow(QStringLiteral("12:00 AM"), QString());
         for (int i = 0; i < 3; ++i)
@@ -186,7 +157,7 @@ private Q_SLOTS:
             tick();
         QCOMPARE(dm.samples->rowCount(), 12);
         QCOMPARE(historyRows(dm), stored);
-        QByteArray log = logText(*m_dir);
+        QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
         QVERIFY2(log.contains("[ERROR]: Tolvane.db: database or disk is full"), log.constData());
         auto* warning = m_app->mainWindow()->findChild<QLabel*>(QStringLiteral("StatusHistoryWarning"));
@@ -200,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(dm.samples->rowCount(), 14);
         QCOMPARE(historyRows(dm), stored + 5);
         QVERIFY(!warning->isVisibleTo(m_app->mainWindow()));
-        log = logText(*m_dir);
+        log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 2);
         QVERIFY2(log.contains("[INFO]: Samples are written to the history again"), log.constData());
         QVERIFY2(log.trimmed().endsWith("3 written late, 0 lost."), log.constData());
@@ -242,7 +213,7 @@ private Q_SLOTS:
         tick();
         QCOMPARE(m_app->dm()->samples->rowCount(), 9);
         QCOMPARE(historyRows(*m_app->dm()), 0);
-        const QByteArray log = logText(*m_dir);
+        const QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
         QVERIFY(log.contains("Divide by zero"));
         QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
@@ -252,7 +223,7 @@ private Q_SLOTS:
     {
         m_server->script().onMarker("zyn_sqlperfmonQry", SimResponse::drop());
         takeSample();
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
         QCOMPARE(m_app->dm()->samples->rowCount(), 9);
         QVERIFY(!m_app->dm()->monitorConnection.isOpen());
         QCOMPARE(m_app->mainWindow()->panelText(0), QStringLiteral("Not Connected"));
@@ -275,7 +246,7 @@ private Q_SLOTS:
                                        SimResponse::failure(208, "Invalid object name"));
         const qint64 before = historyRows(dm);
         takeSample();
-        QVERIFY(logText(*m_dir).contains("Invalid object name"));
+        QVERIFY(m_sim->log().contains("Invalid object name"));
         QCOMPARE(dm.waitSamples->rowCount(), 1);
         QCOMPARE(historyRows(dm), before);
 
@@ -356,9 +327,9 @@ private:
         return full;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SimServer> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    std::unique_ptr<SimApp> m_sim;
+    SimServer* m_server = nullptr;
+    AppWiring* m_app = nullptr;
 };
 
 QTEST_MAIN(TestSamplingCycle)

@@ -1,88 +1,42 @@
-// The program against `tolvane-simserver --model` in a process of its own, broken from
-// outside through the server's command input: held answers, dropped connections,
-// refused logins. Everything goes through the real client stack.
-#include "app/appwiring.h"
-#include "app/connectsequence.h"
-#include "app/datamodule.h"
+// The program against the workload model, broken from outside with the simulated
+// server's fault commands (those `tolvane-simserver --model` reads on its input): held
+// answers, dropped connections, refused logins. Everything goes through the real client
+// stack.
 #include "app/mainwindow.h"
 #include "app/reconnector.h"
-#include "app/samplingcycle.h"
-#include "app/startupsequence.h"
 #include "connection/connectionworker.h"
 #include "history/historywriter.h"
 #include "sampling/memtable.h"
 #include "settings/settings.h"
-#include "simstartup.h"
-#include "workerwait.h"
+#include "simapp.h"
+#include "simserver/faultconsole.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-const QString Password = QStringLiteral("fault-test");
-
-QByteArray logText(const QTemporaryDir& dir)
-{
-    QFile f(dir.filePath("Tolvane.log"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestServerFaults final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
-        m_server = std::make_unique<QProcess>();
-        m_server->start(QStringLiteral(TOLVANE_SIMSERVER),
-                        {"--model", "--port", "0", "--user", "tolvane_demo", "--password", Password});
-        QVERIFY(m_server->waitForStarted());
-        // Its banner ends with the faults in force; every later line answers a command.
-        QByteArray banner;
-        QVERIFY(WorkerWait::until(
-            [&] {
-                banner += m_server->readAll();
-                return banner.contains("failing next");
-            },
-            10000));
-        const QRegularExpressionMatch port =
-            QRegularExpression(QStringLiteral("127.0.0.1:(\\d+)")).match(QString::fromLocal8Bit(banner));
-        QVERIFY2(port.hasMatch(), banner.constData());
-        QVERIFY(pointStartupAtSimulator(m_dir->path(), quint16(port.captured(1).toUInt()),
-                                        QStringLiteral("tolvane_demo"), Password));
-
-        m_app = std::make_unique<AppWiring>();
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->settings()->setSampleTimeout(2);
-        m_app->reconnector()->setSecondMs(50);
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        m_sim = std::make_unique<SimApp>();
+        // As `tolvane-simserver --model` serves it: one login may enter.
+        m_sim->server().requireLogin(SimApp::UserName, SimApp::Password);
+        QVERIFY(m_sim->start([](AppWiring& app) {
+            app.settings()->setSampleTimeout(2);
+            app.reconnector()->setSecondMs(50);
+        }));
+        m_app = &m_sim->app();
         QVERIFY(dm().monitorConnection.isOpen());
-        QVERIFY2(logText(*m_dir).isEmpty(), logText(*m_dir).constData());
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
         sample();
     }
-    void cleanup()
-    {
-        m_app.reset();
-        if (m_server) {
-            m_server->write("quit\n");
-            if (!m_server->waitForFinished(3000))
-                m_server->kill();
-        }
-        m_server.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void heldAnswerEndsAtTheTimeout()
     {
@@ -101,8 +55,8 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }, 9000));
         QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(worstGap < 200, qPrintable(QString::number(worstGap)));
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
-        QVERIFY(logText(*m_dir).contains("timeout"));
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
+        QVERIFY(m_sim->log().contains("timeout"));
 
         command("hold 0");
         const int rows = dm().samples->rowCount();
@@ -120,8 +74,8 @@ private Q_SLOTS:
             m_app->cycle()->runTick();
             QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }, 9000));
         }
-        QCOMPARE(logText(*m_dir).count("\r\n"), 1);
-        QVERIFY2(logText(*m_dir).contains("[ERROR]: snapshot: "), logText(*m_dir).constData());
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
+        QVERIFY2(m_sim->log().contains("[ERROR]: snapshot: "), m_sim->log().constData());
         QVERIFY2(m_app->mainWindow()->panelText(2).startsWith("No sample since "),
                  qPrintable(m_app->mainWindow()->panelText(2)));
         command("hold 0");
@@ -129,10 +83,10 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until(
             [this] {
                 sample();
-                return logText(*m_dir).count("\r\n") == 2;
+                return m_sim->log().count("\r\n") == 2;
             },
             20000));
-        const QByteArray log = logText(*m_dir);
+        const QByteArray log = m_sim->log();
         QVERIFY2(log.contains("[INFO]: snapshot: samples again after "), log.constData());
         // The three held ticks at least; one more when a held answer was still in the way.
         const QRegularExpressionMatch missed = QRegularExpression(QStringLiteral("; (\\d+) samples missed$"))
@@ -146,14 +100,15 @@ private Q_SLOTS:
         const qint64 stored = historyRows();
         QCOMPARE(stored, 1);
         command("slow 400");
+        m_sim->server().clearLog();
         m_app->cycle()->runTick();
-        QTest::qWait(100);
+        // Dropped while the snapshot's answer is on its way.
+        QVERIFY(WorkerWait::until([this] { return hasBatch("zyn_sqlperfmonQry"); }));
         command("drop");
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         command("slow 0");
         QVERIFY(!dm().monitorConnection.isOpen());
-        QVERIFY2(logText(*m_dir).contains("The connection to the server was lost"),
-                 logText(*m_dir).constData());
+        QVERIFY2(m_sim->log().contains("The connection to the server was lost"), m_sim->log().constData());
         QCOMPARE(m_app->mainWindow()->panelText(0), QStringLiteral("Not Connected"));
         QCOMPARE(dm().samples->rowCount(), rows);
         QCOMPARE(historyRows(), stored);
@@ -167,9 +122,8 @@ private Q_SLOTS:
         sample();
         QCOMPARE(dm().samples->rowCount(), rows + 1);
         // The loss, and the first sample after it.
-        QCOMPARE(logText(*m_dir).count("\r\n"), 2);
-        QVERIFY2(logText(*m_dir).contains("[INFO]: snapshot: samples again after"),
-                 logText(*m_dir).constData());
+        QCOMPARE(m_sim->log().count("\r\n"), 2);
+        QVERIFY2(m_sim->log().contains("[INFO]: snapshot: samples again after"), m_sim->log().constData());
     }
 
     void disconnectByTheUserStaysDisconnected()
@@ -177,7 +131,11 @@ private Q_SLOTS:
         m_app->mainWindow()->findChild<QToolButton*>("dxBarButton2")->click();
         QVERIFY(WorkerWait::idle(dm().monitorConnection));
         m_app->cycle()->runTick();
-        QTest::qWait(600); // longer than the first wait before a reconnect
+        QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
+        QVERIFY(WorkerWait::idle(dm().monitorConnection));
+        // A reconnect would try within its first wait (5 "seconds" of 50 ms): a little
+        // longer than that proves none was started.
+        QTest::qWait(300);
         QVERIFY(!m_app->reconnector()->isWaiting());
         QCOMPARE(m_app->reconnector()->attempts(), 0);
         QVERIFY(!dm().monitorConnection.isOpen());
@@ -201,7 +159,7 @@ private Q_SLOTS:
         // Timers may fire a little early; a storm would be far quicker.
         QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
-        const QByteArray log = logText(*m_dir);
+        const QByteArray log = m_sim->log();
         QCOMPARE(log.count("Login failed"), 1);
         QVERIFY(!dm().monitorConnection.isOpen());
 
@@ -213,13 +171,10 @@ private Q_SLOTS:
     // server) keeps trying with the reconnect's backoff and monitors once it may.
     void failedFirstConnectIsRetried()
     {
-        m_app.reset();
+        m_sim->stopApp();
         command("refuse on");
-        m_app = std::make_unique<AppWiring>();
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->reconnector()->setSecondMs(50);
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        QVERIFY(m_sim->startApp([](AppWiring& app) { app.reconnector()->setSecondMs(50); }));
+        m_app = &m_sim->app();
         QVERIFY(!dm().monitorConnection.isOpen());
         QVERIFY(m_app->reconnector()->isWaiting());
         QVERIFY(WorkerWait::until([this] { return m_app->reconnector()->attempts() >= 2; }, 20000));
@@ -230,7 +185,7 @@ private Q_SLOTS:
         sample();
         QCOMPARE(dm().samples->rowCount(), rows + 1);
         // The refusal is logged once, however often it was tried.
-        QCOMPARE(logText(*m_dir).count("Login failed"), 1);
+        QCOMPARE(m_sim->log().count("Login failed"), 1);
     }
 
     // An error after part of an answer (here after the snapshot's row, as a deadlock
@@ -244,8 +199,8 @@ private Q_SLOTS:
         m_app->cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         // What the program was doing, and the server's error number in any language.
-        QVERIFY2(logText(*m_dir).contains("[ERROR]: snapshot: error 1205 (Transaction was deadlocked"),
-                 logText(*m_dir).constData());
+        QVERIFY2(m_sim->log().contains("[ERROR]: snapshot: error 1205 (Transaction was deadlocked"),
+                 m_sim->log().constData());
         QCOMPARE(dm().samples->rowCount(), rows);
         QCOMPARE(dm().samples->value(rows - 1, 1), last);
         QVERIFY(dm().monitorConnection.isOpen());
@@ -300,18 +255,23 @@ private Q_SLOTS:
                     QVERIFY2(v.toDouble() >= 0, qPrintable(QString::number(column)));
             }
         }
-        QVERIFY2(!logText(*m_dir).contains("Could not find stored procedure"), logText(*m_dir).constData());
+        QVERIFY2(!m_sim->log().contains("Could not find stored procedure"), m_sim->log().constData());
     }
 
 private:
     DataModule& dm() const { return *m_app->dm(); }
-    // Sends a command and waits for its answer, so that it is in force on return.
+    // A fault command, in force on return.
     void command(const char* line)
     {
-        m_server->write(QByteArray(line) + '\n');
-        m_server->waitForBytesWritten();
-        QVERIFY(WorkerWait::until([this] { return m_server->canReadLine(); }));
-        m_server->readAll();
+        const QString answer = FaultConsole::apply(m_sim->server(), QString::fromLatin1(line));
+        QVERIFY2(!answer.startsWith(u"error"), qPrintable(answer));
+    }
+    bool hasBatch(const char* marker) const
+    {
+        for (const SimRequest& r : m_sim->server().batches())
+            if (r.marker() == QLatin1String(marker))
+                return true;
+        return false;
     }
     void sample()
     {
@@ -323,7 +283,7 @@ private:
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("faults-check"));
-        db.setDatabaseName(m_dir->filePath("Tolvane.db"));
+        db.setDatabaseName(m_sim->dataPath("Tolvane.db"));
         qint64 n = -1;
         if (db.open()) {
             QSqlQuery q(db);
@@ -335,9 +295,8 @@ private:
         return n;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    std::unique_ptr<SimApp> m_sim;
+    AppWiring* m_app = nullptr;
 };
 
 QTEST_MAIN(TestServerFaults)

@@ -1,22 +1,13 @@
-#include "app/appwiring.h"
-#include "app/connectsequence.h"
-#include "app/datamodule.h"
 #include "app/mainpages.h"
 #include "app/mainwindow.h"
-#include "app/samplingcycle.h"
-#include "app/startupsequence.h"
-#include "simmodel/workloadmodel.h"
-#include "simserver/simserver.h"
-#include "simstartup.h"
+#include "simapp.h"
 #include "views/groupedgridmodel.h"
 #include "views/waitbarchart.h"
 #include "views/waitdetailpage.h"
 #include "workerwait.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -26,12 +17,7 @@
 class TestServerState final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        m_app.reset();
-        m_server.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void uncategorisedWaitsAreTheirOwnDetailGroup()
     {
@@ -73,7 +59,7 @@ private Q_SLOTS:
             types << detail.value(detail.index(r, 1, group)).toString();
         }
         QVERIFY2(types.contains(QLatin1String("SOS_SCHEDULER_YIELD")), qPrintable(types.join(", ")));
-        QVERIFY2(logText().isEmpty(), logText().constData());
+        QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
     }
 
     void loginWithoutViewServerStateStartsNoSampling()
@@ -83,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::idle(dm.monitorConnection));
         QVERIFY(WorkerWait::idle(dm.analysisConnection));
 
-        const QByteArray log = logText();
+        const QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
         QVERIFY2(log.contains("VIEW SERVER STATE"), log.constData());
         QVERIFY2(log.contains("GRANT VIEW SERVER STATE TO " + WorkloadModel::LoginName.toUtf8() + ";"),
@@ -102,27 +88,18 @@ private Q_SLOTS:
             QVERIFY2(!r.marker().startsWith(QLatin1String("MSScript1/")),
                      "the session objects were installed");
         }
-        QCOMPARE(logText().count("\r\n"), 1);
+        QCOMPARE(m_sim->log().count("\r\n"), 1);
         QCOMPARE(m_app->mainWindow()->panelText(0), QStringLiteral("Not Connected"));
     }
 
 private:
     void start(bool viewServerState)
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
-        auto model = std::make_shared<WorkloadModel>();
-        model->setViewServerState(viewServerState);
-        m_server = std::make_unique<SimServer>();
-        m_server->setResponder(model);
-        QVERIFY(m_server->start());
-        QVERIFY(pointStartupAtSimulator(m_dir->path(), m_server->port()));
-
-        m_app = std::make_unique<AppWiring>();
-        // Noon: inside the default collection window whenever the test runs.
-        m_app->cycle()->setClock([] { return QTime(12, 0); });
-        m_app->startup()->run();
-        QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
+        m_sim = std::make_unique<SimApp>();
+        m_sim->model()->setViewServerState(viewServerState);
+        QVERIFY(m_sim->start());
+        m_app = &m_sim->app();
+        m_server = &m_sim->server();
     }
     void takeSample()
     {
@@ -130,15 +107,10 @@ private:
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
     }
-    QByteArray logText() const
-    {
-        QFile f(m_dir->filePath("Tolvane.log"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SimServer> m_server;
-    std::unique_ptr<AppWiring> m_app;
+    std::unique_ptr<SimApp> m_sim;
+    AppWiring* m_app = nullptr;
+    SimServer* m_server = nullptr;
 };
 
 QTEST_MAIN(TestServerState)

@@ -8,38 +8,59 @@
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
+#include "tolvanelog.h"
 #include "workerwait.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
 
 #include <functional>
 #include <memory>
 
-// The program started against a simulated server that answers from the workload model:
-// a data folder of its own, the start-up profile naming the server, the sampling tick's
-// clock at noon (inside the default collection window whenever the test runs).
+// The program started against a simulated server: a data folder of its own, the start-up
+// profile naming the server, the sampling tick's clock at noon (inside the default
+// collection window whenever the test runs). The server answers from the workload model,
+// or, with Answers::Script, only what the test scripts (server().script()).
 class SimApp final {
 public:
-    SimApp()
+    enum class Answers { Model, Script };
+    static inline const QString UserName = QStringLiteral("monitor");
+    static inline const QString Password = QStringLiteral("secret");
+
+    explicit SimApp(Answers answers = Answers::Model)
         : m_server(std::make_unique<SimServer>())
     {
         qputenv("TOLVANE_HOME", m_dir.path().toLocal8Bit());
-        m_server->setResponder(std::make_shared<WorkloadModel>());
+        if (answers == Answers::Model) {
+            m_model = std::make_shared<WorkloadModel>();
+            m_server->setResponder(m_model);
+        }
     }
     Q_DISABLE_COPY_MOVE(SimApp)
 
-    // Scripted answers go here before start().
+    // Scripted answers, required logins and the like go here before start().
     SimServer& server() { return *m_server; }
+    // The model the server answers from; null with Answers::Script.
+    WorkloadModel* model() { return m_model.get(); }
 
-    // Starts the server and the program, runs start-up and waits for its connect to end;
-    // beforeStartup may adjust the program first. False when a step fails.
+    // Starts the server, names it in the start-up profile and starts the program.
+    // False when a step fails.
     bool start(const std::function<void(AppWiring&)>& beforeStartup = {})
     {
-        if (!m_dir.isValid() || !m_server->start() ||
-            !pointStartupAtSimulator(m_dir.path(), m_server->port()))
-            return false;
+        return startServer() && pointStartupAt(m_server->port()) && startApp(beforeStartup);
+    }
+
+    // The steps of start() one by one, for a test that starts the program without a
+    // start-up profile, with a profile of its own, or against another server.
+    bool startServer() { return m_dir.isValid() && (m_server->isListening() || m_server->start()); }
+    bool pointStartupAt(quint16 port, const QString& user = UserName, const QString& password = Password)
+    {
+        return m_dir.isValid() && pointStartupAtSimulator(m_dir.path(), port, user, password);
+    }
+    // Starts the program, runs start-up and waits for its connect to end; beforeStartup
+    // may adjust the program first. Again after stopApp(), with the same data folder.
+    bool startApp(const std::function<void(AppWiring&)>& beforeStartup = {})
+    {
         m_app = std::make_unique<AppWiring>();
         m_app->cycle()->setClock([] { return QTime(12, 0); });
         if (beforeStartup)
@@ -53,15 +74,14 @@ public:
     // Closes the program (the server stays).
     void stopApp() { m_app.reset(); }
 
+    QString dataPath() const { return m_dir.path(); }
     QString dataPath(const QString& name) const { return m_dir.filePath(name); }
-    QByteArray log() const
-    {
-        QFile f(m_dir.filePath(QStringLiteral("Tolvane.log")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    // Tolvane.log in the data folder; empty while there is none.
+    QByteArray log() const { return TolvaneLog::read(m_dir.path()); }
 
 private:
     QTemporaryDir m_dir;
+    std::shared_ptr<WorkloadModel> m_model;
     std::unique_ptr<SimServer> m_server;
     std::unique_ptr<AppWiring> m_app; // goes before the server
 };

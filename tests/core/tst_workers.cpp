@@ -111,6 +111,7 @@ private Q_SLOTS:
         worker.reset();
         gate->release();
         QVERIFY(cleaned->tryAcquire(1, 5000));
+        // An answer would come as an event already queued: a short wait lets it.
         QTest::qWait(20);
         QVERIFY(!answered);
         QVERIFY(!queuedRan);

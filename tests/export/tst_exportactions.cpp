@@ -3,6 +3,7 @@
 #include "export/exporter.h"
 #include "fixturetables.h"
 #include "settings/logerror.h"
+#include "tolvanelog.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -69,7 +70,7 @@ private:
     std::unique_ptr<Exporter> m_exporter;
 
     QString home() const { return m_home->path(); }
-    QString logText() const { return QString::fromLocal8Bit(contents(m_home->filePath("Tolvane.log"))); }
+    QString logText() const { return QString::fromLocal8Bit(TolvaneLog::read(home())); }
 
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }

@@ -8,6 +8,7 @@
 #include "sampling/memtable.h"
 #include "settings/settings.h"
 #include "settings/tolvaneerror.h"
+#include "tolvanelog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -510,7 +511,7 @@ private Q_SLOTS:
         QVERIFY(dm.historyStore->isOpen());
         QVERIFY(dm.samples->isOpen() && dm.waitSamples->isOpen());
         QVERIFY(QFile::exists(m_dir->filePath("Tolvane.db")));
-        QVERIFY(!QFile::exists(m_dir->filePath("Tolvane.log")));
+        QVERIFY(!TolvaneLog::exists(m_dir->path()));
     }
 
     void failingConnectEndsTheSequence()
@@ -531,9 +532,7 @@ private Q_SLOTS:
         startup.run();
         QCOMPARE(splitters.count(), 0);
         QCOMPARE(w.panelText(2), QStringLiteral("ERROR: Cannot open profile /missing/profile.txt"));
-        QFile log(m_dir->filePath("Tolvane.log"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray text = log.readAll();
+        const QByteArray text = TolvaneLog::read(m_dir->path());
         QCOMPARE(text.count("\r\n"), 1);
         QVERIFY(text.endsWith("[ERROR]: Cannot open profile /missing/profile.txt\r\n"));
     }

@@ -5,6 +5,7 @@
 #include "settings/programsettings.h"
 #include "settings/settings.h"
 #include "settings/tolvaneerror.h"
+#include "tolvanelog.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +193,7 @@ private Q_SLOTS:
             ini.writeString("S", "Written", "1");
         }
         qputenv("TOLVANE_HOME", m_dir.path().toLocal8Bit());
-        const QByteArray log = readAll(home.filePath("Tolvane.log"));
+        const QByteArray log = TolvaneLog::read(home.path());
         if (!damaged) {
             QVERIFY(!QFile::exists(path + ".bad"));
             QVERIFY(log.isEmpty());
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
         // A folder where the log file should be: the log cannot be written.
-        QVERIFY(QDir().mkpath(home.filePath("Tolvane.log")));
+        QVERIFY(QDir().mkpath(TolvaneLog::path(home.path())));
         const QString captured = home.filePath("stderr.txt");
         std::fflush(stderr);
         const int saved = ::dup(2);
@@ -266,7 +267,7 @@ private Q_SLOTS:
 
     void logKeepsEveryLine()
     {
-        const QString path = m_dir.filePath("Tolvane.log");
+        const QString path = TolvaneLog::path(m_dir.path());
         writeAll(path, "earlier line\r\n");
         const QDateTime when(QDate(2014, 3, 7), QTime(21, 5));
         QVERIFY(ErrorLog::append(path, "first", when));

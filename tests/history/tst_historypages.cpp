@@ -223,6 +223,7 @@ private Q_SLOTS:
         QCOMPARE(page->currentInstance(), QStringLiteral("SRV\\A"));
         QCOMPARE(page->result()->model()->index(0, 1).data().toString(),
                  QStringLiteral("2014-03-01 08:00:00 AM"));
+        // A second answer would come with the events already queued: a short wait lets it.
         QTest::qWait(50);
         QCOMPARE(done.count(), 1);
     }

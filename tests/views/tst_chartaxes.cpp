@@ -219,18 +219,24 @@ private Q_SLOTS:
             QCOMPARE(chart.markedPoints().first(), data.last());
 
         // On screen: the marker is a blot of its colour, several pixels across.
-        QTest::qWait(20);
-        const QImage image = chart.grab().toImage();
-        const QColor marker = look.area.darker(115);
-        const QPointF centre = chart.chart()->mapToPosition(data.last());
-        int blot = 0;
-        for (int x = int(centre.x()) - 6; x <= int(centre.x()) + 6; ++x)
-            for (int y = int(centre.y()) - 6; y <= int(centre.y()) + 6; ++y)
-                blot += image.rect().contains(x, y) && close(image.pixel(x, y), marker.rgb());
-        if (marked)
-            QVERIFY2(blot >= 16, qPrintable(QString::number(blot)));
-        else
-            QCOMPARE(blot, 0);
+        const auto blot = [&chart, &look, &data] {
+            const QImage image = chart.grab().toImage();
+            const QColor marker = look.area.darker(115);
+            const QPointF centre = chart.chart()->mapToPosition(data.last());
+            int pixels = 0;
+            for (int x = int(centre.x()) - 6; x <= int(centre.x()) + 6; ++x)
+                for (int y = int(centre.y()) - 6; y <= int(centre.y()) + 6; ++y)
+                    pixels += image.rect().contains(x, y) && close(image.pixel(x, y), marker.rgb());
+            return pixels;
+        };
+        if (marked) {
+            QTRY_VERIFY2(blot() >= 16, qPrintable(QString::number(blot())));
+        } else {
+            // The chart lays out its points on the next turns of the loop; a marker would
+            // show by then.
+            QTest::qWait(20);
+            QCOMPARE(blot(), 0);
+        }
     }
 };
 

@@ -443,6 +443,7 @@ private Q_SLOTS:
         QCOMPARE(rig.drawnCharts(PageId::Glance), 0);
         // A page without charts draws nothing.
         tabs.setCurrentIndex(3);
+        // A refresh comes on the next turns of the loop, as the ones above did.
         QTest::qWait(50);
         QCOMPARE(refreshed.count(), 3);
     }
