@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char UsageText[] =
     "Usage: bench_history [--days N] [--runs N] [FILE]\n"
     "\n"
     "Times the history's summaries (rollups against the raw statement, over 30 and 365\n"
@@ -74,7 +74,7 @@ bool parse(const QStringList& args, Options& o)
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText, stdout);
             std::exit(0);
         }
         if (a == QLatin1String("--days") || a == QLatin1String("--runs")) {
@@ -89,7 +89,7 @@ bool parse(const QStringList& args, Options& o)
             continue;
         }
         if (a.startsWith(QLatin1Char('-')) || havePath) {
-            std::fprintf(stderr, "bench_history: unexpected argument %s\n\n%s", qPrintable(a), kUsage);
+            std::fprintf(stderr, "bench_history: unexpected argument %s\n\n%s", qPrintable(a), UsageText);
             return false;
         }
         o.path = a;

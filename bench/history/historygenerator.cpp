@@ -30,7 +30,7 @@ struct Profile {
 };
 
 // clang-format off
-const Profile kProfiles[] = {
+const Profile Profiles[] = {
     {"SQLCPUUsage", 4, 78, 0.12, 0.0005},   {"pctSignalWait", 3, 14, 0.2},
     {"MBSecRead", 0.4, 48, 0.35},           {"MBSecWritten", 0.2, 14, 0.3},
     {"IOResponseTimeMS", 2, 11, 0.3},       {"PageReadsSec", 40, 5200, 0.35},
@@ -98,7 +98,7 @@ public:
         , m_interval(intervalSeconds)
     {
         const double size = instanceIndex == 0 ? 1.0 : 0.45;
-        for (const Profile& p : kProfiles) {
+        for (const Profile& p : Profiles) {
             const QLatin1String name(p.name);
             Column c;
             c.profile = &p;

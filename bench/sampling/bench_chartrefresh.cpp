@@ -18,19 +18,19 @@
 
 namespace {
 
-constexpr int kRows = 43200;
-constexpr int kWidth = 600;
-constexpr int kRepeats = 20;
+constexpr int Rows = 43200;
+constexpr int Width = 600;
+constexpr int Repeats = 20;
 
 // The "At a Glance" page's fields.
-const char* const kFields[] = {"SQLCPUUsage",      "BatchRequestsPerSec", "TransactionsSec",
+const char* const Fields[] = {"SQLCPUUsage",      "BatchRequestsPerSec", "TransactionsSec",
                                "LockRequestsSec",  "PageSplitsPerSec",    "IOResponseTimeMS",
                                "SessionRunning",   "WaitingTasks",        "ProcessesBlocked",
                                "NetworkIOwaitsMS", "pctSignalWait"};
 
 void fill(MemTable& table)
 {
-    fillRandomWalk(table, kRows, QDateTime::currentDateTime().addSecs(-kRows));
+    fillRandomWalk(table, Rows, QDateTime::currentDateTime().addSecs(-Rows));
 }
 
 struct Figures {
@@ -42,7 +42,7 @@ template <typename Make> Figures measure(const MemTable& table, std::span<const 
 {
     std::vector<double> copyMs, pointsMs;
     qsizetype points = 0;
-    for (int r = 0; r < kRepeats; ++r) {
+    for (int r = 0; r < Repeats; ++r) {
         QElapsedTimer timer;
         timer.start();
         const TableSnapshot snapshot = table.snapshot(SampleSchema::CollectionTime, columns);
@@ -76,11 +76,11 @@ int main(int argc, char** argv)
     fill(table);
 
     std::vector<int> columns;
-    for (const char* field : kFields)
+    for (const char* field : Fields)
         columns.push_back(SampleSchema::indexOf(QString::fromLatin1(field)));
 
     const auto decimated = [](const TableSnapshot& s, const std::vector<double>& values) {
-        return decimate(s.times, values, double(s.firstTime), double(s.lastTime), kWidth);
+        return decimate(s.times, values, double(s.firstTime), double(s.lastTime), Width);
     };
     const auto everyPoint = [](const TableSnapshot& s, const std::vector<double>& values) {
         QList<QPointF> out;
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     };
 
     std::printf("Full page of 11 charts, %d rows, %d pixels wide, median of %d runs\n", table.rowCount(),
-                kWidth, kRepeats);
+                Width, Repeats);
     print("decimated (min/max per pixel)", measure(table, columns, decimated));
     print("every point", measure(table, columns, everyPoint));
 

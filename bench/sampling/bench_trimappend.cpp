@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kRows = 43200;
-constexpr int kSteps = 20000;
+constexpr int Rows = 43200;
+constexpr int Steps = 20000;
 
 QVariantList makeRow(std::span<const SchemaColumn> schema, const QDateTime& when, int n)
 {
@@ -51,18 +51,18 @@ void run(const char* name, std::span<const SchemaColumn> schema)
 
     QElapsedTimer fillTimer;
     fillTimer.start();
-    for (int n = 0; n < kRows; ++n)
+    for (int n = 0; n < Rows; ++n)
         table.trimAndAppend(rows[size_t(n % 256)], 720, 1);
     const double fillMs = double(fillTimer.nsecsElapsed()) / 1e6;
 
     QElapsedTimer timer;
     timer.start();
-    for (int n = 0; n < kSteps; ++n)
+    for (int n = 0; n < Steps; ++n)
         table.trimAndAppend(rows[size_t(n % 256)], 720, 1);
-    const double perSampleUs = double(timer.nsecsElapsed()) / 1e3 / kSteps;
+    const double perSampleUs = double(timer.nsecsElapsed()) / 1e3 / Steps;
 
     std::printf("%-12s %2d columns: fill to %d rows %7.1f ms; trim+append at %d rows %6.2f us per sample\n",
-                name, table.columnCount(), kRows, fillMs, table.rowCount(), perSampleUs);
+                name, table.columnCount(), Rows, fillMs, table.rowCount(), perSampleUs);
 }
 
 } // namespace

@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr int kRows = 43200;
-constexpr int kRepeats = 15;
+constexpr int Rows = 43200;
+constexpr int Repeats = 15;
 
 void fill(MemTable& table)
 {
-    fillRandomWalk(table, kRows, QDateTime(QDate(2024, 5, 14), QTime(8, 0, 0)));
+    fillRandomWalk(table, Rows, QDateTime(QDate(2024, 5, 14), QTime(8, 0, 0)));
 }
 
 double median(std::vector<double> v)
@@ -72,7 +72,7 @@ template <typename Make> Phases measure(MemTable& table, ChartPage& page, Make m
     for (const QString& field : page.fields())
         columns.push_back(SampleSchema::indexOf(field));
     Phases out;
-    for (int r = 0; r < kRepeats; ++r) {
+    for (int r = 0; r < Repeats; ++r) {
         QElapsedTimer t;
         t.start();
         const TableSnapshot s = table.snapshot(SampleSchema::CollectionTime, columns);
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         maxWidth = std::max(maxWidth, c->plotWidth());
     }
     std::printf("\"At a Glance\", 11 charts at 950x700 (plot widths %d to %d px), %d rows, median of %d\n",
-                minWidth, maxWidth, table.rowCount(), kRepeats);
+                minWidth, maxWidth, table.rowCount(), Repeats);
 
     const auto decimated = [](const TableSnapshot& s, const std::vector<double>& values, int width) {
         return decimate(s.times, values, double(s.firstTime), double(s.lastTime), width);
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     refresher.addPage(&page);
     refresher.setSelectedPage([] { return std::optional(PageId::Glance); });
     std::vector<double> sync, start, delivered;
-    for (int r = 0; r < kRepeats; ++r) {
+    for (int r = 0; r < Repeats; ++r) {
         QElapsedTimer t;
         t.start();
         refresher.refreshGraph();

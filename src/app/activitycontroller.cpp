@@ -62,7 +62,7 @@ void ActivityController::runActiveSessions()
             m_activeOut = false;
             if (!reply.ok()) {
                 m_active->clearRows();
-                LogError(reply.error);
+                logError(reply.error);
                 return;
             }
             m_active->showRows(rowsOf(reply), withPlan);
@@ -80,7 +80,7 @@ void ActivityController::runAllSessions()
         m_dm->monitorConnection.post(request, m_all, [this](const ServerReply& reply) {
             if (!reply.ok()) {
                 m_all->clearRows();
-                LogError(reply.error);
+                logError(reply.error);
                 return;
             }
             m_all->showRows(rowsOf(reply));
@@ -133,7 +133,7 @@ void ActivityController::queryBlocking(BlockingSave save)
             m_blockingOut = false;
             if (!reply.ok()) {
                 m_blocking->clearRows();
-                LogError(reply.error);
+                logError(reply.error);
                 return;
             }
             m_blocking->showRows(rowsOf(reply));

@@ -57,7 +57,7 @@ AppWiring::AppWiring()
     main->setSettingDialog(m_setting);
     main->pages()->setPageContent(PageId::DailyHistory, m_history->daily());
     main->pages()->setPageContent(PageId::SummaryHistory, m_history->summary());
-    connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { LogError(message); });
+    connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { logError(message); });
     connect(m_settings.get(), &Settings::historyKeepDaysChanged, this, [this](int days) {
         m_dm->historyWriter->setRetentionDays(days);
         m_setting->setHistoryKeepDays(days);
@@ -75,7 +75,7 @@ AppWiring::AppWiring()
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &CompactHistoryDialog::compactionEnded, this, [](const QString& error) {
             if (!error.isEmpty())
-                LogError(error);
+                logError(error);
         });
         dialog->open();
     });
@@ -250,7 +250,7 @@ void AppWiring::refreshWaitDetail()
         steps.append(detailStep);
     runSteps(steps, [](const QString& error) {
         if (!error.isEmpty())
-            LogError(error);
+            logError(error);
     });
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kFilePrompt = QStringLiteral("Enter the file name without path and file extension");
+const QString FilePrompt = QStringLiteral("Enter the file name without path and file extension");
 constexpr int DialogWidth = 537;
 constexpr int DialogHeight = 748;
 constexpr int MemoHeight = 90;
@@ -157,7 +157,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent)
     auto* saveLayout = new QGridLayout(saveBox);
     saveLayout->addWidget(new QLabel(QStringLiteral("File name to save a successful connection"), saveBox), 0,
                           0, 1, 2);
-    m_fileNameEdit = new QLineEdit(kFilePrompt, saveBox);
+    m_fileNameEdit = new QLineEdit(FilePrompt, saveBox);
     m_fileNameEdit->setObjectName(QStringLiteral("edFileName"));
     m_saveButton = new QPushButton(QStringLiteral("&Save connection"), saveBox);
     m_saveButton->setObjectName(QStringLiteral("btnSaveConnection"));
@@ -279,7 +279,7 @@ bool ConnectionDialog::showsFailure() const
 
 void ConnectionDialog::suggestFileName()
 {
-    m_fileNameEdit->setText(ServerToFileName(m_serverEdit->text()));
+    m_fileNameEdit->setText(serverToFileName(m_serverEdit->text()));
 }
 
 void ConnectionDialog::accessMethodChanged()
@@ -318,7 +318,7 @@ void ConnectionDialog::saveProfile()
     // An empty name, or one starting with a dot, saves a hidden file that the list never
     // shows; a name of blanks only is as good as empty.
     if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.'))) {
-        m_saveMessageLabel->setText(kFilePrompt);
+        m_saveMessageLabel->setText(FilePrompt);
         return;
     }
     m_saveMessageLabel->clear();

@@ -34,7 +34,7 @@ public:
     void showFailure(const QString& message);
     // The memo holds a failure rather than a banner.
     bool showsFailure() const;
-    // Puts ServerToFileName of the server text into the file-name field.
+    // Puts serverToFileName of the server text into the file-name field.
     void suggestFileName();
     // The folder whose profiles the list shows.
     QString listedFolder() const;

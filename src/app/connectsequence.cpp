@@ -27,7 +27,7 @@ void ConnectSequence::runSequence(QList<Step> steps, Done finished)
             if (finished) {
                 finished(error);
             } else if (!error.isEmpty()) {
-                LogError(error);
+                logError(error);
                 Q_EMIT failed(error);
             }
         },
@@ -165,7 +165,7 @@ void ConnectSequence::startupConnect(const QString& profilePath)
                 [this](const QString& error) {
                     if (error.isEmpty())
                         return;
-                    LogError(error);
+                    logError(error);
                     Q_EMIT failed(error);
                     // A profile that names a server which does not answer yet is tried again.
                     const ConnectionWorker& monitor = m_dm->monitorConnection;
@@ -216,7 +216,7 @@ void ConnectSequence::refreshServerDetails()
 {
     runSteps(serverDetails(), [](const QString& error) {
         if (!error.isEmpty())
-            LogError(error);
+            logError(error);
     });
 }
 

@@ -149,7 +149,7 @@ void DatabaseController::executeQuery()
                 if (reply.cancelled)
                     Q_EMIT statusMessage(QStringLiteral("Query cancelled"));
                 else
-                    LogError(reply.error);
+                    logError(reply.error);
                 Q_EMIT runFinished();
                 return;
             }
@@ -202,7 +202,7 @@ void DatabaseController::finish(AnalysisPage page, const ServerReply& reply)
         Q_EMIT statusMessage(QStringLiteral("Query cancelled"));
     } else if (!reply.ok()) {
         m_pages->clearRows(page);
-        LogError(reply.error);
+        logError(reply.error);
     } else {
         m_pages->showRows(page, GridRows{reply.lastTable().columnNames(), reply.lastTable().rows});
     }

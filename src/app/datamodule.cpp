@@ -45,19 +45,19 @@ DataModule::DataModule(QObject* parent)
         historyWriter->setPath(QString());
     });
     connect(historyWriter, &HistoryWriter::purged, this, [](qint64 samples, const QString& cutoff) {
-        LogInfo(QStringLiteral("History: removed %1 samples stored before %2; their per-minute and per-hour "
+        logInfo(QStringLiteral("History: removed %1 samples stored before %2; their per-minute and per-hour "
                                "summaries remain.")
                     .arg(samples)
                     .arg(cutoff));
     });
     connect(historyWriter, &HistoryWriter::purgeFailed, this,
-            [](const QString& message) { LogError(message); });
-    connect(rollupBuilder, &RollupBuilder::failed, this, [](const QString& message) { LogError(message); });
+            [](const QString& message) { logError(message); });
+    connect(rollupBuilder, &RollupBuilder::failed, this, [](const QString& message) { logError(message); });
     connect(historyWriter, &HistoryWriter::writeFailed, this,
-            [](const QString& message) { LogError(message); });
+            [](const QString& message) { logError(message); });
     connect(historyWriter, &HistoryWriter::writeRecovered, this, [](const HistoryWriter::Recovery& r) {
         const QString pattern = QStringLiteral("hh:mm:ss AP");
-        LogInfo(QStringLiteral("Samples are written to the history again: writing failed from %1 to %2; %3 "
+        logInfo(QStringLiteral("Samples are written to the history again: writing failed from %1 to %2; %3 "
                                "written late, %4 lost.")
                     .arg(QLocale().toString(r.failingSince.time(), pattern),
                          QLocale().toString(r.recoveredAt.time(), pattern))
@@ -65,7 +65,7 @@ DataModule::DataModule(QObject* parent)
                     .arg(r.lost));
     });
     connect(historyWriter, &HistoryWriter::sampleRejected, this,
-            [](const QString& message) { LogError(message); });
+            [](const QString& message) { logError(message); });
 }
 
 DataModule::~DataModule() = default;
@@ -73,7 +73,7 @@ DataModule::~DataModule() = default;
 void DataModule::installSessionObjects(QObject* context, Done done)
 {
     MonitorSteps::installSessionObjects(
-        monitorConnection, context, [](const QString& message) { LogError(message); }, std::move(done));
+        monitorConnection, context, [](const QString& message) { logError(message); }, std::move(done));
 }
 
 void DataModule::runSnapshotBatch(QObject* context, Done done)

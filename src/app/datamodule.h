@@ -43,7 +43,7 @@ public:
     MemTable* waitSamples;
 
     // Installs the session objects in tempdb on the monitoring connection: the install
-    // script, batch by batch; a failing batch is reported through LogError and the next
+    // script, batch by batch; a failing batch is reported through logError and the next
     // one is sent. done's error is set only when the script could not run at all.
     void installSessionObjects(QObject* context, Done done);
 

@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         try {
             wiring.useDemoServer();
         } catch (const std::exception& e) {
-            LogError(QString::fromLocal8Bit(e.what()));
+            logError(QString::fromLocal8Bit(e.what()));
         }
     }
 

@@ -63,16 +63,16 @@ QIcon serverIcon()
     return QIcon(pm);
 }
 
-const QString kCloseTitle = QStringLiteral("Exit the Tiger!");
-const QString kCloseText = QStringLiteral("Stop data collection and exit application?");
-constexpr int kLeftPaneWidth = 254;
+const QString CloseTitle = QStringLiteral("Exit the Tiger!");
+const QString CloseText = QStringLiteral("Stop data collection and exit application?");
+constexpr int LeftPaneWidth = 254;
 // The "Server" grid's caption and value columns.
-constexpr int kServerCaptionWidth = 152;
-constexpr int kServerValueWidth = 190;
+constexpr int ServerCaptionWidth = 152;
+constexpr int ServerValueWidth = 190;
 // The client area the window opens with.
-constexpr QSize kClientSize(1216, 784);
+constexpr QSize ClientSize(1216, 784);
 // Below this height the chart pages stop being readable.
-constexpr int kMinimumHeight = 560;
+constexpr int MinimumHeight = 560;
 } // namespace
 
 // A status bar panel: as wide as its default when there is room, narrower down to a floor
@@ -186,15 +186,15 @@ MainWindow::MainWindow(Settings* settings, QWidget* parent)
     m_mainSplitter->addWidget(m_leftPages);
     m_mainSplitter->addWidget(m_pages);
     m_mainSplitter->setStretchFactor(1, 1);
-    m_mainSplitter->setSizes({kLeftPaneWidth, 1216 - kLeftPaneWidth});
+    m_mainSplitter->setSizes({LeftPaneWidth, 1216 - LeftPaneWidth});
     setCentralWidget(m_mainSplitter);
     connect(m_leftPages, &QTabWidget::currentChanged, this, &MainWindow::fitLeftPane);
 
     buildStatusBar();
     setErrorStatusSink([this](const QString& text) { setPanelText(2, text); });
 
-    setMinimumSize(minimumWindowWidth(), kMinimumHeight);
-    resize(kClientSize);
+    setMinimumSize(minimumWindowWidth(), MinimumHeight);
+    resize(ClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -419,7 +419,7 @@ void MainWindow::fitLeftPane(int tab)
     if (m_leftPages->widget(tab) == m_serverPane) {
         // The caption column, the value column, a scroll bar and the frames around them.
         const int wanted =
-            kServerCaptionWidth + kServerValueWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+            ServerCaptionWidth + ServerValueWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
         if (sizes[0] >= wanted)
             return;
         m_narrowLeftWidth = sizes[0];
@@ -517,7 +517,7 @@ int MainWindow::minimumWindowWidth() const
         status += panel->narrowestWidth();
     // The five main page tabs side by side beside the left pane at its default width.
     const int pages =
-        kLeftPaneWidth + m_mainSplitter->handleWidth() + m_pages->tabBar()->sizeHint().width() + 8;
+        LeftPaneWidth + m_mainSplitter->handleWidth() + m_pages->tabBar()->sizeHint().width() + 8;
     return std::max({status, pages, m_ribbon->minimumSizeHint().width()});
 }
 
@@ -599,7 +599,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (confirm(kCloseTitle, kCloseText) != QMessageBox::Yes) {
+    if (confirm(CloseTitle, CloseText) != QMessageBox::Yes) {
         event->ignore();
         return;
     }
@@ -607,7 +607,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         saveSettings();
     } catch (const TolvaneError& e) {
         // Logged like any error, but it must not keep the program open.
-        LogError(e.message());
+        logError(e.message());
     }
     m_splash->close();
     event->accept();

@@ -89,7 +89,7 @@ void Reconnector::attempt()
         }
         // A server that keeps refusing is reported once, not at every try.
         if (m_backoff.failed(error))
-            LogError(error);
+            logError(error);
         schedule();
     });
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSmallPerColumn = 3;
+constexpr int SmallPerColumn = 3;
 
 void setHint(QWidget* w, const QString& hint)
 {
@@ -136,7 +136,7 @@ QToolButton* RibbonGroup::addLargeButton(const QString& name, const QString& cap
 
 QBoxLayout* RibbonGroup::smallSlot(bool startsSubgroup)
 {
-    if (startsSubgroup || !m_currentColumn || m_itemsInColumn >= kSmallPerColumn) {
+    if (startsSubgroup || !m_currentColumn || m_itemsInColumn >= SmallPerColumn) {
         if (startsSubgroup && m_columns->count() > 0)
             addSeparator();
         m_currentColumn = new QVBoxLayout;

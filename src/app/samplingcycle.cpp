@@ -61,7 +61,7 @@ void SamplingCycle::runTick()
         const std::pair<QString, QString> window{start, end};
         if (m_unreadableWindow != window) {
             m_unreadableWindow = window;
-            LogError(e.message());
+            logError(e.message());
         }
         return;
     }
@@ -160,7 +160,7 @@ void SamplingCycle::sampleFailed(const QString& what, const QString& error)
 {
     // The first failure is logged and shown as it is; the ones after it only count.
     if (const std::optional<QString> line = m_incidents.failed(what, error)) {
-        LogError(*line);
+        logError(*line);
         return;
     }
     tickMissed(QStringLiteral("%1 fails, see Tolvane.log").arg(what));
@@ -175,7 +175,7 @@ void SamplingCycle::tickMissed(const QString& why)
 void SamplingCycle::incidentOver()
 {
     if (const std::optional<QString> line = m_incidents.sampled())
-        LogInfo(*line);
+        logInfo(*line);
 }
 
 void SamplingCycle::fillPlaceholders(std::function<void(const QString& error)> done)

@@ -62,7 +62,7 @@ void SessionKiller::kill(const QVariant& value)
         request.timeoutSeconds = KillTimeoutSeconds;
         m_dm->analysisConnection.post(request, this, [this, id](const ServerReply& reply) {
             if (!reply.ok()) {
-                LogError(reply.error);
+                logError(reply.error);
                 end();
                 return;
             }
@@ -110,7 +110,7 @@ void SessionKiller::askAndKill(int sessionId, const KillStatement::Candidate& ca
                 end();
                 return;
             }
-            LogInfo(KillStatement::logLine(candidate));
+            logInfo(KillStatement::logLine(candidate));
             Q_EMIT killed(sessionId);
             end(QStringLiteral("Session %1 killed").arg(sessionId));
         });

@@ -11,7 +11,7 @@ class SettingsDialog;
 
 // What showing the main window sets in motion: settings, history, in-memory tables,
 // the collection window and, when a start-up profile is named, the connect. A failing
-// step ends the sequence there and goes to LogError; the window stays open.
+// step ends the sequence there and goes to logError; the window stays open.
 class StartupSequence final : public QObject {
     Q_OBJECT
 public:

@@ -12,11 +12,11 @@ bool TolvaneApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const TolvaneError& e) {
-        LogError(e.message());
+        logError(e.message());
     } catch (const std::exception& e) {
-        LogError(QString::fromLocal8Bit(e.what()));
+        logError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        LogError(QStringLiteral("Unknown error"));
+        logError(QStringLiteral("Unknown error"));
     }
     return false;
 }

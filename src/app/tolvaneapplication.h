@@ -3,7 +3,7 @@
 #include <QApplication>
 
 // The application object. Every error that escapes an event handler, a timer slot or
-// a queued call ends in LogError here instead of ending the program.
+// a queued call ends in logError here instead of ending the program.
 class TolvaneApplication final : public QApplication {
     Q_OBJECT
 public:

@@ -53,7 +53,7 @@ QString Collector::start()
         if (const QString error = m_metrics->listen(m_config.metricsListen); !error.isEmpty())
             return error;
     }
-    LogInfo(QStringLiteral("collecting %1 instance(s) every %2 s into %3%4")
+    logInfo(QStringLiteral("collecting %1 instance(s) every %2 s into %3%4")
                 .arg(instances.size())
                 .arg(m_config.intervalSeconds)
                 .arg(m_history->describe(),
@@ -65,7 +65,7 @@ QString Collector::start()
             try {
                 m_history->registerInstance(instance);
             } catch (const TolvaneError& e) {
-                LogError(QStringLiteral("%1: history: %2").arg(sampler->name(), e.message()));
+                logError(QStringLiteral("%1: history: %2").arg(sampler->name(), e.message()));
             }
         });
         connect(sampler, &InstanceSampler::sampled, this, [this](const InstanceSampler::Sample& sample) {

@@ -23,11 +23,11 @@ public:
         // Many instances share one writer: room for a day of samples of several of them.
         m_writer->setHoldCapacity(HistoryWriter::MinimumHeld * 10);
         connect(m_writer.get(), &HistoryWriter::writeFailed, this,
-                [](const QString& message) { LogError(QStringLiteral("history: ") + message); });
+                [](const QString& message) { logError(QStringLiteral("history: ") + message); });
         connect(m_writer.get(), &HistoryWriter::sampleRejected, this,
-                [](const QString& message) { LogError(QStringLiteral("history: ") + message); });
+                [](const QString& message) { logError(QStringLiteral("history: ") + message); });
         connect(m_writer.get(), &HistoryWriter::writeRecovered, this, [](const HistoryWriter::Recovery& r) {
-            LogInfo(QStringLiteral("history: samples are written again; %1 written late, %2 lost")
+            logInfo(QStringLiteral("history: samples are written again; %1 written late, %2 lost")
                         .arg(r.writtenLate)
                         .arg(r.lost));
         });

@@ -41,9 +41,9 @@ void InstanceSampler::log(const QString& text, bool error) const
 {
     const QString line = QStringLiteral("%1: %2").arg(m_name, withoutSecrets(text, m_settings));
     if (error)
-        LogError(line);
+        logError(line);
     else
-        LogInfo(line);
+        logInfo(line);
 }
 
 void InstanceSampler::start()

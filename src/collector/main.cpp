@@ -56,9 +56,9 @@ int main(int argc, char* argv[])
     }
     Collector collector(command.config);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&collector, &app](int number) {
-        LogInfo(QStringLiteral("stopping on signal %1").arg(number));
+        logInfo(QStringLiteral("stopping on signal %1").arg(number));
         collector.stop();
-        LogInfo(QStringLiteral(
+        logInfo(QStringLiteral(
                     "stopped; %1 samples written to the history; latency per sample p50 %2 ms, p99 %3 ms")
                     .arg(collector.samplesAppended())
                     .arg(collector.latencyQuantileMs(0.5))

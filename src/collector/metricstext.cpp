@@ -24,7 +24,7 @@ constexpr double Kb = 1024;
 constexpr double Mb = 1024 * 1024;
 
 // clang-format off
-constexpr std::array kGauges{
+constexpr std::array Gauges{
     Gauge{"SQLCPUUsage", "cpu_usage_ratio", Percent, "Share of the machine's CPU used by SQL Server."},
     Gauge{"pctSignalWait", "signal_wait_ratio", Percent, "Share of wait time spent waiting for a CPU (signal wait)."},
     Gauge{"MBSecRead", "read_bytes_per_second", Mb, "Bytes read from database files per second."},
@@ -163,7 +163,7 @@ QString render(const QList<InstanceState>& instances)
             out += QStringLiteral("tolvane_last_sample_timestamp_seconds{%1} %2\n")
                        .arg(instanceLabel(s), number(s.sampledAt.toMSecsSinceEpoch() / 1000.0));
 
-    for (const Gauge& g : kGauges) {
+    for (const Gauge& g : Gauges) {
         const int column = SampleSchema::indexOf(QString::fromLatin1(g.column));
         if (column < 0)
             continue;

@@ -11,14 +11,14 @@
 namespace {
 
 // The scrambler's constants: any fixed values serve, as long as reading and writing agree.
-constexpr std::uint16_t kSeed = 0x5A3C;
-constexpr std::uint16_t kMultiplier = 0x6D2B;
-constexpr std::uint16_t kAddend = 0x3E91;
-constexpr int kMaxEntry = 255;
+constexpr std::uint16_t Seed = 0x5A3C;
+constexpr std::uint16_t Multiplier = 0x6D2B;
+constexpr std::uint16_t Addend = 0x3E91;
+constexpr int MaxEntry = 255;
 
 std::uint16_t advance(std::uint16_t key, std::uint8_t scrambled)
 {
-    return std::uint16_t((std::uint32_t(scrambled) + key) * kMultiplier + kAddend);
+    return std::uint16_t((std::uint32_t(scrambled) + key) * Multiplier + Addend);
 }
 
 int hexValue(QChar c)
@@ -42,7 +42,7 @@ QString decodeLine(const QString& line, QString& problem)
     }
     QString out;
     out.reserve(line.size() / 2);
-    std::uint16_t key = kSeed;
+    std::uint16_t key = Seed;
     for (qsizetype i = 0; i < line.size(); i += 2) {
         const int hi = hexValue(line[i]);
         const int lo = hexValue(line[i + 1]);
@@ -59,14 +59,14 @@ QString decodeLine(const QString& line, QString& problem)
 
 } // namespace
 
-QString EncodeProfileEntry(const QString& entry)
+QString encodeProfileEntry(const QString& entry)
 {
-    if (entry.size() > kMaxEntry)
-        throw TolvaneError(QStringLiteral("A profile entry holds at most %1 characters.").arg(kMaxEntry));
+    if (entry.size() > MaxEntry)
+        throw TolvaneError(QStringLiteral("A profile entry holds at most %1 characters.").arg(MaxEntry));
     static const char digits[] = "0123456789ABCDEF";
     QString out;
     out.reserve(entry.size() * 2);
-    std::uint16_t key = kSeed;
+    std::uint16_t key = Seed;
     for (const QChar c : entry) {
         if (c.unicode() > 0xFF)
             throw TolvaneError(
@@ -79,7 +79,7 @@ QString EncodeProfileEntry(const QString& entry)
     return out;
 }
 
-QString DecodeProfileEntry(const QString& line)
+QString decodeProfileEntry(const QString& line)
 {
     QString problem;
     const QString entry = decodeLine(line, problem);
@@ -88,7 +88,7 @@ QString DecodeProfileEntry(const QString& line)
     return entry;
 }
 
-QString ServerToFileName(const QString& server)
+QString serverToFileName(const QString& server)
 {
     QString name = server;
     const qsizetype slash = name.indexOf(QLatin1Char('\\'));
@@ -103,7 +103,7 @@ ConnectionProfile readProfile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw TolvaneError(QStringLiteral("Cannot open profile %1: %2").arg(path, file.errorString()));
     // Seven lines of at most 255 characters, each written as two hexadecimal digits.
-    constexpr qint64 mostBytes = 8 * (2 * kMaxEntry + 2);
+    constexpr qint64 mostBytes = 8 * (2 * MaxEntry + 2);
     if (file.size() > mostBytes)
         throw TolvaneError(QStringLiteral("The file %1 is not a connection profile: it has %2 bytes, and a "
                                           "profile has a few short lines.")
@@ -122,8 +122,8 @@ ConnectionProfile readProfile(const QString& path)
 
     const auto entry = [&](int index) {
         QString problem;
-        if (lines[index].size() > 2 * kMaxEntry)
-            problem = QStringLiteral("holds more than %1 characters").arg(kMaxEntry);
+        if (lines[index].size() > 2 * MaxEntry)
+            problem = QStringLiteral("holds more than %1 characters").arg(MaxEntry);
         const QString text = problem.isEmpty() ? decodeLine(lines[index], problem) : QString();
         if (!problem.isEmpty())
             throw TolvaneError(
@@ -168,7 +168,7 @@ void writeProfile(const QString& path, const ConnectionProfile& profile)
                                                    : EncryptionMandatoryEntry);
     QByteArray text;
     for (const QString& entry : entries)
-        text += EncodeProfileEntry(entry).toLatin1() + "\r\n";
+        text += encodeProfileEntry(entry).toLatin1() + "\r\n";
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

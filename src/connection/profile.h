@@ -7,11 +7,11 @@
 
 // Scrambles one entry. Throws TolvaneError for an entry longer than 255 characters
 // or with a character above code point 255, which the format cannot hold.
-QString EncodeProfileEntry(const QString& entry);
+QString encodeProfileEntry(const QString& entry);
 
 // Unscrambles one line; either hex case is accepted. Throws TolvaneError for a line
 // of odd length or with a character that is not a hexadecimal digit.
-QString DecodeProfileEntry(const QString& line);
+QString decodeProfileEntry(const QString& line);
 
 // Whether the connection must be encrypted. Optional lets the driver and the server
 // agree (the login is encrypted when the server can); Mandatory encrypts everything
@@ -37,7 +37,7 @@ struct ConnectionProfile {
 };
 
 // The file name a server text suggests: its first backslash turned into " - ".
-QString ServerToFileName(const QString& server);
+QString serverToFileName(const QString& server);
 
 // The entries of a profile's 7th line, the encryption; a file without it is Optional.
 inline const QString EncryptionOptionalEntry = QStringLiteral("enOptional");

@@ -30,7 +30,7 @@ QString Exporter::target(const ExportAction& action, const ExportState& state)
     if (!shouldExport(action, state))
         return {};
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    const QString name = ExportNames::ExportFileName(exportBaseName(action, state.instanceName),
+    const QString name = ExportNames::exportFileName(exportBaseName(action, state.instanceName),
                                                      action.extension, now, m_dataFolder);
     return action.kind == ExportKind::Spreadsheet ? XlsWorkbook::fileName(name) : name;
 }
@@ -77,7 +77,7 @@ void Exporter::run(const QString& fileName, bool inBackground, std::function<voi
 {
     if (!inBackground && m_pending == 0) {
         write();
-        emit written(fileName);
+        Q_EMIT written(fileName);
         return;
     }
     ++m_pending;
@@ -112,11 +112,11 @@ void Exporter::collect(bool announce)
     for (const Result& r : done) {
         --m_pending;
         if (!r.error.isEmpty()) {
-            LogError(r.error);
+            logError(r.error);
             if (announce)
-                emit failed(r.error);
+                Q_EMIT failed(r.error);
         } else if (announce) {
-            emit written(r.fileName);
+            Q_EMIT written(r.fileName);
         }
     }
 }

@@ -55,7 +55,7 @@ public:
 Q_SIGNALS:
     // A file is complete; for the status bar.
     void written(const QString& fileName);
-    // A write on the worker thread failed; the message has gone to LogError already.
+    // A write on the worker thread failed; the message has gone to logError already.
     void failed(const QString& message);
 
 private:

@@ -42,7 +42,7 @@ QString fileName(const QString& baseName, const QString& extension, const QDateT
            (now.time().hour() < 12 ? locale.amText() : locale.pmText()) + QLatin1Char('.') + extension;
 }
 
-QString ExportFileName(const QString& baseName, const QString& extension, const QDateTime& now,
+QString exportFileName(const QString& baseName, const QString& extension, const QDateTime& now,
                        const QString& dataFolder)
 {
     const QString root = (dataFolder.isEmpty() ? DataFolder::path() : dataFolder) + QStringLiteral("/Export");

@@ -20,7 +20,7 @@ QString fileName(const QString& baseName, const QString& extension, const QDateT
 
 // Creates Export and the day folder under dataFolder when missing and returns the
 // full path to write. Throws TolvaneError when Export cannot be created.
-QString ExportFileName(const QString& baseName, const QString& extension,
+QString exportFileName(const QString& baseName, const QString& extension,
                        const QDateTime& now = QDateTime::currentDateTime(), const QString& dataFolder = {});
 
 } // namespace ExportNames

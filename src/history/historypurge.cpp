@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr qint64 kMinRows = 100;
-constexpr qint64 kMaxRows = 200000;
+constexpr qint64 MinRows = 100;
+constexpr qint64 MaxRows = 200000;
 
 QString messageOf(const QSqlError& e)
 {
@@ -30,7 +30,7 @@ void exec(QSqlQuery& q)
 
 // The instances that have samples, found by seeking through the (SQLInstance,
 // collection_time) index one name after another instead of reading all of it.
-const char kInstancesSql[] = "WITH RECURSIVE names(name) AS ("
+const char InstancesSql[] = "WITH RECURSIVE names(name) AS ("
                              " SELECT MIN(SQLInstance) FROM SQLPerfTbl"
                              " UNION ALL"
                              " SELECT (SELECT MIN(SQLInstance) FROM SQLPerfTbl WHERE SQLInstance > name)"
@@ -38,9 +38,9 @@ const char kInstancesSql[] = "WITH RECURSIVE names(name) AS ("
                              " SELECT name FROM names WHERE name IS NOT NULL";
 
 // The oldest samples of one instance (or of none) first, through the index.
-const char kDeleteSql[] = "DELETE FROM SQLPerfTbl WHERE rowid IN (SELECT rowid FROM SQLPerfTbl"
+const char DeleteSql[] = "DELETE FROM SQLPerfTbl WHERE rowid IN (SELECT rowid FROM SQLPerfTbl"
                           " WHERE SQLInstance = :name AND collection_time < :cutoff LIMIT :rows)";
-const char kDeleteNamelessSql[] = "DELETE FROM SQLPerfTbl WHERE rowid IN (SELECT rowid FROM SQLPerfTbl"
+const char DeleteNamelessSql[] = "DELETE FROM SQLPerfTbl WHERE rowid IN (SELECT rowid FROM SQLPerfTbl"
                                   " WHERE SQLInstance IS NULL AND collection_time < :cutoff LIMIT :rows)";
 
 } // namespace
@@ -82,7 +82,7 @@ HistoryPurge::Step HistoryPurge::step(const QSqlDatabase& db, const QDate& today
         QStringList names;
         QSqlQuery list(db);
         list.setForwardOnly(true);
-        if (!list.exec(QLatin1String(kInstancesSql)))
+        if (!list.exec(QLatin1String(InstancesSql)))
             throw TolvaneError(messageOf(list.lastError()));
         while (list.next())
             names << list.value(0).toString();
@@ -94,7 +94,7 @@ HistoryPurge::Step HistoryPurge::step(const QSqlDatabase& db, const QDate& today
             if (left <= 0)
                 break;
             QSqlQuery del(db);
-            if (!del.prepare(QLatin1String(name.isNull() ? kDeleteNamelessSql : kDeleteSql)))
+            if (!del.prepare(QLatin1String(name.isNull() ? DeleteNamelessSql : DeleteSql)))
                 throw TolvaneError(messageOf(del.lastError()));
             if (!name.isNull())
                 del.bindValue(QStringLiteral(":name"), name);
@@ -115,7 +115,7 @@ HistoryPurge::Step HistoryPurge::step(const QSqlDatabase& db, const QDate& today
     const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
     const bool full = result.deleted >= m_rows;
     if (full)
-        m_rows = std::clamp(m_rows * StepMs / ms, kMinRows, std::min(kMaxRows, m_rows * 4));
+        m_rows = std::clamp(m_rows * StepMs / ms, MinRows, std::min(MaxRows, m_rows * 4));
     m_passTotal += result.deleted;
     if (!full) {
         result.passDone = true;

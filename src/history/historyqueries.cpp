@@ -14,7 +14,7 @@ namespace HistoryQueries {
 
 namespace {
 
-const char* const kAveraged[] = {
+const char* const Averaged[] = {
     "SQLCPUUsage",
     "WaitingTasks",
     "MBSecRead",
@@ -219,7 +219,7 @@ AverageGrouping grouping(const QString& entry)
 QStringList averageColumns()
 {
     QStringList list;
-    for (const char* name : kAveraged)
+    for (const char* name : Averaged)
         list << QStringLiteral("AVG(%1)").arg(QLatin1String(name));
     return list;
 }
@@ -268,7 +268,7 @@ std::optional<HistoryRollup::Grain> rollupGrain(const AverageGrouping& grouping)
 QString rollupAverageQuerySql(HistoryRollup::Grain grain)
 {
     QStringList averages;
-    for (const char* name : kAveraged) {
+    for (const char* name : Averaged) {
         const QString column = QLatin1String(name);
         averages << QStringLiteral("CAST(SUM(%1) AS REAL) / SUM(%2) AS \"AVG(%3)\"")
                         .arg(HistoryRollup::sumColumn(column), HistoryRollup::countColumn(column), column);

@@ -15,7 +15,7 @@ namespace {
 
 // A reader waits for a lock rather than failing: in WAL mode it only meets one while
 // the writer restarts the log.
-constexpr int kReaderBusyTimeoutMs = 5000;
+constexpr int ReaderBusyTimeoutMs = 5000;
 
 struct Outcome {
     HistoryResult result;
@@ -33,7 +33,7 @@ void runQuery(Outcome& out, const QString& path, const HistoryQueryWorker::Query
     const QString name = readerConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(HistoryStore::connectOptions(kReaderBusyTimeoutMs));
+        db.setConnectOptions(HistoryStore::connectOptions(ReaderBusyTimeoutMs));
         db.setDatabaseName(HistoryStore::openName(path));
         if (!db.open()) {
             const QSqlError e = db.lastError();

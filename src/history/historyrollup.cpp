@@ -14,7 +14,7 @@ namespace HistoryRollup {
 
 namespace {
 
-constexpr Grain kGrains[] = {Grain::Minute, Grain::Hour};
+constexpr Grain Grains[] = {Grain::Minute, Grain::Hour};
 
 QString messageOf(const QSqlError& e)
 {
@@ -102,7 +102,7 @@ QString createTableSql(Grain grain)
 QString triggerSql()
 {
     QString body;
-    for (const Grain grain : kGrains) {
+    for (const Grain grain : Grains) {
         QStringList values{QStringLiteral("new.SQLInstance"),
                            periodExpression(grain, QStringLiteral("new.collection_time")),
                            QStringLiteral("new.collection_time"), QStringLiteral("new.collection_time"),
@@ -258,7 +258,7 @@ BuildState buildStep(const QSqlDatabase& db, qint64 maxRows)
         if (s.complete())
             return s;
         const qint64 to = std::min(s.buildUntil, s.builtThrough + std::max<qint64>(maxRows, 1));
-        for (const Grain grain : kGrains) {
+        for (const Grain grain : Grains) {
             QSqlQuery q(db);
             if (!q.prepare(buildSql(grain)))
                 throw TolvaneError(messageOf(q.lastError()));

@@ -18,13 +18,13 @@ namespace {
 
 // The writer waits this long for a lock; in WAL mode only another writer (another
 // program holding the file) can make it wait.
-constexpr int kWriterBusyTimeoutMs = 2000;
+constexpr int WriterBusyTimeoutMs = 2000;
 
 // Between attempts to switch a busy file to WAL.
-constexpr int kWalRetryMs = 10;
+constexpr int WalRetryMs = 10;
 
 // 16 MB: the upper levels of a table of many millions of rows, and its index.
-constexpr char kCachePragma[] = "PRAGMA cache_size=-16384";
+constexpr char CachePragma[] = "PRAGMA cache_size=-16384";
 
 QString nextConnectionName()
 {
@@ -87,7 +87,7 @@ void enableWal(Steps& s)
 {
     if (!s.error.isEmpty())
         return;
-    const QDeadlineTimer deadline(kWriterBusyTimeoutMs);
+    const QDeadlineTimer deadline(WriterBusyTimeoutMs);
     for (;;) {
         QSqlQuery q(s.db);
         if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
@@ -98,7 +98,7 @@ void enableWal(Steps& s)
             s.error = sqliteMessage(q.lastError());
             return;
         }
-        QThread::msleep(kWalRetryMs);
+        QThread::msleep(WalRetryMs);
     }
 }
 
@@ -214,7 +214,7 @@ QString HistoryStore::openName(const QString& path)
 bool HistoryStore::setCacheSize(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    return q.exec(QLatin1String(kCachePragma));
+    return q.exec(QLatin1String(CachePragma));
 }
 
 bool HistoryStore::isOpen() const
@@ -239,7 +239,7 @@ void HistoryStore::openOrCreate()
     QString error;
     {
         Steps s{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection), {}};
-        s.db.setConnectOptions(connectOptions(kWriterBusyTimeoutMs));
+        s.db.setConnectOptions(connectOptions(WriterBusyTimeoutMs));
         // mode=rwc: a missing file is created, empty; the tables follow below.
         s.db.setDatabaseName(fileUri(m_path, "rwc"));
         if (!s.db.open()) {
@@ -251,7 +251,7 @@ void HistoryStore::openOrCreate()
             // SQLite, or a database of something else, fails here and stays untouched.
             checkSchema(s);
             enableWal(s);
-            s.exec(QLatin1String(kCachePragma));
+            s.exec(QLatin1String(CachePragma));
             s.exec(HistorySchema::createTimeIndexSql());
             addInstanceIndex(s);
             ensureRollups(s);

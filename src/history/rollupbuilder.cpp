@@ -17,10 +17,10 @@
 namespace {
 
 // A step that finds the file locked waits this long before it gives up.
-constexpr int kBusyTimeoutMs = 5000;
-constexpr qint64 kFirstStepRows = 2000;
-constexpr qint64 kMinStepRows = 200;
-constexpr qint64 kMaxStepRows = 500000;
+constexpr int BusyTimeoutMs = 5000;
+constexpr qint64 FirstStepRows = 2000;
+constexpr qint64 MinStepRows = 200;
+constexpr qint64 MaxStepRows = 500000;
 
 QString connectionName()
 {
@@ -54,13 +54,13 @@ public:
         stop();
         m_path = path;
         m_generation = generation;
-        m_rows = kFirstStepRows;
+        m_rows = FirstStepRows;
         QString error;
         {
             // Out of scope before a failure removes the connection, which it may not while
             // a handle to it lives.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setConnectOptions(HistoryStore::connectOptions(kBusyTimeoutMs));
+            db.setConnectOptions(HistoryStore::connectOptions(BusyTimeoutMs));
             db.setDatabaseName(HistoryStore::openName(path));
             if (!db.open()) {
                 const QSqlError e = db.lastError();
@@ -90,7 +90,7 @@ private:
             s = HistoryRollup::buildStep(QSqlDatabase::database(m_name, false), m_rows);
             // Aim the next step at StepMs, from what this one took.
             const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
-            m_rows = std::clamp(m_rows * StepMs / ms, kMinStepRows, std::min(kMaxStepRows, m_rows * 4));
+            m_rows = std::clamp(m_rows * StepMs / ms, MinStepRows, std::min(MaxStepRows, m_rows * 4));
         } catch (const TolvaneError& e) {
             fail(e.message());
             return;
@@ -122,7 +122,7 @@ private:
     QString m_name;
     QString m_path;
     quint64 m_generation = 0;
-    qint64 m_rows = kFirstStepRows;
+    qint64 m_rows = FirstStepRows;
     QTimer* m_timer;
 };
 

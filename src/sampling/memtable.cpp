@@ -116,11 +116,11 @@ void MemTable::setDisplayUpdatesEnabled(bool enabled)
     if (m_displayUpdates == enabled)
         return;
     m_displayUpdates = enabled;
-    emit displayUpdatesChanged(enabled);
+    Q_EMIT displayUpdatesChanged(enabled);
 }
 
 void MemTable::refresh()
 {
     if (m_displayUpdates)
-        emit refreshed();
+        Q_EMIT refreshed();
 }

@@ -82,7 +82,7 @@ public:
     // Tells bound views to show the table as it is now, if display updates are on.
     void refresh();
 
-signals:
+Q_SIGNALS:
     void displayUpdatesChanged(bool enabled);
     void refreshed();
 

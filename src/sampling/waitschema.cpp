@@ -9,7 +9,7 @@ using N = NullRule;
 
 // The wait table is never stored in Tolvane.db, so no column has a declared SQLite type.
 // clang-format off
-constexpr std::array<SchemaColumn, WaitSchema::ColumnCount> kColumns{{
+constexpr std::array<SchemaColumn, WaitSchema::ColumnCount> Columns{{
     {"collection_time", "datetime", K::DateTime, 0, true,  "", "", "", N::Nullable},
     {"AvgWaitingTask",  "bigint",   K::Int64,    0, false, "", "", "", N::Nullable},
     {"Backup",          "bigint",   K::Int64,    0, false, "", "", "", N::Nullable},
@@ -30,7 +30,7 @@ constexpr std::array<SchemaColumn, WaitSchema::ColumnCount> kColumns{{
     {"UserWaits",       "bigint",   K::Int64,    0, false, "", "", "", N::Nullable},
 }};
 
-constexpr std::array<const char*, WaitSchema::CategoryCount> kCategories{{
+constexpr std::array<const char*, WaitSchema::CategoryCount> Categories{{
     "Backup", "Buffer I/O", "Buffer Latch", "Compilation", "Full Text Search", "Idle", "Latch", "Lock",
     "Logging", "Memory", "Network I/O", "Other", "Parallelism", "SQLCLR", "Transaction", "User Waits",
 }};
@@ -42,24 +42,24 @@ namespace WaitSchema {
 
 std::span<const SchemaColumn> columns()
 {
-    return kColumns;
+    return Columns;
 }
 
 const SchemaColumn& column(int index)
 {
-    return kColumns.at(size_t(index));
+    return Columns.at(size_t(index));
 }
 
 int indexOf(QStringView name)
 {
-    return indexOfColumn(kColumns, name);
+    return indexOfColumn(Columns, name);
 }
 
 QString categoryName(int index)
 {
     if (index < FirstCategory || index >= ColumnCount)
         return {};
-    return QString::fromLatin1(kCategories[size_t(index - FirstCategory)]);
+    return QString::fromLatin1(Categories[size_t(index - FirstCategory)]);
 }
 
 } // namespace WaitSchema

@@ -55,7 +55,7 @@ void IniFile::load()
         QFile::remove(kept);
         const bool copied = QFile::copy(m_path, kept);
         const QString name = QFileInfo(m_path).fileName();
-        LogError(copied
+        logError(copied
                      ? QStringLiteral("%1 is not a settings file; it was kept as %2 and the settings start "
                                       "from their defaults.")
                            .arg(name, QFileInfo(kept).fileName())

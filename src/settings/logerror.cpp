@@ -47,7 +47,7 @@ void setErrorStatusSink(std::function<void(const QString&)> sink)
     statusSink() = std::move(sink);
 }
 
-void LogError(const QString& message) noexcept
+void logError(const QString& message) noexcept
 {
     try {
         writeLine(message, ErrorLog::Level::Error);
@@ -58,7 +58,7 @@ void LogError(const QString& message) noexcept
     }
 }
 
-void LogInfo(const QString& message) noexcept
+void logInfo(const QString& message) noexcept
 {
     try {
         writeLine(message, ErrorLog::Level::Info);
@@ -71,10 +71,10 @@ void runGuarded(const std::function<void()>& step) noexcept
     try {
         step();
     } catch (const TolvaneError& e) {
-        LogError(e.message());
+        logError(e.message());
     } catch (const std::exception& e) {
-        LogError(QString::fromLocal8Bit(e.what()));
+        logError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        LogError(QStringLiteral("Unknown error"));
+        logError(QStringLiteral("Unknown error"));
     }
 }

@@ -10,7 +10,7 @@ namespace {
 using Row = PropertyGridModel::Row;
 
 // A row's caption; nullptr takes the field's display label from the sample schema.
-constexpr const char* kLabel = nullptr;
+constexpr const char* Label = nullptr;
 
 struct Item {
     const char* caption;
@@ -45,7 +45,7 @@ QList<PropertyGridModel::Row> CurrentValuesGrid::rows()
     out.append(fieldRow("Collection Time", "collection_time"));
 
     Row glance = category("At a Glance", true,
-                          {{kLabel, "SQLCPUUsage"},
+                          {{Label, "SQLCPUUsage"},
                            {"Batch Requests/Sec", "BatchRequestsPerSec"},
                            {"Transactions/Sec", "TransactionsSec"},
                            {"Lock Requests/Sec", "LockRequestsSec"},
@@ -89,9 +89,9 @@ QList<PropertyGridModel::Row> CurrentValuesGrid::rows()
                          {"Free Space in tempdb (mb)", "Free_Space_in_tempdb_MB"},
                          {"Work Tables Created/Sec", "WorkTablesCreatedSec"},
                          {"Work Files Created/Sec", "WorkFilesCreatedSec"},
-                         {kLabel, "tempdbIOResponseMS"},
-                         {kLabel, "tempdbIOMBPerSec"},
-                         {kLabel, "ActiveTempTables"},
+                         {Label, "tempdbIOResponseMS"},
+                         {Label, "tempdbIOMBPerSec"},
+                         {Label, "ActiveTempTables"},
                          {"Temp Tables Creation Rate/Sec", "Temp_Tables_Creation_Rate"}}));
     out.append(category("Parameterization", false,
                         {{"Forced Parameterizations/Sec", "Forced_Parameterizations_sec"},

@@ -22,10 +22,10 @@ NiceAxis NiceAxis::fit(double low, double high, int maxTicks)
     // the power starts one below the rough step so that a step just under it is not missed.
     const double rough = (high - low) / double(maxTicks - 1);
     double power = std::pow(10.0, std::floor(std::log10(rough)) - 1);
-    constexpr std::array<double, 3> kSteps{{1, 2, 5}};
+    constexpr std::array<double, 3> Steps{{1, 2, 5}};
     NiceAxis axis;
     for (;;) {
-        for (double m : kSteps) {
+        for (double m : Steps) {
             const double step = m * power;
             const double from = std::floor(low / step + 1e-9) * step;
             const double to = std::ceil(high / step - 1e-9) * step;
@@ -73,26 +73,26 @@ QStringList NiceAxis::labels(const QLocale& locale) const
 
 namespace {
 
-constexpr qint64 kSecond = 1000;
-constexpr qint64 kMinute = 60 * kSecond;
-constexpr qint64 kHour = 60 * kMinute;
-constexpr qint64 kDay = 24 * kHour;
+constexpr qint64 Second = 1000;
+constexpr qint64 Minute = 60 * Second;
+constexpr qint64 Hour = 60 * Minute;
+constexpr qint64 Day = 24 * Hour;
 
-constexpr std::array<qint64, 22> kTimeSteps{{
-    1 * kSecond, 2 * kSecond, 5 * kSecond, 10 * kSecond, 15 * kSecond, 30 * kSecond,
-    1 * kMinute, 2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
-    1 * kHour,   2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   1 * kDay,
-    2 * kDay,    7 * kDay,    14 * kDay,   28 * kDay,
+constexpr std::array<qint64, 22> TimeSteps{{
+    1 * Second, 2 * Second, 5 * Second, 10 * Second, 15 * Second, 30 * Second,
+    1 * Minute, 2 * Minute, 5 * Minute, 10 * Minute, 15 * Minute, 30 * Minute,
+    1 * Hour,   2 * Hour,   3 * Hour,   6 * Hour,    12 * Hour,   1 * Day,
+    2 * Day,    7 * Day,    14 * Day,   28 * Day,
 }};
 
 QString formatFor(qint64 step, qint64 span)
 {
-    if (step >= kDay)
+    if (step >= Day)
         return QStringLiteral("dd MMM");
     // Over more than a day the time alone would repeat.
-    if (span > kDay)
-        return step < kMinute ? QStringLiteral("dd MMM HH:mm:ss") : QStringLiteral("dd MMM HH:mm");
-    return step < kMinute ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    if (span > Day)
+        return step < Minute ? QStringLiteral("dd MMM HH:mm:ss") : QStringLiteral("dd MMM HH:mm");
+    return step < Minute ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
 }
 
 // The ticks of one step: multiples of it counted from local midnight, or whole days.
@@ -100,8 +100,8 @@ QList<qint64> ticksFor(qint64 from, qint64 to, qint64 step)
 {
     QList<qint64> out;
     const QDate firstDay = QDateTime::fromMSecsSinceEpoch(from).date();
-    if (step >= kDay) {
-        const qint64 days = step / kDay;
+    if (step >= Day) {
+        const qint64 days = step / Day;
         for (QDate d = firstDay;; d = d.addDays(days)) {
             const qint64 t = QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch();
             if (t > to)
@@ -134,7 +134,7 @@ TimeAxis TimeAxis::fit(qint64 from, qint64 to, int pixels, const Measure& width)
         std::swap(from, to);
     const qint64 span = std::max<qint64>(1, to - from);
     const qint64 mostTicks = std::max(2, pixels / 8);
-    for (qint64 step : kTimeSteps) {
+    for (qint64 step : TimeSteps) {
         // Years in seconds would be millions of ticks: count before making any.
         if (span / step > mostTicks + 1)
             continue;
@@ -154,9 +154,9 @@ TimeAxis TimeAxis::fit(qint64 from, qint64 to, int pixels, const Measure& width)
     }
     // Months in a few pixels: the first midnight alone, or nothing.
     TimeAxis axis;
-    axis.step = kTimeSteps.back();
+    axis.step = TimeSteps.back();
     axis.format = formatFor(axis.step, span);
-    axis.ticks = ticksFor(from, to, kDay).mid(0, 1);
+    axis.ticks = ticksFor(from, to, Day).mid(0, 1);
     for (qint64 t : axis.ticks)
         axis.labels.append(QDateTime::fromMSecsSinceEpoch(t).toString(axis.format));
     return axis;

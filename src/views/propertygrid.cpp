@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kDividerGrip = 4; // pixels either side of the column line that grab it
-constexpr int kCellPadding = 8; // a cell's text margins
-constexpr int kLeastCaption = 80;
+constexpr int DividerGrip = 4; // pixels either side of the column line that grab it
+constexpr int CellPadding = 8; // a cell's text margins
+constexpr int LeastCaption = 80;
 
 // Row heights that follow the captions' wrapping and the multi-line values.
 class PropertyGridDelegate final : public QStyledItemDelegate {
@@ -38,7 +38,7 @@ public:
             return m_lineHeight;
         }
         const int width = index.column() == 0 ? std::max(20, m_grid->captionTextWidth(index))
-                                              : std::max(20, m_grid->columnWidth(1) - kCellPadding);
+                                              : std::max(20, m_grid->columnWidth(1) - CellPadding);
         const QString key = QString::number(index.column()) + QLatin1Char('/') + QString::number(width) +
                             QLatin1Char('/') + index.data().toString();
         if (const auto found = m_heights.constFind(key); found != m_heights.cend())
@@ -151,7 +151,7 @@ void PropertyGrid::setValueWidth(int pixels)
 
 void PropertyGrid::setUserHeaderWidth(int pixels)
 {
-    m_userHeaderWidth = pixels < 0 ? -1 : std::max(kLeastCaption / 2, pixels);
+    m_userHeaderWidth = pixels < 0 ? -1 : std::max(LeastCaption / 2, pixels);
     fitColumns();
 }
 
@@ -185,7 +185,7 @@ int PropertyGrid::depthOf(const QModelIndex& index) const
 int PropertyGrid::captionTextWidth(const QModelIndex& index) const
 {
     const int indent = indentation() * (depthOf(index) + (rootIsDecorated() ? 1 : 0));
-    return columnWidth(0) - indent - kCellPadding;
+    return columnWidth(0) - indent - CellPadding;
 }
 
 int PropertyGrid::captionsWidth() const
@@ -201,7 +201,7 @@ int PropertyGrid::captionsWidth() const
         if (const QVariant role = index.data(Qt::FontRole); role.isValid())
             f = role.value<QFont>().resolve(font());
         const int text = QFontMetrics(f).horizontalAdvance(index.data().toString());
-        widest = std::max(widest, text + indentation() * (depth + roots) + kCellPadding);
+        widest = std::max(widest, text + indentation() * (depth + roots) + CellPadding);
     });
     return widest;
 }
@@ -214,7 +214,7 @@ int PropertyGrid::valueTextWidth(const QModelIndex& row) const
     QFont f = font();
     if (const QVariant role = value.data(Qt::FontRole); role.isValid())
         f = role.value<QFont>().resolve(font());
-    return QFontMetrics(f).horizontalAdvance(value.data().toString()) + kCellPadding;
+    return QFontMetrics(f).horizontalAdvance(value.data().toString()) + CellPadding;
 }
 
 int PropertyGrid::valuesWidth() const
@@ -275,7 +275,7 @@ void PropertyGrid::fitColumns()
     int caption = m_userHeaderWidth;
     if (caption < 0) {
         const int wanted = std::max(m_headerWidth, m_captionsNeeded);
-        caption = wanted + valueRoom <= room ? wanted : std::max(kLeastCaption, room - valueRoom);
+        caption = wanted + valueRoom <= room ? wanted : std::max(LeastCaption, room - valueRoom);
     }
     const int value = std::max(valueRoom, room - caption);
     const bool captionChanged = columnWidth(0) != caption;
@@ -304,7 +304,7 @@ void PropertyGrid::resizeEvent(QResizeEvent* event)
 
 bool PropertyGrid::nearDivider(int x) const
 {
-    return std::abs(x - columnViewportPosition(1)) <= kDividerGrip;
+    return std::abs(x - columnViewportPosition(1)) <= DividerGrip;
 }
 
 void PropertyGrid::mousePressEvent(QMouseEvent* event)

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int kTitleTop = 3;
-constexpr int kEdge = 4;         // free space at the chart's edges
-constexpr int kLabelToPlot = 6;  // value labels' right end to the plot
-constexpr int kTimeLabelGap = 3; // plot to the time labels' top
-constexpr int kMarkerSize = 7;
+constexpr int TitleTop = 3;
+constexpr int Edge = 4;         // free space at the chart's edges
+constexpr int LabelToPlot = 6;  // value labels' right end to the plot
+constexpr int TimeLabelGap = 3; // plot to the time labels' top
+constexpr int MarkerSize = 7;
 
 } // namespace
 
@@ -37,7 +37,7 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     m_area = new QAreaSeries(m_upper);
     chart->addSeries(m_area);
     m_marks->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    m_marks->setMarkerSize(kMarkerSize);
+    m_marks->setMarkerSize(MarkerSize);
     chart->addSeries(m_marks);
     // Grid lines from the axes, labels from the chart: the axes would hide or cut labels
     // near the plot's edges.
@@ -65,7 +65,7 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent)
     QFont f = font();
     f.setBold(true);
     m_title->setFont(f);
-    m_title->setPos(8, kTitleTop);
+    m_title->setPos(8, TitleTop);
     setLook(m_look);
     setPoints({});
 }
@@ -202,7 +202,7 @@ int TimeSeriesChart::labelWidth(const QString& text) const
 
 int TimeSeriesChart::titleBottom() const
 {
-    return kTitleTop + QFontMetrics(m_title->font()).height();
+    return TitleTop + QFontMetrics(m_title->font()).height();
 }
 
 void TimeSeriesChart::resizeEvent(QResizeEvent* event)
@@ -219,7 +219,7 @@ void TimeSeriesChart::fitValueAxis()
 {
     const int lh = labelHeight();
     const int top = titleBottom() + lh / 2 + 2;
-    const int bottom = kTimeLabelGap + lh + kTimeLabelGap;
+    const int bottom = TimeLabelGap + lh + TimeLabelGap;
     // A little room beyond the highest (and lowest) value: a peak, and the marker on it,
     // never sits on the plot's edge.
     const double margin = (m_high - m_low) * 0.03;
@@ -233,7 +233,7 @@ void TimeSeriesChart::fitValueAxis()
     int widest = 0;
     for (const QString& label : valueLabels())
         widest = std::max(widest, labelWidth(label));
-    const int needed = kEdge + widest + kLabelToPlot;
+    const int needed = Edge + widest + LabelToPlot;
     if (needed != m_neededLeft) {
         m_neededLeft = needed;
         Q_EMIT neededPlotLeftChanged();
@@ -247,10 +247,10 @@ void TimeSeriesChart::layOut()
 {
     const int lh = labelHeight();
     const int top = titleBottom() + lh / 2 + 2;
-    const int bottom = kTimeLabelGap + lh + kTimeLabelGap;
+    const int bottom = TimeLabelGap + lh + TimeLabelGap;
     const int left = std::max(m_plotLeft, m_neededLeft);
     const TimeAxis::Measure measure = [this](const QString& s) { return labelWidth(s); };
-    auto rightMargin = [&] { return std::max(2 * kEdge, m_time.widestLabel(measure) / 2 + kEdge); };
+    auto rightMargin = [&] { return std::max(2 * Edge, m_time.widestLabel(measure) / 2 + Edge); };
     int right = rightMargin();
     for (int pass = 0; pass < 2; ++pass) {
         m_plot =
@@ -311,7 +311,7 @@ void TimeSeriesChart::placeLabels()
         item->setText(values[i]);
         const QRectF box = item->boundingRect();
         const double y = m_plot.bottom() - (m_value.ticks()[i] - m_value.min) / span * m_plot.height();
-        item->setPos(std::round(m_plot.left() - kLabelToPlot - box.width()),
+        item->setPos(std::round(m_plot.left() - LabelToPlot - box.width()),
                      std::round(y - box.height() / 2));
         item->show();
     }
@@ -325,7 +325,7 @@ void TimeSeriesChart::placeLabels()
         item->setText(m_time.labels[i]);
         const QRectF box = item->boundingRect();
         const double x = m_plot.left() + double(m_time.ticks[i] - m_xMin) / xSpan * m_plot.width();
-        item->setPos(std::round(x - box.width() / 2), m_plot.bottom() + kTimeLabelGap);
+        item->setPos(std::round(x - box.width() / 2), m_plot.bottom() + TimeLabelGap);
         item->show();
     }
     for (qsizetype i = m_time.labels.size(); i < m_timeLabels.size(); ++i)

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::array<QRgb, 16> kPalette{{
+constexpr std::array<QRgb, 16> Palette{{
     0x2f74d0,
     0xdd7a26,
     0x2e9e5b,
@@ -98,7 +98,7 @@ WaitBarChart::WaitBarChart(QWidget* parent)
 
 QColor WaitBarChart::barColour(int bar)
 {
-    return QColor(kPalette[size_t(bar) % kPalette.size()]);
+    return QColor(Palette[size_t(bar) % Palette.size()]);
 }
 
 QString WaitBarChart::markText(int bar) const

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kChartHeight = 217;
-constexpr int kCellPadding = 14;
+constexpr int ChartHeight = 217;
+constexpr int CellPadding = 14;
 
 // The room a header caption needs beside its text: its margins and the sort arrow, which
 // the style sizes by half the header's height (two lines of text).
@@ -120,7 +120,7 @@ WaitDetailPage::WaitDetailPage(QWidget* parent)
     m_split->setChildrenCollapsible(false);
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
-    m_split->setSizes({kChartHeight, 400});
+    m_split->setSizes({ChartHeight, 400});
 
     m_pages->setObjectName(QStringLiteral("cxPageControlWait"));
     m_pages->setDocumentMode(true);
@@ -232,7 +232,7 @@ void WaitDetailPage::fitDetailColumns()
             continue;
         const bool text = columns[c].format.isEmpty();
         int width = std::max(twoLineWidth(header->fontMetrics(), columns[c].caption) + headerMargin(header),
-                             widest[c] + kCellPadding);
+                             widest[c] + CellPadding);
         // Names have room for a typical one before any arrives.
         if (text)
             width = std::max(width, columns[c].width);

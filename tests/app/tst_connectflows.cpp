@@ -153,7 +153,7 @@ private Q_SLOTS:
             binary[i] = char((i * 131 + 7) % 256);
         // The data folder is the test row's own: its path goes in where %DIR% stands.
         const QByteArray naming = "[Connection Setting]\r\nConnectionFile.Text=%DIR%/start.txt\r\n";
-        const QByteArray line = EncodeProfileEntry(QStringLiteral("junk")).toLatin1() + "\r\n";
+        const QByteArray line = encodeProfileEntry(QStringLiteral("junk")).toLatin1() + "\r\n";
         QTest::newRow("garbage SQLConnection.ini")
             << binary << QByteArray()
             << "SQLConnection.ini is not a settings file; it was kept as SQLConnection.ini.bad";

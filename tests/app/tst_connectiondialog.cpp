@@ -42,7 +42,7 @@ private Q_SLOTS:
         qputenv("TOLVANE_HOME", m_dir->path().toLocal8Bit());
     }
 
-    void serverToFileName_data()
+    void profileFileNameOfServer_data()
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("file");
@@ -53,11 +53,11 @@ private Q_SLOTS:
         QTest::newRow("plain host") << "HOST"
                                     << "HOST";
     }
-    void serverToFileName()
+    void profileFileNameOfServer()
     {
         QFETCH(QString, server);
         QFETCH(QString, file);
-        QCOMPARE(ServerToFileName(server), file);
+        QCOMPARE(serverToFileName(server), file);
     }
 
     void startValuesAndAccessMethod()

@@ -21,14 +21,14 @@
 
 namespace {
 
-const QDateTime kServerClock(QDate(2014, 3, 7), QTime(21, 5, 9));
+const QDateTime ServerClock(QDate(2014, 3, 7), QTime(21, 5, 9));
 
 SimResultSet serverDateRow()
 {
     SimResultSet set;
     set.columns = {SimColumn::dateTime("ServerDate"), SimColumn::varChar("SQLInstance", 50),
                    SimColumn::nVarChar("ProductVersion", 128)};
-    set.rows = {{kServerClock, WorkloadModel::InstanceName, QStringLiteral("12")}};
+    set.rows = {{ServerClock, WorkloadModel::InstanceName, QStringLiteral("12")}};
     return set;
 }
 
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(t.rowCount(), 9);
         for (int k = 0; k < 9; ++k) {
             QCOMPARE(t.value(k, SampleSchema::CollectionTime).toDateTime(),
-                     kServerClock.addSecs(60 * (8 + k)));
+                     ServerClock.addSecs(60 * (8 + k)));
             QCOMPARE(t.value(k, SampleSchema::SQLInstance).toString(), WorkloadModel::InstanceName);
             QVERIFY(t.isNull(k, 2));
         }

@@ -14,7 +14,7 @@
 class TestConnect final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 
@@ -67,7 +67,7 @@ QString TestConnect::writeLines(const QString& name, const QStringList& entries)
     if (!file.open(QIODevice::WriteOnly))
         return {};
     for (const QString& entry : entries)
-        file.write(EncodeProfileEntry(entry).toLatin1() + "\r\n");
+        file.write(encodeProfileEntry(entry).toLatin1() + "\r\n");
     return path;
 }
 

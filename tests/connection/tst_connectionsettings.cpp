@@ -8,7 +8,7 @@
 class TestConnectionSettings final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void quoting_data();
     void quoting();
     void freeTdsRejectsWhatItCannotHold();

@@ -10,7 +10,7 @@
 // as long as the server takes.
 class TestConnectionWorker final : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<SimServer>();

@@ -13,7 +13,7 @@
 class TestDatabaseName final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void quotesTheName_data();
     void quotesTheName();
     void serverSeesOneName_data();

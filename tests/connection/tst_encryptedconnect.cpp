@@ -17,7 +17,7 @@
 class TestEncryptedConnect final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanup();
 

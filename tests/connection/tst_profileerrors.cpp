@@ -14,7 +14,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        const QByteArray line = EncodeProfileEntry("x").toLatin1() + "\r\n";
+        const QByteArray line = encodeProfileEntry("x").toLatin1() + "\r\n";
         QTest::newRow("missing file") << QByteArray() << "Cannot open profile %1: ";
         QTest::newRow("empty file") << QByteArray("") << "The profile %1 has fewer than 4 lines.";
         QTest::newRow("five lines") << line.repeated(5)

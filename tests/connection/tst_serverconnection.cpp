@@ -12,7 +12,7 @@
 class TestServerConnection final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

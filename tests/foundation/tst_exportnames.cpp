@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QDateTime when(QDate(2014, 3, 7), QTime(21, 5, 9));
-        const QString path = ExportNames::ExportFileName("SRV - SQL01_CurrentPerf", "CSV", when, dir.path());
+        const QString path = ExportNames::exportFileName("SRV - SQL01_CurrentPerf", "CSV", when, dir.path());
         QCOMPARE(path, dir.path() +
                            "/Export/March 07  2014/SRV - SQL01_CurrentPerf.07 March 2014 at 9.05.09 PM.CSV");
         QVERIFY(QFileInfo(QFileInfo(path).path()).isDir());
@@ -84,7 +84,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         try {
-            ExportNames::ExportFileName("x", "CSV", QDateTime::currentDateTime(), folder);
+            ExportNames::exportFileName("x", "CSV", QDateTime::currentDateTime(), folder);
             QFAIL("no error");
         } catch (const TolvaneError& e) {
             QCOMPARE(e.message(),

@@ -15,12 +15,12 @@ private Q_SLOTS:
         for (int c = 0; c < 256; ++c)
             all += QChar(char16_t(c));
         for (const QString& entry : {all.left(255), all.right(255), all.mid(100, 7), QString()}) {
-            const QString line = EncodeProfileEntry(entry);
+            const QString line = encodeProfileEntry(entry);
             QCOMPARE(line.size(), entry.size() * 2);
-            QCOMPARE(DecodeProfileEntry(line), entry);
-            QCOMPARE(DecodeProfileEntry(line.toLower()), entry);
+            QCOMPARE(decodeProfileEntry(line), entry);
+            QCOMPARE(decodeProfileEntry(line.toLower()), entry);
         }
-        QCOMPARE(EncodeProfileEntry(QString()), QString());
+        QCOMPARE(encodeProfileEntry(QString()), QString());
     }
 
     void fixedVectors_data()
@@ -38,15 +38,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, line);
-        QCOMPARE(EncodeProfileEntry(entry), line);
-        QCOMPARE(DecodeProfileEntry(line), entry);
+        QCOMPARE(encodeProfileEntry(entry), line);
+        QCOMPARE(decodeProfileEntry(line), entry);
     }
 
     void sameEntrySameLine()
     {
-        QCOMPARE(EncodeProfileEntry("127.0.0.1"), EncodeProfileEntry("127.0.0.1"));
-        QCOMPARE(EncodeProfileEntry("abc").size(), EncodeProfileEntry("xyz").size());
-        QVERIFY(EncodeProfileEntry("abc") != EncodeProfileEntry("xyz"));
+        QCOMPARE(encodeProfileEntry("127.0.0.1"), encodeProfileEntry("127.0.0.1"));
+        QCOMPARE(encodeProfileEntry("abc").size(), encodeProfileEntry("xyz").size());
+        QVERIFY(encodeProfileEntry("abc") != encodeProfileEntry("xyz"));
     }
 
     void badEntriesAndLines_data()
@@ -59,13 +59,13 @@ private Q_SLOTS:
     void badEntriesAndLines()
     {
         QFETCH(QString, line);
-        QVERIFY_THROWS_EXCEPTION(TolvaneError, DecodeProfileEntry(line));
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, decodeProfileEntry(line));
     }
 
     void entriesTheFormatCannotHold()
     {
-        QVERIFY_THROWS_EXCEPTION(TolvaneError, EncodeProfileEntry(QString(256, u'a')));
-        QVERIFY_THROWS_EXCEPTION(TolvaneError, EncodeProfileEntry(QStringLiteral("\u20ac")));
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, encodeProfileEntry(QString(256, u'a')));
+        QVERIFY_THROWS_EXCEPTION(TolvaneError, encodeProfileEntry(QStringLiteral("\u20ac")));
     }
 
     void writeAndReadProfiles_data()
@@ -130,23 +130,23 @@ private Q_SLOTS:
 
         // The lines as a reader of the 6-line format takes them.
         const QList<QByteArray> raw = text.split('\n');
-        QCOMPARE(DecodeProfileEntry(QString::fromLatin1(raw[0].trimmed())), authentication);
-        QCOMPARE(DecodeProfileEntry(QString::fromLatin1(raw[3].trimmed())), QStringLiteral("master"));
+        QCOMPARE(decodeProfileEntry(QString::fromLatin1(raw[0].trimmed())), authentication);
+        QCOMPARE(decodeProfileEntry(QString::fromLatin1(raw[3].trimmed())), QStringLiteral("master"));
         if (lines > 4)
-            QCOMPARE(DecodeProfileEntry(QString::fromLatin1(raw[4].trimmed())),
+            QCOMPARE(decodeProfileEntry(QString::fromLatin1(raw[4].trimmed())),
                      login ? p.userName : QString());
     }
 
     void profileReadErrors_data()
     {
         QTest::addColumn<QByteArray>("content");
-        const QByteArray line = EncodeProfileEntry("x").toLatin1() + "\r\n";
+        const QByteArray line = encodeProfileEntry("x").toLatin1() + "\r\n";
         QTest::newRow("three lines") << line.repeated(3);
         QTest::newRow("five lines") << line.repeated(5);
         QTest::newRow("non-hex line") << line.repeated(3) + "NOTHEX\r\n";
         // An encryption this version does not know is never taken for Optional.
         QTest::newRow("unknown encryption")
-            << line.repeated(6) + EncodeProfileEntry("enSometimes").toLatin1() + "\r\n";
+            << line.repeated(6) + encodeProfileEntry("enSometimes").toLatin1() + "\r\n";
         QTest::newRow("empty file") << QByteArray();
     }
     void profileReadErrors()

@@ -254,8 +254,8 @@ private Q_SLOTS:
         const int saved = ::dup(2);
         const int file = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(file, 2);
-        LogError(QStringLiteral("database or disk is full"));
-        LogInfo(QStringLiteral("writes go on"));
+        logError(QStringLiteral("database or disk is full"));
+        logInfo(QStringLiteral("writes go on"));
         ::dup2(saved, 2);
         ::close(file);
         ::close(saved);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QDate kToday(2025, 3, 10);
+const QDate Today(2025, 3, 10);
 
 // Three instances (one of them without a name) with a sample every minute from
 // 1 March 00:00 to 10 March 12:00.
@@ -19,7 +19,7 @@ void fill(HistoryStore& store)
 {
     QSqlDatabase db = store.database();
     QVERIFY(db.transaction());
-    for (QDateTime t = QDate(2025, 3, 1).startOfDay(); t < QDateTime(kToday, QTime(12, 0)); t = t.addSecs(60))
+    for (QDateTime t = QDate(2025, 3, 1).startOfDay(); t < QDateTime(Today, QTime(12, 0)); t = t.addSecs(60))
         for (const QString& name : {QStringLiteral("SRV\\A"), QStringLiteral("SRV\\B"), QString()})
             store.writeSample(sampleRow(name, t, t.time().hour()));
     QVERIFY(db.commit());
@@ -33,10 +33,10 @@ class TestHistoryPurge final : public QObject {
 private Q_SLOTS:
     void cutoffIsMidnightKeepDaysBack()
     {
-        QCOMPARE(HistoryPurge::cutoff(kToday, 1), QStringLiteral("2025-03-09 00:00:00"));
+        QCOMPARE(HistoryPurge::cutoff(Today, 1), QStringLiteral("2025-03-09 00:00:00"));
         QCOMPARE(HistoryPurge::cutoff(QDate(2025, 3, 1), 1), QStringLiteral("2025-02-28 00:00:00"));
         HistoryPurge purge;
-        QVERIFY(!purge.isDue(kToday)); // keeps everything by default
+        QVERIFY(!purge.isDue(Today)); // keeps everything by default
         purge.setKeepDays(-4);
         QCOMPARE(purge.keepDays(), 0);
     }
@@ -57,7 +57,7 @@ private Q_SLOTS:
         fill(*h.store);
         const QSqlDatabase db = h.store->database();
         RawDb raw(h.store->path());
-        const QString cutoff = HistoryPurge::cutoff(kToday, keepDays);
+        const QString cutoff = HistoryPurge::cutoff(Today, keepDays);
         const int before = raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt();
         const int older =
             raw.scalar(
@@ -66,19 +66,19 @@ private Q_SLOTS:
         const AverageGrouping byDay = HistoryQueries::grouping(QStringLiteral("%d - by Day"));
         const auto summary = [&] {
             return HistoryQueries::summaryQuery(db, QStringLiteral("SRV\\A"), QDate(2025, 3, 1),
-                                                kToday.addDays(1), byDay)
+                                                Today.addDays(1), byDay)
                 .toRows();
         };
         const QList<QVariantList> summaryBefore = summary();
 
         HistoryPurge purge;
         purge.setKeepDays(keepDays);
-        QVERIFY(purge.isDue(kToday));
+        QVERIFY(purge.isDue(Today));
         qint64 deleted = 0;
         int steps = 0;
         HistoryPurge::Step step;
         do {
-            step = purge.step(db, kToday);
+            step = purge.step(db, Today);
             deleted += step.deleted;
             QVERIFY(++steps < 1000);
         } while (!step.passDone);
@@ -98,9 +98,9 @@ private Q_SLOTS:
                  0);
         QCOMPARE(summary(), summaryBefore);
         // Done for today; tomorrow brings another pass.
-        QVERIFY(!purge.isDue(kToday));
-        QCOMPARE(purge.step(db, kToday).deleted, 0);
-        QVERIFY(purge.isDue(kToday.addDays(1)));
+        QVERIFY(!purge.isDue(Today));
+        QCOMPARE(purge.step(db, Today).deleted, 0);
+        QVERIFY(purge.isDue(Today.addDays(1)));
     }
 
     // An older file whose rollups are not built yet keeps every sample.
@@ -114,10 +114,10 @@ private Q_SLOTS:
         HistoryPurge purge;
         purge.setKeepDays(1);
         const int before = raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt();
-        const HistoryPurge::Step step = purge.step(h.store->database(), kToday);
+        const HistoryPurge::Step step = purge.step(h.store->database(), Today);
         QCOMPARE(step.deleted, 0);
         QVERIFY(!step.passDone);
-        QVERIFY(purge.isDue(kToday));
+        QVERIFY(purge.isDue(Today));
         QCOMPARE(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")).toInt(), before);
     }
 

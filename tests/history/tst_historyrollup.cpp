@@ -18,8 +18,8 @@ using HistoryRollup::Grain;
 
 namespace {
 
-const QString kInstanceA = QStringLiteral("SRV\\A");
-const QString kInstanceB = QStringLiteral("srv\\a");
+const QString InstanceA = QStringLiteral("SRV\\A");
+const QString InstanceB = QStringLiteral("srv\\a");
 
 // A random history: samples at a random interval of a few seconds to a few minutes,
 // only inside a daily collection window, with gaps of hours to days, now and then two
@@ -49,7 +49,7 @@ RandomHistory makeHistory(quint32 seed, QDate firstDay, int days, QTime windowSt
             break;
         if (t.time() <= windowStart || t.time() >= windowEnd)
             continue;
-        const QString& instance = rng.bounded(3) == 0 ? kInstanceB : kInstanceA;
+        const QString& instance = rng.bounded(3) == 0 ? InstanceB : InstanceA;
         QVariantList row = sampleRow(instance, t);
         for (int i : HistoryRollup::rolledColumns()) {
             const SchemaColumn& c = SampleSchema::column(i);
@@ -135,9 +135,9 @@ private Q_SLOTS:
     void writeAddsToItsMinuteAndHour()
     {
         FreshHistory h;
-        QVariantList a = sampleRow(kInstanceA, at("2024-02-29 23:59:10.500"), 10);
-        QVariantList b = sampleRow(kInstanceA, at("2024-02-29 23:59:50.000"), 30);
-        QVariantList c = sampleRow(kInstanceA, at("2024-03-01 00:00:00.000"), 7);
+        QVariantList a = sampleRow(InstanceA, at("2024-02-29 23:59:10.500"), 10);
+        QVariantList b = sampleRow(InstanceA, at("2024-02-29 23:59:50.000"), 30);
+        QVariantList c = sampleRow(InstanceA, at("2024-03-01 00:00:00.000"), 7);
         b[SampleSchema::indexOf(u"WaitingTasks")] = QVariant();
         for (const QVariantList& row : {a, b, c})
             h.store->writeSample(row);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         int groups = 0;
         for (const AverageGrouping& grouping : HistoryQueries::averageGroupings()) {
             const Grain grain = *HistoryQueries::rollupGrain(grouping);
-            for (const QString& instance : {kInstanceA, kInstanceB}) {
+            for (const QString& instance : {InstanceA, InstanceB}) {
                 for (const auto& [from, until] : ranges) {
                     const HistoryResult raw =
                         HistoryQueries::averageQuery(db, instance, from, until, grouping);
@@ -272,31 +272,31 @@ private Q_SLOTS:
             QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(HistoryRollup::Trigger))));
             QVERIFY(raw.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(HistoryRollup::StateTable))));
             for (int m = 0; m < 30; ++m)
-                plain.writeSample(sampleRow(kInstanceA, at("2025-03-01 10:00:00.000").addSecs(60 * m), m));
+                plain.writeSample(sampleRow(InstanceA, at("2025-03-01 10:00:00.000").addSecs(60 * m), m));
         }
         HistoryStore store(path);
         store.openOrCreate();
         const QSqlDatabase db = store.database();
-        store.writeSample(sampleRow(kInstanceA, at("2025-03-01 11:00:00.000"), 1000));
+        store.writeSample(sampleRow(InstanceA, at("2025-03-01 11:00:00.000"), 1000));
         const QDate day(2025, 3, 1);
         const AverageGrouping byHour = HistoryQueries::grouping(QStringLiteral("%H - by Hour"));
-        const HistoryResult raw = HistoryQueries::averageQuery(db, kInstanceA, day, day.addDays(1), byHour);
+        const HistoryResult raw = HistoryQueries::averageQuery(db, InstanceA, day, day.addDays(1), byHour);
         const HistoryResult partial =
-            HistoryQueries::rollupAverageQuery(db, kInstanceA, day, day.addDays(1), byHour, Grain::Hour);
+            HistoryQueries::rollupAverageQuery(db, InstanceA, day, day.addDays(1), byHour, Grain::Hour);
         QCOMPARE(raw.rowCount(), 2);
         QCOMPARE(partial.rowCount(), 1); // only the sample written since the rollups exist
-        QCOMPARE(HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour).toRows(),
+        QCOMPARE(HistoryQueries::summaryQuery(db, InstanceA, day, day.addDays(1), byHour).toRows(),
                  raw.toRows());
 
         const HistoryRollup::BuildState half = HistoryRollup::buildStep(db, 15);
         QCOMPARE(half.builtThrough, 15);
         QCOMPARE(half.buildUntil, 30);
         QCOMPARE(half.share(), 0.5);
-        QCOMPARE(HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour).toRows(),
+        QCOMPARE(HistoryQueries::summaryQuery(db, InstanceA, day, day.addDays(1), byHour).toRows(),
                  raw.toRows());
         QVERIFY(HistoryRollup::buildStep(db, 15).complete());
         // Built: the rollups give the raw averages (14.5 for 10:xx, 1000 for 11:00).
-        const HistoryResult built = HistoryQueries::summaryQuery(db, kInstanceA, day, day.addDays(1), byHour);
+        const HistoryResult built = HistoryQueries::summaryQuery(db, InstanceA, day, day.addDays(1), byHour);
         compareResults(raw, built, QStringLiteral("built"));
         const int cpu = built.columnIndex(QStringLiteral("AVG(SQLCPUUsage)"));
         QCOMPARE(built.value(0, cpu).toDouble(), 14.5);
@@ -312,7 +312,7 @@ private Q_SLOTS:
             HistoryStore store(path);
             store.openOrCreate();
             for (int m = 0; m < 5; ++m)
-                store.writeSample(sampleRow(kInstanceA, at("2025-03-01 10:00:00.000").addSecs(60 * m), 2));
+                store.writeSample(sampleRow(InstanceA, at("2025-03-01 10:00:00.000").addSecs(60 * m), 2));
             RawDb raw(path);
             QVERIFY(raw.exec(QStringLiteral("DROP TABLE SQLPerfHourTbl")));
         }
@@ -333,13 +333,13 @@ private Q_SLOTS:
     {
         FreshHistory h;
         for (int m = 0; m < 4; ++m)
-            h.store->writeSample(sampleRow(kInstanceA, at("2025-03-01 10:00:00.000").addSecs(60 * m), 5));
+            h.store->writeSample(sampleRow(InstanceA, at("2025-03-01 10:00:00.000").addSecs(60 * m), 5));
         RawDb raw(h.store->path());
         QVERIFY(raw.exec(QStringLiteral("DELETE FROM SQLPerfTbl")));
         QCOMPARE(raw.scalar(QStringLiteral("SELECT SQLCPUUsage_sum FROM SQLPerfHourTbl")).toDouble(), 20.0);
         const QDate day(2025, 3, 1);
         const HistoryResult r =
-            HistoryQueries::summaryQuery(h.store->database(), kInstanceA, day, day.addDays(1),
+            HistoryQueries::summaryQuery(h.store->database(), InstanceA, day, day.addDays(1),
                                          HistoryQueries::grouping(QStringLiteral("%d - by Day")));
         QCOMPARE(r.rowCount(), 1);
     }
@@ -359,7 +359,7 @@ private Q_SLOTS:
             QVERIFY(raw.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(HistoryRollup::Trigger))));
             QList<QVariantList> rows;
             for (int i = 0; i < Older; ++i)
-                rows << sampleRow(i % 2 ? kInstanceA : kInstanceB, start.addSecs(i), i % 97);
+                rows << sampleRow(i % 2 ? InstanceA : InstanceB, start.addSecs(i), i % 97);
             writeRows(store, rows);
         }
         HistoryStore store(path);
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(builder.isRunning());
         int written = 0;
         while (!finished.wait(2) && failed.isEmpty() && written < 5000) {
-            writer.append(sampleRow(kInstanceA, start.addSecs(Older + written), 500));
+            writer.append(sampleRow(InstanceA, start.addSecs(Older + written), 500));
             ++written;
         }
         QVERIFY(written > 0);
@@ -403,9 +403,9 @@ private Q_SLOTS:
             const AverageGrouping g = HistoryQueries::grouping(entry);
             const QDate from(2025, 3, 30);
             const HistoryResult rawResult =
-                HistoryQueries::averageQuery(db, kInstanceA, from, from.addDays(3), g);
+                HistoryQueries::averageQuery(db, InstanceA, from, from.addDays(3), g);
             compareResults(rawResult,
-                           HistoryQueries::rollupAverageQuery(db, kInstanceA, from, from.addDays(3), g,
+                           HistoryQueries::rollupAverageQuery(db, InstanceA, from, from.addDays(3), g,
                                                               *HistoryQueries::rollupGrain(g)),
                            entry);
         }

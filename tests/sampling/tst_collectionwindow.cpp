@@ -10,7 +10,7 @@ Q_DECLARE_METATYPE(CollectionWindow::Decision)
 class TestCollectionWindow final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void parseTime_data();
     void parseTime();
     void check_data();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+constexpr double Null = std::numeric_limits<double>::quiet_NaN();
 
 struct Series {
     std::vector<qint64> times;
@@ -27,7 +27,7 @@ Series makeSeries(int rows, int nullPercent, bool shuffled, quint32 seed)
     for (int i = 0; i < rows; ++i) {
         level = std::clamp(level + rng.bounded(21) - 10, 0.0, 100.0);
         s.times.push_back(1700000000000LL + 1000LL * i);
-        s.values.push_back(int(rng.bounded(100)) < nullPercent ? kNull : level + rng.bounded(1000) / 1000.0);
+        s.values.push_back(int(rng.bounded(100)) < nullPercent ? Null : level + rng.bounded(1000) / 1000.0);
     }
     if (shuffled)
         for (int i = rows - 1; i > 0; --i) {
@@ -48,7 +48,7 @@ long pixelOf(double x, double xMin, double xMax, int width)
 class TestDecimation final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void keepsMinMaxPerPixel_data();
     void keepsMinMaxPerPixel();
     void sortsStably();
@@ -127,12 +127,12 @@ void TestDecimation::sortsStably()
 void TestDecimation::dropsNulls()
 {
     const std::vector<qint64> times{0, 1000, 2000, 3000, 4000};
-    const std::vector<double> values{kNull, 2, kNull, 4, kNull};
+    const std::vector<double> values{Null, 2, Null, 4, Null};
     const QList<QPointF> out = decimate(times, values, 0, 4000, 100);
     const QList<QPointF> expected{{1000, 2}, {3000, 4}};
     QCOMPARE(out, expected);
 
-    const std::vector<double> allNull(5, kNull);
+    const std::vector<double> allNull(5, Null);
     QVERIFY(decimate(times, allNull, 0, 4000, 100).isEmpty());
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QDateTime kBase(QDate(2024, 3, 5), QTime(14, 30, 0));
+const QDateTime Base(QDate(2024, 3, 5), QTime(14, 30, 0));
 
 // A full performance sample whose values all derive from n, so a row tells which sample it is.
 QVariantList sample(int n)
@@ -26,7 +26,7 @@ QVariantList sample(int n)
             row << QStringLiteral("SRV\\SQL01");
             break;
         case FieldKind::DateTime:
-            row << kBase.addSecs(5LL * n);
+            row << Base.addSecs(5LL * n);
             break;
         case FieldKind::Float:
             row << n + 0.25;
@@ -53,7 +53,7 @@ int sampleAt(const MemTable& t, int row)
 class TestMemTable final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void schemas();
     void positionalCopy();
     void conversions_data();
@@ -128,7 +128,7 @@ void TestMemTable::positionalCopy()
     const ColumnStore& store = t.store();
     QCOMPARE(store.number(0, SampleSchema::indexOf(u"SQLCPUUsage")), 7.25);
     QCOMPARE(store.number(0, SampleSchema::indexOf(u"PageReadsSec")), 7e9);
-    QCOMPARE(store.number(0, SampleSchema::CollectionTime), double(kBase.addSecs(35).toMSecsSinceEpoch()));
+    QCOMPARE(store.number(0, SampleSchema::CollectionTime), double(Base.addSecs(35).toMSecsSinceEpoch()));
     QVERIFY(std::isnan(store.number(0, SampleSchema::SQLInstance)));
 
     // A row accessor works like a list.
@@ -160,7 +160,7 @@ void TestMemTable::conversions_data()
     QTest::newRow("empty text is not null")
         << "SQLInstance" << QVariant(QStringLiteral("")) << false << QVariant(QStringLiteral(""));
     QTest::newRow("date-time from text")
-        << "collection_time" << QVariant(QStringLiteral("2024-03-05T14:30:00")) << false << QVariant(kBase);
+        << "collection_time" << QVariant(QStringLiteral("2024-03-05T14:30:00")) << false << QVariant(Base);
     QTest::newRow("date-time from word")
         << "collection_time" << QVariant(QStringLiteral("now")) << true << none;
 }
@@ -298,7 +298,7 @@ bool timeless(int n)
 
 QVariantList waitRow(int n)
 {
-    QVariantList row{timeless(n) ? QVariant() : QVariant(kBase.addSecs(n))};
+    QVariantList row{timeless(n) ? QVariant() : QVariant(Base.addSecs(n))};
     for (int c = 1; c < WaitSchema::ColumnCount; ++c)
         row << (n % 7 == c % 7 ? QVariant() : QVariant(qlonglong(n * 100 + c)));
     return row;
@@ -313,7 +313,7 @@ void checkSnapshot(const MemTable& t, const std::deque<int>& reference)
     for (int n : reference) {
         if (timeless(n))
             continue;
-        QCOMPARE(s.times.at(i), kBase.addSecs(n).toMSecsSinceEpoch());
+        QCOMPARE(s.times.at(i), Base.addSecs(n).toMSecsSinceEpoch());
         for (int c = 1; c <= 3; ++c) {
             const double v = s.series[size_t(c - 1)].at(i);
             if (n % 7 == c % 7)
@@ -351,7 +351,7 @@ void TestMemTable::ringMatchesReference()
         const int n = reference[size_t(r)];
         QCOMPARE(t.isNull(r, WaitSchema::CollectionTime), timeless(n));
         if (!timeless(n))
-            QCOMPARE(t.value(r, WaitSchema::CollectionTime).toDateTime(), kBase.addSecs(n));
+            QCOMPARE(t.value(r, WaitSchema::CollectionTime).toDateTime(), Base.addSecs(n));
         for (int c = 1; c < WaitSchema::ColumnCount; ++c) {
             QCOMPARE(t.isNull(r, c), n % 7 == c % 7);
             if (!t.isNull(r, c))
@@ -449,7 +449,7 @@ void TestMemTable::firstFill()
     waits.open();
     for (int n = 1; n <= 5; ++n) {
         samples.appendRow(sample(n));
-        waits.appendPlaceholder({{WaitSchema::CollectionTime, kBase}});
+        waits.appendPlaceholder({{WaitSchema::CollectionTime, Base}});
     }
     QSignalSpy refreshed(&samples, &MemTable::refreshed);
 
@@ -493,7 +493,7 @@ void TestMemTable::snapshot()
     MemTable t(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     t.open();
     MemTable waits(QStringLiteral("WaitsTbl"), WaitSchema::columns());
-    const QDateTime clock = kBase.addSecs(3600);
+    const QDateTime clock = Base.addSecs(3600);
     FirstFill::run(t, waits, false, QStringLiteral("SRV"), clock);
     t.appendPlaceholder({{SampleSchema::indexOf(u"SQLCPUUsage"), 99.0}}); // no time: cannot be placed
     for (int n = 1; n <= 3; ++n)

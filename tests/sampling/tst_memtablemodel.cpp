@@ -8,11 +8,11 @@
 
 namespace {
 
-const QDateTime kBase(QDate(2024, 3, 5), QTime(14, 30, 0));
+const QDateTime Base(QDate(2024, 3, 5), QTime(14, 30, 0));
 
 QVariantList waitRow(int n)
 {
-    QVariantList row{kBase.addSecs(5LL * n)};
+    QVariantList row{Base.addSecs(5LL * n)};
     for (int c = 1; c < WaitSchema::ColumnCount; ++c)
         row << (c == WaitSchema::AvgWaitingTask && n % 2 ? QVariant() : QVariant(qlonglong(n * 10 + c)));
     return row;
@@ -23,7 +23,7 @@ QVariantList waitRow(int n)
 class TestMemTableModel final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void followsRefreshOnly();
     void cellsAndHeaders();
 };
@@ -56,7 +56,7 @@ void TestMemTableModel::followsRefreshOnly()
     QCOMPARE(model.rowCount(), 5);
     QCOMPARE(model.data(model.index(4, 2)).toLongLong(), qlonglong(52));
     table.clear();
-    QCOMPARE(model.data(model.index(0, WaitSchema::CollectionTime)).toDateTime(), kBase.addSecs(5));
+    QCOMPARE(model.data(model.index(0, WaitSchema::CollectionTime)).toDateTime(), Base.addSecs(5));
 
     table.setDisplayUpdatesEnabled(true);
     table.refresh();
@@ -68,7 +68,7 @@ void TestMemTableModel::cellsAndHeaders()
     MemTable table(QStringLiteral("GraphMemTbl"), SampleSchema::columns());
     table.open();
     table.appendPlaceholder({{SampleSchema::SQLInstance, QStringLiteral("SRV\\SQL01")},
-                             {SampleSchema::CollectionTime, kBase},
+                             {SampleSchema::CollectionTime, Base},
                              {SampleSchema::indexOf(u"SQLCPUUsage"), 12.5}});
     table.refresh();
     MemTableModel model(&table);
@@ -79,7 +79,7 @@ void TestMemTableModel::cellsAndHeaders()
     for (int c = 0; c < SampleSchema::ColumnCount; ++c)
         QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), SampleSchema::column(c).columnName());
     QCOMPARE(model.data(model.index(0, SampleSchema::SQLInstance)).toString(), QStringLiteral("SRV\\SQL01"));
-    QCOMPARE(model.data(model.index(0, SampleSchema::CollectionTime)).toDateTime(), kBase);
+    QCOMPARE(model.data(model.index(0, SampleSchema::CollectionTime)).toDateTime(), Base);
     QCOMPARE(model.data(model.index(0, 2)).toDouble(), 12.5);
     QVERIFY(!model.data(model.index(0, 3)).isValid()); // null: an empty cell
     const auto alignment = [&](int column) {

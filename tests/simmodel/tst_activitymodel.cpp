@@ -10,7 +10,7 @@
 
 namespace {
 
-const QStringList kActiveHead{"Score",
+const QStringList ActiveHead{"Score",
                               "SessionID",
                               "BlockedBySessionID",
                               "percent_complete",
@@ -41,17 +41,17 @@ const QStringList kActiveHead{"Score",
                               "RowCount",
                               "BatchText",
                               "StatementText"};
-const QStringList kActiveTail{"TransactionBeginTime", "TransactionStatus", "TransactionIsolationLevel",
+const QStringList ActiveTail{"TransactionBeginTime", "TransactionStatus", "TransactionIsolationLevel",
                               "IsUserTransaction",    "TransactionType",   "TransactionState",
                               "EnlistCount"};
-const QStringList kAllSessions{"SessionID",         "UserProcess", "Login",
+const QStringList AllSessions{"SessionID",         "UserProcess", "Login",
                                "Database",          "TaskState",   "Command",
                                "Program",           "WaitTimeMS",  "WaitType",
                                "WaitResource",      "BlockedBy",   "TotalCPUMS",
                                "TotalPhysicalIOMB", "MemoryUseKB", "OpenTransactions",
                                "OpenResultSets",    "LoginTime",   "LastRequestStartTime",
                                "HostName",          "NetAddress"};
-const QStringList kBlocking{"collection_time",      "blocked_spid",
+const QStringList Blocking{"collection_time",      "blocked_spid",
                             "blocking_spid",        "blocking_start_time",
                             "blocking_duration_ms", "blocking_duration_hms",
                             "BlockedReqCommand",    "wait_type",
@@ -63,7 +63,7 @@ const QStringList kBlocking{"collection_time",      "blocked_spid",
                             "blocking_host",        "blocking_os_user",
                             "blocking_db_user",     "blocking_status",
                             "blocking_open_tran"};
-const QStringList kServer{"Version",
+const QStringList ServerColumns{"Version",
                           "LogicalCPUs",
                           "PhysicalCPUs",
                           "TotalPhysMemMb",
@@ -111,8 +111,8 @@ const QStringList kServer{"Version",
                           "TmpDrives",
                           "MAXDOP"};
 
-const QString kShowPlan = QStringLiteral("http://schemas.microsoft.com/sqlserver/2004/07/showplan");
-const QRegularExpression kDuration(QStringLiteral("^(\\d+d )?\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"));
+const QString ShowPlan = QStringLiteral("http://schemas.microsoft.com/sqlserver/2004/07/showplan");
+const QRegularExpression Duration(QStringLiteral("^(\\d+d )?\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"));
 
 QDateTime start()
 {
@@ -188,7 +188,7 @@ ParsedPlan parsePlan(const QString& text)
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (root && (xml.name() != QLatin1String("ShowPlanXML") || xml.namespaceUri() != kShowPlan))
+        if (root && (xml.name() != QLatin1String("ShowPlanXML") || xml.namespaceUri() != ShowPlan))
             plan.error = QStringLiteral("root is not a showplan");
         root = false;
         const auto a = xml.attributes();
@@ -227,13 +227,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("marker");
         QTest::addColumn<int>("major");
         QTest::addColumn<QStringList>("columns");
-        QTest::newRow("ActiveQuery") << "ActiveQuery" << 16 << kActiveHead + kActiveTail;
+        QTest::newRow("ActiveQuery") << "ActiveQuery" << 16 << ActiveHead + ActiveTail;
         QTest::newRow("ActiveQueryPlan")
-            << "ActiveQueryPlan" << 16 << kActiveHead + QStringList{"QueryPlan"} + kActiveTail;
-        QTest::newRow("SessionAllQry") << "SessionAllQry" << 16 << kAllSessions;
-        QTest::newRow("BlockingQry") << "BlockingQry" << 16 << kBlocking;
-        QTest::newRow("ServerQry") << "ServerQry" << 16 << kServer;
-        QTest::newRow("ServerQry2005") << "ServerQry2005" << 9 << kServer;
+            << "ActiveQueryPlan" << 16 << ActiveHead + QStringList{"QueryPlan"} + ActiveTail;
+        QTest::newRow("SessionAllQry") << "SessionAllQry" << 16 << AllSessions;
+        QTest::newRow("BlockingQry") << "BlockingQry" << 16 << Blocking;
+        QTest::newRow("ServerQry") << "ServerQry" << 16 << ServerColumns;
+        QTest::newRow("ServerQry2005") << "ServerQry2005" << 9 << ServerColumns;
     }
     void answersWithTheQueryColumns()
     {
@@ -289,7 +289,7 @@ private Q_SLOTS:
                 QVERIFY(value(set, r, "BatchText")
                             .toString()
                             .contains(value(set, r, "StatementText").toString()));
-                QVERIFY(kDuration.match(value(set, r, "ElapsedTime").toString()).hasMatch());
+                QVERIFY(Duration.match(value(set, r, "ElapsedTime").toString()).hasMatch());
                 QVERIFY(value(set, r, "LastRequestStartTime").toDateTime() <= t);
                 QVERIFY(value(set, r, "LoginTime").toDateTime() <
                         value(set, r, "LastRequestStartTime").toDateTime());
@@ -369,7 +369,7 @@ private Q_SLOTS:
                 QVERIFY(ms <= previous); // longest first
                 previous = ms;
                 QVERIFY(value(set, r, "wait_type").toString().startsWith(QLatin1String("LCK_M_")));
-                QVERIFY(kDuration.match(value(set, r, "blocking_duration_hms").toString()).hasMatch());
+                QVERIFY(Duration.match(value(set, r, "blocking_duration_hms").toString()).hasMatch());
                 QVERIFY(!value(set, r, "blocked_sql_text").toString().isEmpty());
                 QVERIFY(!value(set, r, "blocking_sql_text").toString().isEmpty());
                 QCOMPARE(value(set, r, "collection_time").toDateTime(), t);

@@ -14,9 +14,9 @@
 // database as USE moves it.
 namespace {
 
-constexpr int kSession = 51;
+constexpr int Session = 51;
 
-SimRequest batch(const QString& marker, int session = kSession)
+SimRequest batch(const QString& marker, int session = Session)
 {
     SimRequest r;
     r.kind = SimRequest::Kind::Batch;
@@ -25,7 +25,7 @@ SimRequest batch(const QString& marker, int session = kSession)
     return r;
 }
 
-SimRequest statement(const QString& text, int session = kSession)
+SimRequest statement(const QString& text, int session = Session)
 {
     SimRequest r;
     r.kind = SimRequest::Kind::Batch;
@@ -38,7 +38,7 @@ SimRequest call(const QString& procedure, const QList<SimParameter>& parameters 
 {
     SimRequest r;
     r.kind = SimRequest::Kind::Rpc;
-    r.sessionId = kSession;
+    r.sessionId = Session;
     r.procedure = procedure;
     r.parameters = parameters;
     return r;
@@ -89,7 +89,7 @@ qint64 durationMs(const QString& text)
            m.captured(5).toLongLong();
 }
 
-const QStringList kUsageColumns{"schema_id",
+const QStringList UsageColumns{"schema_id",
                                 "schema_name",
                                 "object_id",
                                 "object_name",
@@ -139,7 +139,7 @@ const QStringList kUsageColumns{"schema_id",
 class TestEstateModel final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void answersWithTheColumnsTheProgramBinds_data();
     void answersWithTheColumnsTheProgramBinds();
     void databaseListHoldsTheSpecialDatabases();
@@ -171,7 +171,7 @@ void TestEstateModel::answersWithTheColumnsTheProgramBinds_data()
                               << QStringList{"objectid",    "objectname",      "type_desc",   "row_count",
                                              "total_mb",    "index_mb",        "lob_data_mb", "data_mb",
                                              "index_count", "xml_index_count", "stats_count", "hypothetical"};
-    QTest::newRow("IndexUsageQry") << "IndexUsageQry" << QString() << kUsageColumns;
+    QTest::newRow("IndexUsageQry") << "IndexUsageQry" << QString() << UsageColumns;
     QTest::newRow("IndexMissingQry") << "IndexMissingQry" << QString()
                                      << QStringList{"object_id",
                                                     "index_id",
@@ -445,7 +445,7 @@ void TestEstateModel::useMovesTheSessionOrFailsAsTheServer()
         QCOMPARE(answer->error->text, message);
         QVERIFY(answer->database.isEmpty());
     }
-    QCOMPARE(model.currentDatabase(kSession), database);
+    QCOMPARE(model.currentDatabase(Session), database);
 }
 
 void TestEstateModel::sessionsKeepTheirOwnDatabase()

@@ -91,7 +91,7 @@ const QString ProbeQuery = QStringLiteral("SELECT 'tls-probe-text' AS probe");
 class TestSimTls final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanup();
 

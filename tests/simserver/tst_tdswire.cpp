@@ -9,7 +9,7 @@
 class TestTdsWire final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void packetsSplitAndReassemble_data();
     void packetsSplitAndReassemble();
     void malformedHeaderIsRejected();

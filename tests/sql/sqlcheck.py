@@ -416,7 +416,7 @@ def check_parse(args, batches):
 def sample_schema_columns(path):
     with open(path, encoding="utf-8") as f:
         source = f.read()
-    table = source[source.index("kColumns{{"):source.index("}};")]
+    table = source[source.index("Columns{{"):source.index("}};")]
     return re.findall(r'^\s*\{"(\w+)",', table, re.M)
 
 

@@ -8,7 +8,7 @@
 class TestSqlResources final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void splitsAtGoLines_data();
     void splitsAtGoLines();
     void resourceStartsWithItsMarker_data();
@@ -27,7 +27,7 @@ namespace {
 
 // Each resource's name and the marker its first line carries, which the server side
 // (and the simulated server) knows it by.
-const QList<std::pair<QString, QString>> kResources{
+const QList<std::pair<QString, QString>> Resources{
     {QStringLiteral("server_version"), QStringLiteral("MSQuery1")},
     {QStringLiteral("install_session_objects"), QStringLiteral("MSScript1")},
     {QStringLiteral("view_server_state_permission"), QStringLiteral("PermissionQry")},
@@ -90,7 +90,7 @@ void TestSqlResources::resourceStartsWithItsMarker_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("marker");
-    for (const auto& [name, marker] : kResources)
+    for (const auto& [name, marker] : Resources)
         QTest::newRow(qPrintable(name)) << name << marker;
 }
 
@@ -109,7 +109,7 @@ void TestSqlResources::resourceStartsWithItsMarker()
 void TestSqlResources::everyResourceIsListed()
 {
     QStringList expected;
-    for (const auto& resource : kResources)
+    for (const auto& resource : Resources)
         expected.append(resource.first);
     expected.sort();
     QCOMPARE(SqlResource::names(), expected);
@@ -152,7 +152,7 @@ void TestSqlResources::installBatchesCarryDistinctMarkers()
 
 void TestSqlResources::markerFindsItsResource()
 {
-    for (const auto& [name, marker] : kResources)
+    for (const auto& [name, marker] : Resources)
         QCOMPARE(SqlResource::textOfMarker(marker), SqlResource::text(name));
     QVERIFY_THROWS_EXCEPTION(TolvaneError, SqlResource::textOfMarker(QStringLiteral("MSScript")));
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QDateTime kStart(QDate(2024, 5, 14), QTime(14, 0, 0));
+const QDateTime Start(QDate(2024, 5, 14), QTime(14, 0, 0));
 
 // Two colours alike but for rounding.
 bool close(QRgb a, QRgb b)
@@ -156,7 +156,7 @@ private Q_SLOTS:
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
         QList<QPointF> points;
-        const qint64 start = kStart.toMSecsSinceEpoch();
+        const qint64 start = Start.toMSecsSinceEpoch();
         for (int i = 0; i <= 120; ++i)
             points.append(QPointF(double(start + 5000LL * i), 38000.0 + 1000 * (i % 3)));
         chart.setPoints(points, start, start + 600000);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
         QList<QPointF> data;
-        const qint64 start = kStart.toMSecsSinceEpoch();
+        const qint64 start = Start.toMSecsSinceEpoch();
         for (int i = 0; i < points; ++i)
             data.append(QPointF(double(start + 300000 + 10000LL * i), 40));
         chart.setPoints(data, start, start + 900000);

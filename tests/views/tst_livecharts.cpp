@@ -20,7 +20,7 @@
 
 namespace {
 
-const QDateTime kStart(QDate(2024, 5, 14), QTime(14, 0, 0));
+const QDateTime Start(QDate(2024, 5, 14), QTime(14, 0, 0));
 
 QList<QPointF> pointsOf(const TimeSeriesChart* chart)
 {
@@ -49,7 +49,7 @@ QVariantList row(const MemTable& table, const QDateTime& time, double value)
 void fill(MemTable& table, int rows, double base = 10)
 {
     for (int i = 0; i < rows; ++i)
-        table.appendRow(row(table, kStart.addSecs(5LL * i), base + i % 7));
+        table.appendRow(row(table, Start.addSecs(5LL * i), base + i % 7));
 }
 
 // Rows whose every metric has its own size, from single digits to hundreds of thousands:
@@ -57,7 +57,7 @@ void fill(MemTable& table, int rows, double base = 10)
 void fillVaried(MemTable& table, int rows)
 {
     for (int i = 0; i < rows; ++i) {
-        QVariantList r = row(table, kStart.addSecs(5LL * i), 0);
+        QVariantList r = row(table, Start.addSecs(5LL * i), 0);
         for (int c = SampleSchema::CollectionTime + 1; c < r.size(); ++c)
             r[c] = std::pow(10.0, c % 6) * (1 + i % 3);
         table.appendRow(r);
@@ -518,7 +518,7 @@ private Q_SLOTS:
             for (int p = 0; p < points.size(); ++p) {
                 if (p > 0)
                     QVERIFY(points[p].x() >= points[p - 1].x());
-                const int r = int((qint64(points[p].x()) - kStart.toMSecsSinceEpoch()) / 5000);
+                const int r = int((qint64(points[p].x()) - Start.toMSecsSinceEpoch()) / 5000);
                 QCOMPARE(rig.samples.value(r, column).toDouble(), points[p].y());
                 top = std::max(top, points[p].y());
                 bottom = std::min(bottom, points[p].y());
@@ -552,7 +552,7 @@ private Q_SLOTS:
         Rig rig;
         const int cpu = SampleSchema::indexOf(u"SQLCPUUsage");
         for (int i = 0; i < 10; ++i) {
-            QVariantList r = row(rig.samples, kStart.addSecs(5LL * i), 20 + i);
+            QVariantList r = row(rig.samples, Start.addSecs(5LL * i), 20 + i);
             if (i % 3 == 1)
                 r[cpu] = QVariant();
             rig.samples.appendRow(r);
@@ -573,19 +573,19 @@ private Q_SLOTS:
         Rig rig;
         const int time = SampleSchema::CollectionTime;
         for (int k = 0; k < 9; ++k)
-            rig.samples.appendPlaceholder({{time, kStart.addSecs(60LL * (8 + k))}});
-        rig.samples.appendRow(row(rig.samples, kStart.addSecs(60), 7));
-        rig.samples.appendRow(row(rig.samples, kStart, 3));
-        rig.samples.appendRow(row(rig.samples, kStart.addSecs(120), 9));
+            rig.samples.appendPlaceholder({{time, Start.addSecs(60LL * (8 + k))}});
+        rig.samples.appendRow(row(rig.samples, Start.addSecs(60), 7));
+        rig.samples.appendRow(row(rig.samples, Start, 3));
+        rig.samples.appendRow(row(rig.samples, Start.addSecs(120), 9));
         rig.refresher->refreshGraph();
         TimeSeriesChart* chart = rig.page(PageId::Glance)->chart(QStringLiteral("DBChart103"));
         const QList<QPointF> points = pointsOf(chart);
         QCOMPARE(points.size(), 3);
-        QCOMPARE(points[0], QPointF(double(kStart.toMSecsSinceEpoch()), 3));
-        QCOMPARE(points[1], QPointF(double(kStart.addSecs(60).toMSecsSinceEpoch()), 7));
-        QCOMPARE(points[2], QPointF(double(kStart.addSecs(120).toMSecsSinceEpoch()), 9));
-        QCOMPARE(chart->rangeStart(), kStart.toMSecsSinceEpoch());
-        QCOMPARE(chart->rangeEnd(), kStart.addSecs(60 * 16).toMSecsSinceEpoch());
+        QCOMPARE(points[0], QPointF(double(Start.toMSecsSinceEpoch()), 3));
+        QCOMPARE(points[1], QPointF(double(Start.addSecs(60).toMSecsSinceEpoch()), 7));
+        QCOMPARE(points[2], QPointF(double(Start.addSecs(120).toMSecsSinceEpoch()), 9));
+        QCOMPARE(chart->rangeStart(), Start.toMSecsSinceEpoch());
+        QCOMPARE(chart->rangeEnd(), Start.addSecs(60 * 16).toMSecsSinceEpoch());
     }
 
     void emptyOrClosedTableGivesEmptyCharts()

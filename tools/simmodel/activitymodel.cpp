@@ -95,7 +95,7 @@ struct SystemTask {
     const char* waitType;
     qint64 periodMs;
 };
-constexpr SystemTask kSystemTasks[] = {
+constexpr SystemTask SystemTasks[] = {
     {1, "XE TIMER", "XE_TIMER_EVENT", 30000},
     {2, "LOG WRITER", "LOGMGR_QUEUE", 40},
     {3, "LAZY WRITER", "LAZYWRITER_SLEEP", 1000},
@@ -109,8 +109,8 @@ constexpr SystemTask kSystemTasks[] = {
 };
 
 // The program's own two connections, monitoring and analysis.
-constexpr int kOwnSessions[] = {51, 52};
-const QString kOwnLogin = QStringLiteral("TOLVANE\\monitor");
+constexpr int OwnSessions[] = {51, 52};
+const QString OwnLogin = QStringLiteral("TOLVANE\\monitor");
 
 } // namespace
 
@@ -192,7 +192,7 @@ std::optional<SimMessage> ActivityModel::kill(int sessionId, int asking, const Q
     const qint64 t = now.toMSecsSinceEpoch();
     if (sessionId == asking)
         return SimMessage{6104, QStringLiteral("Cannot use KILL to kill your own process."), 16};
-    for (const SystemTask& task : kSystemTasks)
+    for (const SystemTask& task : SystemTasks)
         if (task.sessionId == sessionId)
             return SimMessage{6107, QStringLiteral("Only user processes can be killed."), 14};
     if (!client(sessionId) || gone(sessionId, t))
@@ -211,7 +211,7 @@ SimResponse ActivityModel::killCandidates(const QDateTime& now, int asking) cons
                    SimColumn::nVarChar("HostName", 128),     SimColumn::nVarChar("ProgramName", 128),
                    SimColumn::nVarChar("DatabaseName", 128), SimColumn::nVarChar("Status", 30),
                    SimColumn::integer("OpenTransactions"),   SimColumn::nVarChar("StatementText", 4000)};
-    for (const SystemTask& task : kSystemTasks)
+    for (const SystemTask& task : SystemTasks)
         set.rows << QVariantList{task.sessionId,
                                  false,
                                  false,
@@ -222,11 +222,11 @@ SimResponse ActivityModel::killCandidates(const QDateTime& now, int asking) cons
                                  QStringLiteral("background"),
                                  0,
                                  QString()};
-    for (int id : kOwnSessions)
+    for (int id : OwnSessions)
         set.rows << QVariantList{id,
                                  true,
                                  true,
-                                 kOwnLogin,
+                                 OwnLogin,
                                  QStringLiteral("DEMO-CLIENT"),
                                  QStringLiteral("Tolvane"),
                                  QStringLiteral("tempdb"),
@@ -533,7 +533,7 @@ SimResponse ActivityModel::allSessions(qint64 t) const
     const qint64 started = serverStart(t);
     const qint64 upSeconds = (t - started) / 1000;
 
-    for (const SystemTask& task : kSystemTasks) {
+    for (const SystemTask& task : SystemTasks) {
         const QString wait = QString::fromLatin1(task.waitType);
         const qint64 waited = wait.isEmpty()       ? 0
                               : task.periodMs == 0 ? t - started
@@ -562,11 +562,11 @@ SimResponse ActivityModel::allSessions(qint64 t) const
 
     // The program's own sessions: this query runs on the first.
     const qint64 connected = floorDiv(t, HourMs) * HourMs;
-    for (int id : kOwnSessions) {
-        const bool running = id == kOwnSessions[0];
+    for (int id : OwnSessions) {
+        const bool running = id == OwnSessions[0];
         set.rows << QVariantList{id,
                                  QStringLiteral("User"),
-                                 kOwnLogin,
+                                 OwnLogin,
                                  running ? QStringLiteral("tempdb") : QString(),
                                  running ? QStringLiteral("RUNNING") : QString(),
                                  running ? QStringLiteral("SELECT") : QString(),

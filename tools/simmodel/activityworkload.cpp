@@ -10,8 +10,8 @@ constexpr int Msdb = 4;
 constexpr int SalesDemo = 5;
 constexpr int Inventory = 6;
 
-const QString kSales = QStringLiteral("[SalesDemo].[dbo].");
-const QString kInventory = QStringLiteral("[Inventory].[dbo].");
+const QString SalesTables = QStringLiteral("[SalesDemo].[dbo].");
+const QString InventoryTables = QStringLiteral("[Inventory].[dbo].");
 
 PlanNode scan(const QString& op, const QString& table, const QString& index, double rows, double cost,
               const QString& predicate = {})
@@ -48,13 +48,13 @@ Plan orderByCodePlan()
     Plan p;
     p.root =
         node(QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 1, 0.0000001,
-             {scan(QStringLiteral("Clustered Index Scan"), kSales + QStringLiteral("[Orders]"),
+             {scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Orders]"),
                    QStringLiteral("[PK_Orders]"), 1.8, 9.84213,
                    QStringLiteral("CONVERT_IMPLICIT(nvarchar(20),[SalesDemo].[dbo].[Orders].[OrderCode] as "
                                   "[o].[OrderCode],0)=[@code]"))});
     p.missingIndex = MissingIndex{
         97.31,
-        kSales + QStringLiteral("[Orders]"),
+        SalesTables + QStringLiteral("[Orders]"),
         {QStringLiteral("[OrderCode]")},
         {QStringLiteral("[OrderDate]"), QStringLiteral("[Status]"), QStringLiteral("[TotalDue]")}};
     p.convertExpressions = {QStringLiteral("CONVERT_IMPLICIT(nvarchar(20),[o].[OrderCode],0)=[@code]")};
@@ -69,9 +69,9 @@ Plan topCustomersPlan()
         node(QStringLiteral("Sort"), QStringLiteral("TopN Sort"), 100, 0.1127,
              {node(QStringLiteral("Hash Match"), QStringLiteral("Aggregate"), 1843, 0.2931,
                    {node(QStringLiteral("Hash Match"), QStringLiteral("Inner Join"), 48210, 0.8712,
-                         {scan(QStringLiteral("Clustered Index Scan"), kSales + QStringLiteral("[Customers]"),
+                         {scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Customers]"),
                                QStringLiteral("[PK_Customers]"), 18500, 0.4213),
-                          scan(QStringLiteral("Clustered Index Scan"), kSales + QStringLiteral("[Orders]"),
+                          scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Orders]"),
                                QStringLiteral("[PK_Orders]"), 48210, 9.84213,
                                QStringLiteral("[o].[OrderDate]>=dateadd(month,(-3),getdate())"))})})});
     p.cachedPlanSizeKb = 64;
@@ -84,7 +84,7 @@ Plan balancePlan()
     Plan p;
     p.root = node(QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 1, 0.0000001,
                   {node(QStringLiteral("Stream Aggregate"), QStringLiteral("Aggregate"), 1, 0.0000271,
-                        {scan(QStringLiteral("Index Seek"), kSales + QStringLiteral("[Orders]"),
+                        {scan(QStringLiteral("Index Seek"), SalesTables + QStringLiteral("[Orders]"),
                               QStringLiteral("[IX_Orders_CustomerID]"), 26.4, 0.0032831)})});
     p.cachedPlanSizeKb = 40;
     return p;
@@ -96,9 +96,9 @@ Plan updateStockPlan()
     p.root =
         node(QStringLiteral("Clustered Index Update"), QStringLiteral("Update"), 1, 0.01,
              {node(QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 1, 0.0000001,
-                   {scan(QStringLiteral("Clustered Index Seek"), kInventory + QStringLiteral("[StockLevels]"),
+                   {scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[StockLevels]"),
                          QStringLiteral("[PK_StockLevels]"), 1, 0.0032831)})});
-    p.root.table = kInventory + QStringLiteral("[StockLevels]");
+    p.root.table = InventoryTables + QStringLiteral("[StockLevels]");
     p.root.index = QStringLiteral("[PK_StockLevels]");
     return p;
 }
@@ -107,16 +107,16 @@ Plan productStockPlan()
 {
     Plan p;
     p.root = node(QStringLiteral("Nested Loops"), QStringLiteral("Inner Join"), 6, 0.0000251,
-                  {scan(QStringLiteral("Clustered Index Seek"), kInventory + QStringLiteral("[Products]"),
+                  {scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[Products]"),
                         QStringLiteral("[PK_Products]"), 1, 0.0032831),
-                   scan(QStringLiteral("Clustered Index Seek"), kInventory + QStringLiteral("[StockLevels]"),
+                   scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[StockLevels]"),
                         QStringLiteral("[PK_StockLevels]"), 6, 0.0032886)});
     return p;
 }
 
 Plan salesByRegionPlan()
 {
-    PlanNode regions = scan(QStringLiteral("Clustered Index Scan"), kSales + QStringLiteral("[Regions]"),
+    PlanNode regions = scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Regions]"),
                             QStringLiteral("[PK_Regions]"), 12, 0.0032974);
     regions.columnWithoutStatistics = QStringLiteral("RegionName");
     Plan p;
@@ -128,12 +128,12 @@ Plan salesByRegionPlan()
                           {regions,
                            node(QStringLiteral("Hash Match"), QStringLiteral("Inner Join"), 2815000, 9.1022,
                                 {scan(QStringLiteral("Clustered Index Scan"),
-                                      kSales + QStringLiteral("[Orders]"), QStringLiteral("[PK_Orders]"),
+                                      SalesTables + QStringLiteral("[Orders]"), QStringLiteral("[PK_Orders]"),
                                       482100, 9.84213),
                                  node(QStringLiteral("Parallelism"), QStringLiteral("Repartition Streams"),
                                       2815000, 3.1187,
                                       {scan(QStringLiteral("Clustered Index Scan"),
-                                            kSales + QStringLiteral("[OrderLines]"),
+                                            SalesTables + QStringLiteral("[OrderLines]"),
                                             QStringLiteral("[PK_OrderLines]"), 2815000, 41.2209)})})})})})});
     p.cachedPlanSizeKb = 136;
     p.compileMs = 38;
@@ -146,9 +146,9 @@ Plan recentOrdersPlan()
     p.root = node(QStringLiteral("Top"), QStringLiteral("Top"), 20, 0.000002,
                   {node(QStringLiteral("Sort"), QStringLiteral("TopN Sort"), 20, 0.0112,
                         {node(QStringLiteral("Nested Loops"), QStringLiteral("Inner Join"), 26.4, 0.0001104,
-                              {scan(QStringLiteral("Index Seek"), kSales + QStringLiteral("[Orders]"),
+                              {scan(QStringLiteral("Index Seek"), SalesTables + QStringLiteral("[Orders]"),
                                     QStringLiteral("[IX_Orders_CustomerID]"), 26.4, 0.0032831),
-                               scan(QStringLiteral("Key Lookup"), kSales + QStringLiteral("[Orders]"),
+                               scan(QStringLiteral("Key Lookup"), SalesTables + QStringLiteral("[Orders]"),
                                     QStringLiteral("[PK_Orders]"), 1, 0.0825)})})});
     return p;
 }
@@ -158,9 +158,9 @@ Plan purgeAuditPlan()
     Plan p;
     p.root = node(QStringLiteral("Clustered Index Delete"), QStringLiteral("Delete"), 5000, 4.218,
                   {node(QStringLiteral("Top"), QStringLiteral("Top"), 5000, 0.0005,
-                        {scan(QStringLiteral("Index Seek"), kInventory + QStringLiteral("[AuditLog]"),
+                        {scan(QStringLiteral("Index Seek"), InventoryTables + QStringLiteral("[AuditLog]"),
                               QStringLiteral("[IX_AuditLog_LoggedAt]"), 5000, 0.0191)})});
-    p.root.table = kInventory + QStringLiteral("[AuditLog]");
+    p.root.table = InventoryTables + QStringLiteral("[AuditLog]");
     p.root.index = QStringLiteral("[PK_AuditLog]");
     return p;
 }
@@ -172,7 +172,7 @@ Plan monthlySalesPlan()
         node(QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 36, 0.0000036,
              {node(QStringLiteral("Stream Aggregate"), QStringLiteral("Aggregate"), 36, 0.2893,
                    {node(QStringLiteral("Sort"), QStringLiteral("Sort"), 482100, 31.88,
-                         {scan(QStringLiteral("Clustered Index Scan"), kSales + QStringLiteral("[Orders]"),
+                         {scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Orders]"),
                                QStringLiteral("[PK_Orders]"), 482100, 9.84213)})})});
     p.cachedPlanSizeKb = 48;
     return p;
@@ -186,7 +186,7 @@ Plan loadMovementsPlan()
         {node(QStringLiteral("Sort"), QStringLiteral("Sort"), 25000, 2.91,
               {scan(QStringLiteral("Table Scan"), QStringLiteral("[Inventory].[staging].[StockMovements]"),
                     {}, 25000, 1.2214, QStringLiteral("[staging].[StockMovements].[BatchID]=[@batch]"))})});
-    p.root.table = kInventory + QStringLiteral("[StockMovements]");
+    p.root.table = InventoryTables + QStringLiteral("[StockMovements]");
     p.root.index = QStringLiteral("[PK_StockMovements]");
     return p;
 }
@@ -195,10 +195,10 @@ Plan reorderCheckPlan()
 {
     Plan p;
     p.root = node(QStringLiteral("Nested Loops"), QStringLiteral("Inner Join"), 310, 0.0013,
-                  {scan(QStringLiteral("Clustered Index Scan"), kInventory + QStringLiteral("[StockLevels]"),
+                  {scan(QStringLiteral("Clustered Index Scan"), InventoryTables + QStringLiteral("[StockLevels]"),
                         QStringLiteral("[PK_StockLevels]"), 310, 0.6213,
                         QStringLiteral("[s].[Quantity]<[s].[ReorderLevel]")),
-                   scan(QStringLiteral("Clustered Index Seek"), kInventory + QStringLiteral("[Products]"),
+                   scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[Products]"),
                         QStringLiteral("[PK_Products]"), 1, 0.0032831)});
     return p;
 }
@@ -206,7 +206,7 @@ Plan reorderCheckPlan()
 Plan customerPlan()
 {
     Plan p;
-    p.root = scan(QStringLiteral("Clustered Index Seek"), kSales + QStringLiteral("[Customers]"),
+    p.root = scan(QStringLiteral("Clustered Index Seek"), SalesTables + QStringLiteral("[Customers]"),
                   QStringLiteral("[PK_Customers]"), 1, 0.0032831);
     return p;
 }
@@ -216,12 +216,12 @@ Plan auditInsertPlan()
     Plan p;
     p.root = node(QStringLiteral("Clustered Index Insert"), QStringLiteral("Insert"), 1, 0.01,
                   {node(QStringLiteral("Constant Scan"), QStringLiteral("Constant Scan"), 1, 0.0000013, {})});
-    p.root.table = kInventory + QStringLiteral("[AuditLog]");
+    p.root.table = InventoryTables + QStringLiteral("[AuditLog]");
     p.root.index = QStringLiteral("[PK_AuditLog]");
     return p;
 }
 
-const QString kBalanceProcedure = QStringLiteral("CREATE PROCEDURE dbo.usp_CustomerBalance\n"
+const QString BalanceProcedure = QStringLiteral("CREATE PROCEDURE dbo.usp_CustomerBalance\n"
                                                  "    @CustomerID int\n"
                                                  "AS\n"
                                                  "BEGIN\n"
@@ -234,7 +234,7 @@ const QString kBalanceProcedure = QStringLiteral("CREATE PROCEDURE dbo.usp_Custo
                                                  "      AND o.Status <> N'Cancelled';\n"
                                                  "END\n");
 
-const QString kPurgeProcedure =
+const QString PurgeProcedure =
     QStringLiteral("CREATE PROCEDURE dbo.usp_PurgeAuditLog\n"
                    "    @KeepDays int = 90\n"
                    "AS\n"
@@ -299,8 +299,8 @@ std::vector<Work> buildWorks()
          .grantedPages = 1152,
          .plan = topCustomersPlan()});
     add({.key = "customer_balance",
-         .batchText = kBalanceProcedure,
-         .statementText = statementOf(kBalanceProcedure, "SELECT @CustomerID", "N'Cancelled';"),
+         .batchText = BalanceProcedure,
+         .statementText = statementOf(BalanceProcedure, "SELECT @CustomerID", "N'Cancelled';"),
          .command = "SELECT",
          .statementType = "SELECT",
          .databaseId = SalesDemo,
@@ -397,8 +397,8 @@ std::vector<Work> buildWorks()
          .transaction = Transaction::None,
          .reportsProgress = true});
     add({.key = "purge_audit",
-         .batchText = kPurgeProcedure,
-         .statementText = statementOf(kPurgeProcedure, "DELETE TOP (5000)", "@cutoff;"),
+         .batchText = PurgeProcedure,
+         .statementText = statementOf(PurgeProcedure, "DELETE TOP (5000)", "@cutoff;"),
          .command = "DELETE",
          .statementType = "DELETE",
          .databaseId = Inventory,

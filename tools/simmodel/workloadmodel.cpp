@@ -13,13 +13,13 @@
 
 namespace {
 
-const QStringList kCategories{"Backup",           "Buffer I/O", "Buffer Latch", "Compilation",
+const QStringList Categories{"Backup",           "Buffer I/O", "Buffer Latch", "Compilation",
                               "Full Text Search", "Idle",       "Latch",        "Lock",
                               "Logging",          "Memory",     "Network I/O",  "Other",
                               "Parallelism",      "SQLCLR",     "Transaction",  "User Waits"};
 
 // A few wait types per category, for the detail grid.
-const QList<QPair<int, QString>> kWaitTypes{{0, "BACKUPIO"},
+const QList<QPair<int, QString>> WaitTypes{{0, "BACKUPIO"},
                                             {1, "PAGEIOLATCH_SH"},
                                             {1, "PAGEIOLATCH_EX"},
                                             {2, "PAGELATCH_EX"},
@@ -40,12 +40,12 @@ const QList<QPair<int, QString>> kWaitTypes{{0, "BACKUPIO"},
 
 // Wait types the category table does not list, reported by the detail only, and their
 // ms/sec at full load.
-const QList<QPair<QString, double>> kUncategorisedWaits{
+const QList<QPair<QString, double>> UncategorisedWaits{
     {"SOS_SCHEDULER_YIELD", 140}, {"PREEMPTIVE_OS_AUTHENTICATIONOPS", 6}, {"PREEMPTIVE_OS_QUERYREGISTRY", 2}};
-const QString kUncategorised = QStringLiteral("Uncategorised");
+const QString UncategorisedCategory = QStringLiteral("Uncategorised");
 
 // Typical share of each category's waits under load (ms/sec at full load).
-constexpr std::array<double, 16> kWaitWeight{3, 180, 45, 6, 1, 0, 25, 60, 90, 12, 70, 8, 0, 2, 5, 0};
+constexpr std::array<double, 16> WaitWeight{3, 180, 45, 6, 1, 0, 25, 60, 90, 12, 70, 8, 0, 2, 5, 0};
 
 SimColumn columnFor(const SchemaColumn& c)
 {
@@ -104,7 +104,7 @@ void WorkloadModel::advance(const QDateTime& now)
     const double pull = 1 - std::exp(-seconds / 20.0);
     m_load = std::clamp(m_load + (m_target - m_load) * pull + noise(0.04), 0.01, 0.99);
     for (size_t i = 0; i < m_waits.size(); ++i) {
-        const double target = kWaitWeight[i] * m_load * (0.7 + m_random.generateDouble() * 0.6);
+        const double target = WaitWeight[i] * m_load * (0.7 + m_random.generateDouble() * 0.6);
         m_waits[i] = std::max(0.0, m_waits[i] + (target - m_waits[i]) * 0.5);
     }
     m_avgWaiting = std::max(0.0, m_load * 6 + noise(1.0));
@@ -321,9 +321,9 @@ SimResponse WorkloadModel::waitStats(const QDateTime& now)
                    SimColumn::decimal(QStringLiteral("Average Waiter Count"), 18, 1),
                    SimColumn::bigInt(QStringLiteral("Cumulative Wait Time")),
                    SimColumn::bigInt(QStringLiteral("Avg Waiting Task"))};
-    for (int i = 0; i < kCategories.size(); ++i) {
+    for (int i = 0; i < Categories.size(); ++i) {
         const double w = m_waits[size_t(i)];
-        set.rows.append({now, kCategories[i], qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
+        set.rows.append({now, Categories[i], qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
                          std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0 * 3),
                          qint64(std::llround(w / 40))});
     }
@@ -340,14 +340,14 @@ SimResponse WorkloadModel::waitStatsAll()
                    SimColumn::decimal(QStringLiteral("Average Waiter Count"), 18, 1),
                    SimColumn::bigInt(QStringLiteral("Cumulative Wait Time")),
                    SimColumn::bigInt(QStringLiteral("Avg Waiting Task"))};
-    for (const auto& [category, type] : kWaitTypes) {
+    for (const auto& [category, type] : WaitTypes) {
         const double w = m_waits[size_t(category)] * (0.3 + m_random.generateDouble() * 0.5);
-        set.rows.append({kCategories[category], type, qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
+        set.rows.append({Categories[category], type, qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
                          std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0), qint64(std::llround(w / 40))});
     }
-    for (const auto& [type, atFullLoad] : kUncategorisedWaits) {
+    for (const auto& [type, atFullLoad] : UncategorisedWaits) {
         const double w = atFullLoad * m_load * (0.7 + m_random.generateDouble() * 0.6);
-        set.rows.append({kUncategorised, type, qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
+        set.rows.append({UncategorisedCategory, type, qint64(std::llround(w)), qint64(std::llround(w * 0.9)),
                          std::round(w / 100.0 * 10) / 10, qint64(w * 86400.0), qint64(std::llround(w / 40))});
     }
     return SimResponse::result(set);

@@ -73,7 +73,7 @@ void SimSession::close()
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
     m_context->sessionClosed();
-    emit finished(this);
+    Q_EMIT finished(this);
 }
 
 void SimSession::onReadyRead()

@@ -28,7 +28,7 @@ public:
     // Closes the socket at once, as a server that went away.
     void drop();
 
-signals:
+Q_SIGNALS:
     void finished(SimSession* session);
 
 private:

@@ -14,7 +14,7 @@ struct Caption {
 };
 
 // clang-format off
-const Caption kDaily[] = {
+const Caption Daily[] = {
     {"SQL Instance", "SQLInstance", ""},
     {"Collection Time", "collection_time", "*"},
     {"SQL CPU (%)", "SQLCPUUsage", ""},
@@ -88,7 +88,7 @@ const Caption kDaily[] = {
     {"Failed Auto Params/Sec", "Failed_Auto_Params_sec", ""},
 };
 
-const Caption kSummary[] = {
+const Caption Summary[] = {
     {"Collection Time", "collection_time", "*"},
     {"Avg SQL CPU (%)", "AVG(SQLCPUUsage)", "###,##0.00"},
     {"Avg Waiting Tasks", "AVG(WaitingTasks)", "###,##0"},
@@ -146,12 +146,12 @@ QString timeFormat()
 
 QList<GridColumn> daily()
 {
-    return build(kDaily);
+    return build(Daily);
 }
 
 QList<GridColumn> summary()
 {
-    return build(kSummary);
+    return build(Summary);
 }
 
 } // namespace HistoryColumns

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
 
 int digits(QStringView s, int from, int count)
 {
@@ -43,17 +43,17 @@ public:
             return v.toDateTime().toMSecsSinceEpoch();
         const QString text = v.toString();
         if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || text[13] != u':' || text[16] != u':')
-            return kNoTime;
+            return NoTime;
         const QStringView s(text);
         const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
         const int h = digits(s, 11, 2), mi = digits(s, 14, 2), sec = digits(s, 17, 2);
         if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
-            return kNoTime;
+            return NoTime;
         const qint64 key = ((qint64(y) * 100 + mo) * 100 + d) * 100 + h;
         if (key != m_key) {
             const QDateTime hour(QDate(y, mo, d), QTime(h, 0));
             if (!hour.isValid())
-                return kNoTime;
+                return NoTime;
             m_key = key;
             m_base = hour.toMSecsSinceEpoch();
         }
@@ -71,7 +71,7 @@ std::vector<qint64> readTimes(const HistoryResult& result, int column)
     times.reserve(size_t(result.rowCount()));
     TimeReader reader;
     for (int row = 0; row < result.rowCount(); ++row)
-        times.push_back(column >= 0 ? reader.read(result.value(row, column)) : kNoTime);
+        times.push_back(column >= 0 ? reader.read(result.value(row, column)) : NoTime);
     return times;
 }
 
@@ -109,7 +109,7 @@ DrawnColumn drawColumn(const HistoryResult& rows, std::shared_ptr<const std::vec
     at.reserve(times->size());
     values.reserve(times->size());
     for (size_t i = 0; i < times->size(); ++i) {
-        if ((*times)[i] == kNoTime)
+        if ((*times)[i] == NoTime)
             continue;
         at.push_back((*times)[i]);
         values.push_back(rows.number(int(i), column));
