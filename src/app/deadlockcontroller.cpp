@@ -6,7 +6,6 @@
 #include "export/exporter.h"
 #include "settings/logerror.h"
 #include "sql/deadlockgraph.h"
-#include "sql/sessiondetail.h"
 #include "sql/sqlresource.h"
 #include "views/sessions/deadlockpage.h"
 
@@ -47,8 +46,7 @@ void DeadlockController::run()
         m_page->showMessage(QStringLiteral("Not connected"));
         return;
     }
-    const int major = SessionDetail::majorVersionOf(
-        m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString());
+    const int major = m_dm->serverMajorVersion;
     if (major > 0 && major < FirstVersionWithEvents) {
         const QString text = QStringLiteral("This server (version %1) keeps no deadlock history: the system_health "
                                             "event session came with SQL Server 2008.")

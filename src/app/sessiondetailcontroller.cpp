@@ -45,8 +45,7 @@ SessionDetailController::SessionDetailController(DataModule* dm, const QList<Ses
 
 int SessionDetailController::majorVersion() const
 {
-    return SessionDetail::majorVersionOf(
-        m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString());
+    return m_dm->serverMajorVersion;
 }
 
 void SessionDetailController::end(SessionDetailPane* pane)

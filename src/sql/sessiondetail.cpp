@@ -48,13 +48,6 @@ QString inputBufferSource(int majorVersion)
                                             : QStringLiteral("DBCC INPUTBUFFER");
 }
 
-int majorVersionOf(const QString& productVersion)
-{
-    bool ok = false;
-    const int major = productVersion.section(QLatin1Char('.'), 0, 0).trimmed().toInt(&ok);
-    return ok ? major : 0;
-}
-
 std::optional<Detail> fromResults(int sessionId, const QList<Rows>& results)
 {
     if (results.isEmpty() || results.first().rows.isEmpty())

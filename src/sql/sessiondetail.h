@@ -83,8 +83,6 @@ QString inputBufferQuery(int majorVersion);
 bool hasInputBufferView(int majorVersion);
 // Where the input buffer of that query comes from, as the pane names it.
 QString inputBufferSource(int majorVersion);
-// The major version from a ProductVersion text ("16.0.4115.5" or "16"); 0 when unknown.
-int majorVersionOf(const QString& productVersion);
 
 // The detail from the detail query's four result sets (session, locks, transactions,
 // tempdb); nothing when the session has ended.
