@@ -43,8 +43,6 @@ EXPECTED_RESULT_COLUMNS = {
     "dbQry": ["dbname"],
     "ServerDateQry": ["ServerDate", "SQLInstance", "ProductVersion"],
     "PermissionQry": ["HasViewServerState", "LoginName"],
-    "SessionDetailQry": ["Scope", "UserObjectPages", "UserObjectPagesFreed", "InternalObjectPages",
-                         "InternalObjectPagesFreed"],
     "SessionInputBufferQry": ["EventType", "Parameters", "EventInfo"],
     "DeadlockHistoryQry": ["EventTime", "EventSource", "DeadlockGraph"],
     "MSScript1/zyn_get_waitstats": ["collection_time", "Wait Category"] + _WAIT_FIGURES,
