@@ -159,7 +159,8 @@ void AppWiring::buildActivityPages()
     connect(m_killer, &SessionKiller::killed, m_activity, &ActivityController::refreshAfterKill);
 
     m_sessionDetail = new SessionDetailController(
-        m_dm.get(), {m_activeSessions->detailPane(), m_allSessions->detailPane(), m_blocking->detailPane()}, this);
+        m_dm.get(), {m_activeSessions->detailPane(), m_allSessions->detailPane(), m_blocking->detailPane()},
+        this);
     connect(m_sessionDetail, &SessionDetailController::statusMessage, main, &MainWindow::showProgress);
 
     m_deadlockPage = new DeadlockPage;

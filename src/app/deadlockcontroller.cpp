@@ -18,7 +18,8 @@ constexpr int FirstVersionWithEvents = 10;
 
 } // namespace
 
-DeadlockController::DeadlockController(DataModule* dm, Exporter* exporter, DeadlockPage* page, QObject* parent)
+DeadlockController::DeadlockController(DataModule* dm, Exporter* exporter, DeadlockPage* page,
+                                       QObject* parent)
     : QObject(parent)
     , m_dm(dm)
     , m_exporter(exporter)
@@ -48,9 +49,10 @@ void DeadlockController::run()
     }
     const int major = m_dm->serverMajorVersion;
     if (major > 0 && major < FirstVersionWithEvents) {
-        const QString text = QStringLiteral("This server (version %1) keeps no deadlock history: the system_health "
-                                            "event session came with SQL Server 2008.")
-                                 .arg(major);
+        const QString text =
+            QStringLiteral("This server (version %1) keeps no deadlock history: the system_health "
+                           "event session came with SQL Server 2008.")
+                .arg(major);
         m_page->showMessage(QStringLiteral("No deadlock history on this server version"));
         Q_EMIT statusMessage(text);
         return;
@@ -92,8 +94,9 @@ void DeadlockController::run()
             }
             m_page->showDeadlocks(deadlocks);
             if (ringBuffer)
-                Q_EMIT statusMessage(QStringLiteral("system_health writes no event file on this server: the deadlocks "
-                                                    "come from its ring buffer, which keeps only the newest."));
+                Q_EMIT statusMessage(
+                    QStringLiteral("system_health writes no event file on this server: the deadlocks "
+                                   "come from its ring buffer, which keeps only the newest."));
             end();
         });
         posted = true;

@@ -68,47 +68,56 @@ void SessionDetailController::read(SessionDetailPane* pane, const QVariant& valu
         return;
     }
     if (!m_dm->analysisConnection.isOpen()) {
-        pane->showMessage(QStringLiteral("Not connected: the detail of session %1 cannot be read.").arg(*sessionId));
+        pane->showMessage(
+            QStringLiteral("Not connected: the detail of session %1 cannot be read.").arg(*sessionId));
         return;
     }
     const int major = majorVersion();
     // Unknown (0) is taken for a current server: the view is tried.
     const bool hasView = major == 0 || SessionDetail::hasInputBufferView(major);
-    const QString query = hasView ? QStringLiteral("session_input_buffer") : SessionDetail::inputBufferQuery(major);
-    const QString source = hasView ? SessionDetail::inputBufferSource(13) : SessionDetail::inputBufferSource(major);
+    const QString query =
+        hasView ? QStringLiteral("session_input_buffer") : SessionDetail::inputBufferQuery(major);
+    const QString source =
+        hasView ? SessionDetail::inputBufferSource(13) : SessionDetail::inputBufferSource(major);
     if (!hasView)
-        Q_EMIT statusMessage(QStringLiteral("This server (version %1) has no sys.dm_exec_input_buffer, which came "
-                                            "with SQL Server 2016: the input buffer is read with DBCC INPUTBUFFER.")
-                                 .arg(major));
+        Q_EMIT statusMessage(
+            QStringLiteral("This server (version %1) has no sys.dm_exec_input_buffer, which came "
+                           "with SQL Server 2016: the input buffer is read with DBCC INPUTBUFFER.")
+                .arg(major));
     m_running.insert(pane, true);
     bool posted = false;
     runGuarded([&] {
-        ServerRequest request = ServerRequest::batch(SqlResource::text(query),
-                                                     {{SessionDetail::SessionParameter, *sessionId}});
+        ServerRequest request =
+            ServerRequest::batch(SqlResource::text(query), {{SessionDetail::SessionParameter, *sessionId}});
         request.timeoutSeconds = DetailTimeoutSeconds;
-        m_dm->analysisConnection.post(request, pane, [this, pane, id = *sessionId, source](const ServerReply& reply) {
-            if (!reply.ok()) {
-                // The detail is still worth reading without the input buffer.
-                Q_EMIT statusMessage(
-                    deniedViewServerState(reply.error)
-                        ? QStringLiteral("The input buffer needs the VIEW SERVER STATE permission.")
-                        : QStringLiteral("The input buffer of session %1 could not be read: %2").arg(id).arg(reply.error));
-                readDetail(pane, id, {}, {}, QString());
-                return;
-            }
-            readDetail(pane, id, reply.lastTable().rows, reply.lastTable().columnNames(), source);
-        });
+        m_dm->analysisConnection.post(
+            request, pane, [this, pane, id = *sessionId, source](const ServerReply& reply) {
+                if (!reply.ok()) {
+                    // The detail is still worth reading without the input buffer.
+                    Q_EMIT statusMessage(
+                        deniedViewServerState(reply.error)
+                            ? QStringLiteral("The input buffer needs the VIEW SERVER STATE permission.")
+                            : QStringLiteral("The input buffer of session %1 could not be read: %2")
+                                  .arg(id)
+                                  .arg(reply.error));
+                    readDetail(pane, id, {}, {}, QString());
+                    return;
+                }
+                readDetail(pane, id, reply.lastTable().rows, reply.lastTable().columnNames(), source);
+            });
         posted = true;
     });
     if (!posted)
         end(pane);
 }
 
-void SessionDetailController::readDetail(SessionDetailPane* pane, int sessionId, const QList<QVariantList>& bufferRows,
+void SessionDetailController::readDetail(SessionDetailPane* pane, int sessionId,
+                                         const QList<QVariantList>& bufferRows,
                                          const QStringList& bufferFields, const QString& bufferSource)
 {
     if (!m_dm->analysisConnection.isOpen()) {
-        pane->showMessage(QStringLiteral("Not connected: the detail of session %1 cannot be read.").arg(sessionId));
+        pane->showMessage(
+            QStringLiteral("Not connected: the detail of session %1 cannot be read.").arg(sessionId));
         end(pane);
         return;
     }
@@ -123,11 +132,13 @@ void SessionDetailController::readDetail(SessionDetailPane* pane, int sessionId,
                 if (!reply.ok()) {
                     const QString text =
                         deniedViewServerState(reply.error)
-                            ? QStringLiteral("Session %1: its detail needs the VIEW SERVER STATE permission, which "
-                                             "this login lacks.")
+                            ? QStringLiteral(
+                                  "Session %1: its detail needs the VIEW SERVER STATE permission, which "
+                                  "this login lacks.")
                                   .arg(sessionId)
-                            : reply.timedOut ? QStringLiteral("Session %1: the server did not answer in time.").arg(sessionId)
-                                             : QStringLiteral("Session %1: its detail could not be read.").arg(sessionId);
+                        : reply.timedOut
+                            ? QStringLiteral("Session %1: the server did not answer in time.").arg(sessionId)
+                            : QStringLiteral("Session %1: its detail could not be read.").arg(sessionId);
                     pane->showMessage(text);
                     LogError(reply.error);
                     end(pane);

@@ -16,7 +16,8 @@ class SessionDetailPane;
 class SessionDetailController final : public QObject {
     Q_OBJECT
 public:
-    SessionDetailController(DataModule* dm, const QList<SessionDetailPane*>& panes, QObject* parent = nullptr);
+    SessionDetailController(DataModule* dm, const QList<SessionDetailPane*>& panes,
+                            QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SessionDetailController)
 
     // A read is out for some pane.

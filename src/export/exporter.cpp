@@ -64,7 +64,8 @@ QString Exporter::exportPlan(const ExportAction& action, const ExportState& stat
     return fileName;
 }
 
-QString Exporter::exportDeadlockGraph(const ExportAction& action, const ExportState& state, const QString& xml)
+QString Exporter::exportDeadlockGraph(const ExportAction& action, const ExportState& state,
+                                      const QString& xml)
 {
     if (action.kind != ExportKind::DeadlockGraph)
         throw std::invalid_argument("exportDeadlockGraph takes deadlock graph actions");

@@ -74,26 +74,24 @@ std::optional<Detail> fromResults(int sessionId, const QList<Rows>& results)
         for (const QVariantList& row : locks.rows)
             d.locks.append(Lock{textOf(locks, row, "ResourceType"), textOf(locks, row, "RequestMode"),
                                 textOf(locks, row, "RequestStatus"), textOf(locks, row, "DatabaseName"),
-                                textOf(locks, row, "ObjectName"), field(locks, row, "LockCount").toLongLong()});
+                                textOf(locks, row, "ObjectName"),
+                                field(locks, row, "LockCount").toLongLong()});
     }
     if (results.size() > 2) {
         const Rows& t = results[2];
         for (const QVariantList& row : t.rows)
-            d.transactions.append(Transaction{field(t, row, "TransactionID").toLongLong(),
-                                              textOf(t, row, "TransactionName"),
-                                              field(t, row, "BeginTime").toDateTime(),
-                                              textOf(t, row, "TransactionType"),
-                                              textOf(t, row, "TransactionState"),
-                                              field(t, row, "IsUserTransaction").toBool(),
-                                              field(t, row, "DatabaseCount").toInt(),
-                                              field(t, row, "LogRecords").toLongLong(),
-                                              field(t, row, "LogBytesUsed").toLongLong(),
-                                              field(t, row, "LogBytesReserved").toLongLong()});
+            d.transactions.append(Transaction{
+                field(t, row, "TransactionID").toLongLong(), textOf(t, row, "TransactionName"),
+                field(t, row, "BeginTime").toDateTime(), textOf(t, row, "TransactionType"),
+                textOf(t, row, "TransactionState"), field(t, row, "IsUserTransaction").toBool(),
+                field(t, row, "DatabaseCount").toInt(), field(t, row, "LogRecords").toLongLong(),
+                field(t, row, "LogBytesUsed").toLongLong(), field(t, row, "LogBytesReserved").toLongLong()});
     }
     if (results.size() > 3) {
         const Rows& p = results[3];
         for (const QVariantList& row : p.rows)
-            d.tempdb.append(TempdbPages{textOf(p, row, "Scope"), field(p, row, "UserObjectPages").toLongLong(),
+            d.tempdb.append(TempdbPages{textOf(p, row, "Scope"),
+                                        field(p, row, "UserObjectPages").toLongLong(),
                                         field(p, row, "UserObjectPagesFreed").toLongLong(),
                                         field(p, row, "InternalObjectPages").toLongLong(),
                                         field(p, row, "InternalObjectPagesFreed").toLongLong()});
@@ -135,11 +133,11 @@ QString text(const Detail& d)
 
     t += QStringLiteral("\nInput buffer");
     if (!d.inputBufferSource.isEmpty())
-        t += QStringLiteral(" (%1%2)")
-                 .arg(d.inputBufferSource,
-                      d.inputBufferEvent.isEmpty() ? QString() : QStringLiteral(", ") + d.inputBufferEvent);
+        t += QStringLiteral(" (%1%2)").arg(
+            d.inputBufferSource,
+            d.inputBufferEvent.isEmpty() ? QString() : QStringLiteral(", ") + d.inputBufferEvent);
     t += QStringLiteral(":\n%1\n").arg(d.inputBufferSource.isEmpty() ? QStringLiteral("(not available)")
-                                                                   : orNone(d.inputBuffer));
+                                                                     : orNone(d.inputBuffer));
 
     t += QStringLiteral("\nLocks (%1):\n").arg(d.locks.size());
     if (d.locks.isEmpty())
@@ -158,8 +156,8 @@ QString text(const Detail& d)
         t += QStringLiteral("%1 \"%2\", %3, %4, began %5, %6 log records, log used %7 (reserved %8), %9 "
                             "database(s)\n")
                  .arg(x.id)
-                 .arg(x.name, x.user ? QStringLiteral("user") : QStringLiteral("system"), x.type + u' ' + x.state,
-                      timeText(x.begin))
+                 .arg(x.name, x.user ? QStringLiteral("user") : QStringLiteral("system"),
+                      x.type + u' ' + x.state, timeText(x.begin))
                  .arg(x.logRecords)
                  .arg(bytesText(x.logBytesUsed), bytesText(x.logBytesReserved))
                  .arg(x.databases);

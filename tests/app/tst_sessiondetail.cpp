@@ -49,7 +49,7 @@ private Q_SLOTS:
         AllSessionsPage* page = m_sim->app().allSessionsPage();
         m_sim->app().activity()->runAllSessions();
         QVERIFY(WorkerWait::until([page] { return !page->rows().rows.isEmpty(); }));
-        showPage(QStringLiteral("tbAllSession"));
+        showPage(PageId::AllSessions);
         QCOMPARE(m_sim->server().logins().size(), 2);
         const int analysisSession = m_sim->server().logins()[1].sessionId;
         m_sim->server().clearLog();
@@ -86,7 +86,9 @@ private Q_SLOTS:
 
         // The waiter: blocked, waiting for its lock, its whole statement shown.
         focusRow(page->grid(), page->rows(), "SessionID", m_chain.first());
-        QVERIFY(WorkerWait::until([pane, this] { return pane->copyText().startsWith(QStringLiteral("Session %1\n").arg(m_chain.first())); }));
+        QVERIFY(WorkerWait::until([pane, this] {
+            return pane->copyText().startsWith(QStringLiteral("Session %1\n").arg(m_chain.first()));
+        }));
         QVERIFY(pane->copyText().contains(QStringLiteral("Blocked by:\t%1").arg(m_chain[1])));
         QVERIFY(pane->copyText().contains(QLatin1String("WAIT\tKEY\t")));
     }
@@ -98,7 +100,7 @@ private Q_SLOTS:
         page->findChild<QObject*>("chkBlockSave")->setProperty("checked", false);
         m_sim->app().activity()->runBlocking();
         QVERIFY(WorkerWait::until([page] { return !page->rows().rows.isEmpty(); }));
-        showPage(QStringLiteral("tbBlocking"));
+        showPage(PageId::Blocking);
         QTableView* view = page->grid()->view();
         const auto columnOf = [view](const QString& caption) {
             for (int c = 0; c < view->model()->columnCount(); ++c)
@@ -110,8 +112,10 @@ private Q_SLOTS:
         int row = -1;
         const int blocker = fieldIndex(page->rows().fields, u"blocking_spid");
         for (int r = 0; r < view->model()->rowCount() && row < 0; ++r)
-            if (page->rows().rows[page->grid()->sourceRow(view->model()->index(r, 0))].value(blocker).toInt() ==
-                m_chain.last())
+            if (page->rows()
+                    .rows[page->grid()->sourceRow(view->model()->index(r, 0))]
+                    .value(blocker)
+                    .toInt() == m_chain.last())
                 row = r;
         QVERIFY(row >= 0);
         view->setCurrentIndex(view->model()->index(row, columnOf(QStringLiteral("Blocking spid"))));
@@ -126,8 +130,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("major");
         QTest::addColumn<QString>("marker");
         QTest::addColumn<QString>("source");
-        QTest::newRow("2014: DBCC") << 12 << "SessionInputBufferDbccQry" << "DBCC INPUTBUFFER";
-        QTest::newRow("2016: the view") << 13 << "SessionInputBufferQry" << "sys.dm_exec_input_buffer";
+        QTest::newRow("2014: DBCC") << 12 << "SessionInputBufferDbccQry"
+                                    << "DBCC INPUTBUFFER";
+        QTest::newRow("2016: the view") << 13 << "SessionInputBufferQry"
+                                        << "sys.dm_exec_input_buffer";
     }
     void inputBufferFollowsTheServerVersion()
     {
@@ -139,7 +145,7 @@ private Q_SLOTS:
         AllSessionsPage* page = m_sim->app().allSessionsPage();
         m_sim->app().activity()->runAllSessions();
         QVERIFY(WorkerWait::until([page] { return !page->rows().rows.isEmpty(); }));
-        showPage(QStringLiteral("tbAllSession"));
+        showPage(PageId::AllSessions);
         m_sim->server().clearLog();
         focusRow(page->grid(), page->rows(), "SessionID", m_chain.last());
         QVERIFY(WorkerWait::until([page] { return page->detailPane()->hasDetail(); }));
@@ -156,7 +162,7 @@ private Q_SLOTS:
             QVERIFY(status.first().first().toString().contains(QLatin1String("DBCC INPUTBUFFER")));
             SimRequest view;
             view.kind = SimRequest::Kind::Rpc;
-            view.text = SqlResource::text(QStringLiteral("SessionInputBufferQry"));
+            view.text = SqlResource::text(QStringLiteral("session_input_buffer"));
             view.parameters = {{QStringLiteral("@session_id"), 57, false}};
             const std::optional<SimResponse> refused = m_model->respond(view);
             QVERIFY(refused && refused->error && refused->error->number == 208);
@@ -168,17 +174,19 @@ private Q_SLOTS:
         QVERIFY(start(16));
         m_model->setViewServerState(false);
         AllSessionsPage* page = m_sim->app().allSessionsPage();
-        showPage(QStringLiteral("tbAllSession"));
+        showPage(PageId::AllSessions);
         page->detailPane()->setSession(m_chain.last());
         QVERIFY2(WorkerWait::until([page] {
-            return page->detailPane()->headline().contains(QLatin1String("VIEW SERVER STATE"));
-        }), qPrintable(page->detailPane()->headline()));
+                     return page->detailPane()->headline().contains(QLatin1String("VIEW SERVER STATE"));
+                 }),
+                 qPrintable(page->detailPane()->headline()));
         QVERIFY(!page->detailPane()->hasDetail());
 
         DeadlockPage* deadlocks = m_sim->app().deadlockPage();
         m_sim->app().deadlocks()->run();
         QVERIFY(WorkerWait::until([this] { return !m_sim->app().deadlocks()->isRunning(); }));
-        QVERIFY2(deadlocks->message().contains(QLatin1String("VIEW SERVER STATE")), qPrintable(deadlocks->message()));
+        QVERIFY2(deadlocks->message().contains(QLatin1String("VIEW SERVER STATE")),
+                 qPrintable(deadlocks->message()));
         QVERIFY(deadlocks->deadlocks().isEmpty());
     }
 
@@ -241,7 +249,8 @@ private Q_SLOTS:
                            QDirIterator::Subdirectories);
         QVERIFY(files.hasNext());
         QFile file(files.next());
-        QVERIFY(file.fileName().endsWith(QLatin1String("_Deadlock.xdl")) || file.fileName().contains(QLatin1String("Deadlock")));
+        QVERIFY(file.fileName().endsWith(QLatin1String("_Deadlock.xdl")) ||
+                file.fileName().contains(QLatin1String("Deadlock")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes, page->current()->xml.toUtf8());
@@ -265,9 +274,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("error");
-        QTest::newRow("cut short") << "<deadlock><victim-list>" << "not well-formed";
-        QTest::newRow("empty") << "" << "not well-formed";
-        QTest::newRow("another element") << "<event name=\"x\"/>" << "no deadlock graph";
+        QTest::newRow("cut short") << "<deadlock><victim-list>"
+                                   << "not well-formed";
+        QTest::newRow("empty") << ""
+                               << "not well-formed";
+        QTest::newRow("another element") << "<event name=\"x\"/>"
+                                         << "no deadlock graph";
     }
     void aGraphThatIsNoDeadlockSaysSo()
     {
@@ -302,17 +314,13 @@ private:
         QSignalSpy shown(window, &MainWindow::formShown);
         window->resize(1216, 784);
         window->show();
-        if (!shown.wait() || !WorkerWait::until([this] { return !m_sim->app().connectSequence()->isRunning(); }))
+        if (!shown.wait() ||
+            !WorkerWait::until([this] { return !m_sim->app().connectSequence()->isRunning(); }))
             return false;
         return m_sim->dm().analysisConnection.isOpen();
     }
 
-    void showPage(const QString& name)
-    {
-        MainPages* pages = m_sim->app().mainWindow()->pages();
-        pages->setCurrentWidget(pages->sessionPage);
-        pages->sessionPages->setCurrentWidget(pages->page(name));
-    }
+    void showPage(PageId page) { m_sim->app().mainWindow()->pages()->showPage(page); }
 
     static void focusRow(BandedGrid* grid, const GridRows& rows, const char* field, int id)
     {

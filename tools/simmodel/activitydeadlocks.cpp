@@ -52,19 +52,22 @@ const std::vector<Pattern>& patterns()
         {{{57, "InventoryService", "APP01", "inventory_svc", 6, "Inventory",
            "UPDATE dbo.StockLevels\nSET Quantity = Quantity - @qty, LastMovement = SYSUTCDATETIME()\n"
            "WHERE WarehouseID = @wh AND ProductID = @pid",
-           "(@qty int,@wh int,@pid int)UPDATE dbo.StockLevels\nSET Quantity = Quantity - @qty, LastMovement = "
+           "(@qty int,@wh int,@pid int)UPDATE dbo.StockLevels\nSET Quantity = Quantity - @qty, LastMovement "
+           "= "
            "SYSUTCDATETIME()\nWHERE WarehouseID = @wh AND ProductID = @pid",
            1240, 0, 1, "X", "U"},
           {72, "etl_loader", "ETL01", "etl_user", 6, "Inventory",
-           "UPDATE dbo.StockLevels\nSET Quantity = Quantity + @qty\nWHERE WarehouseID = @wh AND ProductID = @pid",
+           "UPDATE dbo.StockLevels\nSET Quantity = Quantity + @qty\nWHERE WarehouseID = @wh AND ProductID = "
+           "@pid",
            "BEGIN TRANSACTION;\nINSERT INTO dbo.StockMovements (ProductID, WarehouseID, Quantity, MovedAt)\n"
-           "VALUES (@pid, @wh, @qty, SYSUTCDATETIME());\nUPDATE dbo.StockLevels\nSET Quantity = Quantity + @qty\n"
+           "VALUES (@pid, @wh, @qty, SYSUTCDATETIME());\nUPDATE dbo.StockLevels\nSET Quantity = Quantity + "
+           "@qty\n"
            "WHERE WarehouseID = @wh AND ProductID = @pid;\nCOMMIT;",
            46200, 1, 0, "X", "U"}},
-         {{"keylock", "hobtid=\"72057594046251008\" dbid=\"6\"", "Inventory.dbo.StockLevels", "PK_StockLevels",
-           "KEY: 6:72057594046251008 (4f0a1bd2c7e3)"},
-          {"keylock", "hobtid=\"72057594046251008\" dbid=\"6\"", "Inventory.dbo.StockLevels", "PK_StockLevels",
-           "KEY: 6:72057594046251008 (8194443284a0)"}}},
+         {{"keylock", "hobtid=\"72057594046251008\" dbid=\"6\"", "Inventory.dbo.StockLevels",
+           "PK_StockLevels", "KEY: 6:72057594046251008 (4f0a1bd2c7e3)"},
+          {"keylock", "hobtid=\"72057594046251008\" dbid=\"6\"", "Inventory.dbo.StockLevels",
+           "PK_StockLevels", "KEY: 6:72057594046251008 (8194443284a0)"}}},
         // A credit change in Management Studio and the portal's order update cross on the
         // customer row and the order page.
         {{{53, "Microsoft SQL Server Management Studio - Query", "WS-ANNA", "CORP\\anna.berg", 5, "SalesDemo",
@@ -74,12 +77,13 @@ const std::vector<Pattern>& patterns()
            612, 0, 1, "X", "S"},
           {64, "SalesPortal", "WEB02", "sales_web", 5, "SalesDemo",
            "SELECT CustomerName, CreditLimit, Blocked\nFROM dbo.Customers\nWHERE CustomerID = @cust",
-           "(@cust int)SELECT CustomerName, CreditLimit, Blocked\nFROM dbo.Customers\nWHERE CustomerID = @cust",
+           "(@cust int)SELECT CustomerName, CreditLimit, Blocked\nFROM dbo.Customers\nWHERE CustomerID = "
+           "@cust",
            388, 1, 0, "IX", "S"}},
          {{"keylock", "hobtid=\"72057594043236352\" dbid=\"5\"", "SalesDemo.dbo.Customers", "PK_Customers",
            "KEY: 5:72057594043236352 (a1f4c92be1d0)"},
-          {"pagelock", "fileid=\"1\" pageid=\"418207\" dbid=\"5\" subresource=\"FULL\"", "SalesDemo.dbo.Orders",
-           nullptr, "PAGE: 5:1:418207"}}}};
+          {"pagelock", "fileid=\"1\" pageid=\"418207\" dbid=\"5\" subresource=\"FULL\"",
+           "SalesDemo.dbo.Orders", nullptr, "PAGE: 5:1:418207"}}}};
     return all;
 }
 
@@ -108,9 +112,10 @@ QString ActivityModel::deadlockGraph(qint64 window, qint64 t) const
     size_t victim = p.sides[0].logUsed <= p.sides[1].logUsed ? 0 : 1;
     if (unit(VictimTag, window) < 0.1)
         victim = 1 - victim;
-    QString xml = QStringLiteral("<deadlock>\n <victim-list>\n  <victimProcess id=\"%1\" />\n </victim-list>\n"
-                                 " <process-list>\n")
-                      .arg(processId(p.sides[victim].spid, window));
+    QString xml =
+        QStringLiteral("<deadlock>\n <victim-list>\n  <victimProcess id=\"%1\" />\n </victim-list>\n"
+                       " <process-list>\n")
+            .arg(processId(p.sides[victim].spid, window));
     for (const Side& s : p.sides) {
         const QDateTime started = QDateTime::fromMSecsSinceEpoch(t - 2400 - s.spid * 13);
         xml += QStringLiteral("  <process id=\"%1\" taskpriority=\"0\" logused=\"%2\" waitresource=\"%3\" "
@@ -150,17 +155,18 @@ QString ActivityModel::deadlockGraph(qint64 window, qint64 t) const
             if (s.waited == int(r))
                 waiter = &s;
         }
-        xml += QStringLiteral("  <%1 %2 objectname=\"%3\"%4 id=\"lock2a1f%5\" mode=\"%6\" "
-                              "associatedObjectId=\"72057594046251008\">\n")
-                   .arg(QLatin1String(res.kind), QLatin1String(res.attributes), text(res.objectName),
-                        res.indexName ? QStringLiteral(" indexname=\"%1\"").arg(text(res.indexName)) : QString())
-                   .arg((window + qint64(r)) & 0xFFFFF, 5, 16, QLatin1Char('0'))
-                   .arg(text(owner->heldMode));
+        xml +=
+            QStringLiteral("  <%1 %2 objectname=\"%3\"%4 id=\"lock2a1f%5\" mode=\"%6\" "
+                           "associatedObjectId=\"72057594046251008\">\n")
+                .arg(QLatin1String(res.kind), QLatin1String(res.attributes), text(res.objectName),
+                     res.indexName ? QStringLiteral(" indexname=\"%1\"").arg(text(res.indexName)) : QString())
+                .arg((window + qint64(r)) & 0xFFFFF, 5, 16, QLatin1Char('0'))
+                .arg(text(owner->heldMode));
         xml += QStringLiteral("   <owner-list>\n    <owner id=\"%1\" mode=\"%2\" />\n   </owner-list>\n"
                               "   <waiter-list>\n    <waiter id=\"%3\" mode=\"%4\" requestType=\"wait\" />\n"
                               "   </waiter-list>\n  </%5>\n")
-                   .arg(processId(owner->spid, window), text(owner->heldMode), processId(waiter->spid, window),
-                        text(waiter->waitMode), QLatin1String(res.kind));
+                   .arg(processId(owner->spid, window), text(owner->heldMode),
+                        processId(waiter->spid, window), text(waiter->waitMode), QLatin1String(res.kind));
     }
     xml += QStringLiteral(" </resource-list>\n</deadlock>");
     return xml;

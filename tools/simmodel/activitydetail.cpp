@@ -45,7 +45,8 @@ struct LockRow {
 QList<LockRow> locksOfWork(const Work& work, qint64 rowsDone)
 {
     const QString database = databaseName(work.databaseId);
-    QList<LockRow> locks{{QStringLiteral("DATABASE"), QStringLiteral("S"), QStringLiteral("GRANT"), database, {}}};
+    QList<LockRow> locks{
+        {QStringLiteral("DATABASE"), QStringLiteral("S"), QStringLiteral("GRANT"), database, {}}};
     const QString table = tableOf(work);
     if (table.isEmpty())
         return locks;
@@ -53,14 +54,17 @@ QList<LockRow> locksOfWork(const Work& work, qint64 rowsDone)
                          work.command == QLatin1String("DELETE");
     const QString object = schemaAndTable(table);
     if (!changes) {
-        locks << LockRow{QStringLiteral("OBJECT"), QStringLiteral("IS"), QStringLiteral("GRANT"), database, object};
+        locks << LockRow{QStringLiteral("OBJECT"), QStringLiteral("IS"), QStringLiteral("GRANT"), database,
+                         object};
         return locks;
     }
     const int rows = int(std::clamp<qint64>(rowsDone, 1, 5000));
-    locks << LockRow{QStringLiteral("OBJECT"), QStringLiteral("IX"), QStringLiteral("GRANT"), database, object}
-          << LockRow{QStringLiteral("PAGE"),   QStringLiteral("IX"), QStringLiteral("GRANT"), database, object,
+    locks << LockRow{QStringLiteral("OBJECT"), QStringLiteral("IX"), QStringLiteral("GRANT"), database,
+                     object}
+          << LockRow{QStringLiteral("PAGE"), QStringLiteral("IX"), QStringLiteral("GRANT"), database, object,
                      std::max(1, rows / 40)}
-          << LockRow{QStringLiteral("KEY"),    QStringLiteral("X"),  QStringLiteral("GRANT"), database, object, rows};
+          << LockRow{
+                 QStringLiteral("KEY"), QStringLiteral("X"), QStringLiteral("GRANT"), database, object, rows};
     return locks;
 }
 
@@ -143,8 +147,11 @@ std::optional<ActivityModel::SessionState> ActivityModel::sessionState(int sessi
             s.database = QStringLiteral("tempdb");
             s.loginTime = QDateTime::fromMSecsSinceEpoch(t - 3600 * 1000);
             s.lastRequest = QDateTime::fromMSecsSinceEpoch(t);
-            s.locks = {{QStringLiteral("DATABASE"), QStringLiteral("S"), QStringLiteral("GRANT"),
-                        QStringLiteral("tempdb"), {}}};
+            s.locks = {{QStringLiteral("DATABASE"),
+                        QStringLiteral("S"),
+                        QStringLiteral("GRANT"),
+                        QStringLiteral("tempdb"),
+                        {}}};
             s.userPages = 16; // the install script's temporary tables
             return s;
         }
@@ -169,11 +176,13 @@ std::optional<ActivityModel::SessionState> ActivityModel::sessionState(int sessi
         s.blockedBy = r.blockedBy;
         s.batch = w.batchText;
         s.statement = w.statementText;
-        s.rpc = w.batchText.startsWith(QLatin1String("(@")) || w.batchText.startsWith(QLatin1String("CREATE PROC"));
+        s.rpc = w.batchText.startsWith(QLatin1String("(@")) ||
+                w.batchText.startsWith(QLatin1String("CREATE PROC"));
         s.locks = locksOfWork(w, r.rows);
         if (r.blockedBy)
             s.locks.prepend(waitedLock(r.waitType, r.waitResource, w));
-        const bool transaction = w.transaction == Transaction::User || w.transaction == Transaction::Distributed ||
+        const bool transaction = w.transaction == Transaction::User ||
+                                 w.transaction == Transaction::Distributed ||
                                  w.transaction == Transaction::ReadWrite;
         if (transaction) {
             s.openTransactions = 1;
@@ -201,32 +210,55 @@ SimResponse ActivityModel::sessionDetail(int sessionId, int asking, const QDateT
 {
     const qint64 t = now.toMSecsSinceEpoch();
     SimResultSet session;
-    session.columns = {SimColumn::smallInt("SessionID"),       SimColumn::nVarChar("LoginName", 128),
-                       SimColumn::nVarChar("HostName", 128),   SimColumn::nVarChar("ProgramName", 128),
-                       SimColumn::nVarChar("Status", 30),      SimColumn::nVarChar("DatabaseName", 128),
-                       SimColumn::integer("OpenTransactions"), SimColumn::dateTime("LoginTime"),
-                       SimColumn::dateTime("LastRequestStartTime"), SimColumn::nVarChar("Command", 32),
-                       SimColumn::nVarChar("WaitType", 60),    SimColumn::smallInt("BlockedBy"),
-                       SimColumn::nVarChar("BatchText", 0),    SimColumn::nVarChar("StatementText", 0)};
+    session.columns = {SimColumn::smallInt("SessionID"),
+                       SimColumn::nVarChar("LoginName", 128),
+                       SimColumn::nVarChar("HostName", 128),
+                       SimColumn::nVarChar("ProgramName", 128),
+                       SimColumn::nVarChar("Status", 30),
+                       SimColumn::nVarChar("DatabaseName", 128),
+                       SimColumn::integer("OpenTransactions"),
+                       SimColumn::dateTime("LoginTime"),
+                       SimColumn::dateTime("LastRequestStartTime"),
+                       SimColumn::nVarChar("Command", 32),
+                       SimColumn::nVarChar("WaitType", 60),
+                       SimColumn::smallInt("BlockedBy"),
+                       SimColumn::nVarChar("BatchText", 0),
+                       SimColumn::nVarChar("StatementText", 0)};
     SimResultSet locks;
-    locks.columns = {SimColumn::nVarChar("ResourceType", 60), SimColumn::nVarChar("RequestMode", 60),
+    locks.columns = {SimColumn::nVarChar("ResourceType", 60),  SimColumn::nVarChar("RequestMode", 60),
                      SimColumn::nVarChar("RequestStatus", 60), SimColumn::nVarChar("DatabaseName", 128),
                      SimColumn::nVarChar("ObjectName", 300),   SimColumn::integer("LockCount")};
     SimResultSet transactions;
-    transactions.columns = {SimColumn::bigInt("TransactionID"),       SimColumn::nVarChar("TransactionName", 32),
-                            SimColumn::dateTime("BeginTime"),         SimColumn::nVarChar("TransactionType", 11),
-                            SimColumn::nVarChar("TransactionState", 14), SimColumn::bit("IsUserTransaction"),
-                            SimColumn::integer("DatabaseCount"),      SimColumn::bigInt("LogRecords"),
-                            SimColumn::bigInt("LogBytesUsed"),        SimColumn::bigInt("LogBytesReserved")};
+    transactions.columns = {SimColumn::bigInt("TransactionID"),
+                            SimColumn::nVarChar("TransactionName", 32),
+                            SimColumn::dateTime("BeginTime"),
+                            SimColumn::nVarChar("TransactionType", 11),
+                            SimColumn::nVarChar("TransactionState", 14),
+                            SimColumn::bit("IsUserTransaction"),
+                            SimColumn::integer("DatabaseCount"),
+                            SimColumn::bigInt("LogRecords"),
+                            SimColumn::bigInt("LogBytesUsed"),
+                            SimColumn::bigInt("LogBytesReserved")};
     SimResultSet tempdb;
     tempdb.columns = {SimColumn::nVarChar("Scope", 13), SimColumn::bigInt("UserObjectPages"),
                       SimColumn::bigInt("UserObjectPagesFreed"), SimColumn::bigInt("InternalObjectPages"),
                       SimColumn::bigInt("InternalObjectPagesFreed")};
     const std::optional<SessionState> s = sessionState(sessionId, asking, t);
     if (s) {
-        session.rows << QVariantList{sessionId, s->login, s->host, s->program, s->status, s->database,
-                                     s->openTransactions, s->loginTime, s->lastRequest, s->command, s->waitType,
-                                     s->blockedBy, s->batch, s->statement};
+        session.rows << QVariantList{sessionId,
+                                     s->login,
+                                     s->host,
+                                     s->program,
+                                     s->status,
+                                     s->database,
+                                     s->openTransactions,
+                                     s->loginTime,
+                                     s->lastRequest,
+                                     s->command,
+                                     s->waitType,
+                                     s->blockedBy,
+                                     s->batch,
+                                     s->statement};
         for (const LockRow& l : s->locks)
             locks.rows << QVariantList{l.type, l.mode, l.status, l.database, l.object, l.count};
         if (s->transactionBegin.isValid())
@@ -247,7 +279,8 @@ SimResponse ActivityModel::sessionDetail(int sessionId, int asking, const QDateT
     } else {
         // Sums over no rows: the session has gone.
         tempdb.rows << QVariantList{QStringLiteral("Session"), qint64(0), qint64(0), qint64(0), qint64(0)}
-                    << QVariantList{QStringLiteral("Running tasks"), qint64(0), qint64(0), qint64(0), qint64(0)};
+                    << QVariantList{QStringLiteral("Running tasks"), qint64(0), qint64(0), qint64(0),
+                                    qint64(0)};
     }
     return SimResponse::results({session, locks, transactions, tempdb});
 }
@@ -263,10 +296,12 @@ SimResponse ActivityModel::inputBuffer(int sessionId, int asking, const QDateTim
     if (s->batch.isEmpty()) {
         set.rows << QVariantList{QStringLiteral("Language Event"), 0, QString()};
     } else if (s->rpc) {
-        const QString list = s->batch.startsWith(QLatin1Char('(')) ? s->batch.section(QLatin1Char(')'), 0, 0) : QString();
+        const QString list =
+            s->batch.startsWith(QLatin1Char('(')) ? s->batch.section(QLatin1Char(')'), 0, 0) : QString();
         set.rows << QVariantList{QStringLiteral("RPC Event"), int(list.count(QLatin1Char('@'))),
                                  s->batch.startsWith(QLatin1String("CREATE PROC"))
-                                     ? s->batch.section(QLatin1Char('\n'), 0, 0).mid(17) + QStringLiteral(";1")
+                                     ? s->batch.section(QLatin1Char('\n'), 0, 0).mid(17) +
+                                           QStringLiteral(";1")
                                      : s->statement};
     } else {
         set.rows << QVariantList{QStringLiteral("Language Event"), 0, s->batch.left(4000)};

@@ -221,7 +221,8 @@ void WorkloadModel::setDeadlockFileTarget(bool present)
 std::optional<SimResponse> WorkloadModel::sessionTools(const SimRequest& request, const QString& marker,
                                                        const QDateTime& now) const
 {
-    static const QStringList sessionMarkers{QStringLiteral("SessionDetailQry"), QStringLiteral("SessionInputBufferQry"),
+    static const QStringList sessionMarkers{QStringLiteral("SessionDetailQry"),
+                                            QStringLiteral("SessionInputBufferQry"),
                                             QStringLiteral("SessionInputBufferDbccQry")};
     const bool deadlocks = marker == QLatin1String("DeadlockHistoryQry");
     if (!deadlocks && !sessionMarkers.contains(marker))
@@ -234,7 +235,8 @@ std::optional<SimResponse> WorkloadModel::sessionTools(const SimRequest& request
         return SimResponse::failure(208, QStringLiteral("Invalid object name 'sys.dm_exec_input_buffer'."));
     if (!m_viewServerState)
         return SimResponse::failure(
-            300, QStringLiteral("VIEW SERVER STATE permission was denied on object 'server', database 'master'."),
+            300,
+            QStringLiteral("VIEW SERVER STATE permission was denied on object 'server', database 'master'."),
             14);
     if (deadlocks) {
         // system_health writes event files from SQL Server 2012 on.
@@ -244,14 +246,16 @@ std::optional<SimResponse> WorkloadModel::sessionTools(const SimRequest& request
                        SimColumn::nVarChar(QStringLiteral("EventSource"), 20),
                        SimColumn::nVarChar(QStringLiteral("DeadlockGraph"), 0)};
         for (const ActivityModel::Deadlock& d : m_activity.deadlocks(now, fromFile))
-            set.rows << QVariantList{d.time.toUTC(), fromFile ? QStringLiteral("event_file") : QStringLiteral("ring_buffer"),
+            set.rows << QVariantList{d.time.toUTC(),
+                                     fromFile ? QStringLiteral("event_file") : QStringLiteral("ring_buffer"),
                                      d.graph};
         return SimResponse::result(set);
     }
     // Text sent as a batch, or through sp_executesql without its parameter.
     const QVariant session = request.parameter(QStringLiteral("@session_id"));
     if (!session.isValid())
-        return SimResponse::failure(137, QStringLiteral("Must declare the scalar variable \"@session_id\"."), 15);
+        return SimResponse::failure(137, QStringLiteral("Must declare the scalar variable \"@session_id\"."),
+                                    15);
     const int id = session.toInt();
     if (marker == QLatin1String("SessionDetailQry"))
         return m_activity.sessionDetail(id, request.sessionId, now);

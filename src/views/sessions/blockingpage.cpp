@@ -12,10 +12,10 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QSplitter>
-#include <QStyle>
-#include <QToolBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -135,7 +135,8 @@ void BlockingPage::focusGridSession()
     if (current.isValid()) {
         const QList<GridColumn>& columns = SessionColumns::blocking().columns;
         const int column = current.column();
-        if (column >= 0 && column < columns.size() && columns[column].field.startsWith(QLatin1String("blocking_")) &&
+        if (column >= 0 && column < columns.size() &&
+            columns[column].field.startsWith(QLatin1String("blocking_")) &&
             columns[column].field != QLatin1String("blocking_start_time") &&
             !columns[column].field.startsWith(QLatin1String("blocking_duration")))
             field = QStringLiteral("blocking_spid");

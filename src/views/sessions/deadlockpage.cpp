@@ -63,6 +63,7 @@ DeadlockPage::DeadlockPage(QWidget* parent)
                          {QStringLiteral("Source"), QStringLiteral("Read from"), {}, 0}});
     m_grid->setObjectName(QStringLiteral("DeadlockGrid"));
     m_grid->setModel(m_model);
+    m_grid->setColumnWidths({150, 80, 110, 560, 190});
 
     m_tree->setObjectName(QStringLiteral("DeadlockTree"));
     m_tree->setColumnCount(2);
@@ -150,7 +151,8 @@ void DeadlockPage::showGraph(int row)
         const QString who = QStringList{p.program, p.host, p.login}.join(QStringLiteral(" · "));
         QTreeWidgetItem* process =
             item(processes,
-                 QStringLiteral("Session %1%2").arg(d->sessionOf(p.id), p.victim ? QStringLiteral(" (victim)") : QString()),
+                 QStringLiteral("Session %1%2")
+                     .arg(d->sessionOf(p.id), p.victim ? QStringLiteral(" (victim)") : QString()),
                  who);
         if (p.victim) {
             process->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxCritical));
@@ -159,7 +161,8 @@ void DeadlockPage::showGraph(int row)
             process->setFont(0, bold);
         }
         item(process, QStringLiteral("Database"), p.database);
-        item(process, QStringLiteral("Waits for"), QStringLiteral("%1 lock on %2").arg(p.lockMode, p.waitResource));
+        item(process, QStringLiteral("Waits for"),
+             QStringLiteral("%1 lock on %2").arg(p.lockMode, p.waitResource));
         item(process, QStringLiteral("Wait time (ms)"), QString::number(p.waitTimeMs));
         item(process, QStringLiteral("Log used (bytes)"), QString::number(p.logUsed));
         item(process, QStringLiteral("Isolation level"), p.isolationLevel);
@@ -180,4 +183,5 @@ void DeadlockPage::showGraph(int row)
                  QStringLiteral("%1 lock").arg(waiter.mode));
     }
     m_tree->expandAll();
+    m_tree->resizeColumnToContents(0);
 }

@@ -82,14 +82,16 @@ SessionDetailPane::SessionDetailPane(QWidget* parent)
     m_factGrid->setGridModel(m_facts);
     m_factGrid->setHeaderWidth(150);
 
-    m_lockModel->setColumns({{QStringLiteral("RequestStatus"), QStringLiteral("Status"), {}, 0},
-                             {QStringLiteral("ResourceType"), QStringLiteral("Resource"), {}, 0},
-                             {QStringLiteral("RequestMode"), QStringLiteral("Mode"), {}, 0},
-                             {QStringLiteral("DatabaseName"), QStringLiteral("Database"), {}, 0},
-                             {QStringLiteral("ObjectName"), QStringLiteral("Object"), {}, 0},
-                             {QStringLiteral("LockCount"), QStringLiteral("Locks (#)"), QStringLiteral("###,##0"), 0}});
+    m_lockModel->setColumns(
+        {{QStringLiteral("RequestStatus"), QStringLiteral("Status"), {}, 0},
+         {QStringLiteral("ResourceType"), QStringLiteral("Resource"), {}, 0},
+         {QStringLiteral("RequestMode"), QStringLiteral("Mode"), {}, 0},
+         {QStringLiteral("DatabaseName"), QStringLiteral("Database"), {}, 0},
+         {QStringLiteral("ObjectName"), QStringLiteral("Object"), {}, 0},
+         {QStringLiteral("LockCount"), QStringLiteral("Locks (#)"), QStringLiteral("###,##0"), 0}});
     m_locks->setObjectName(QStringLiteral("SessionLocksGrid"));
     m_locks->setModel(m_lockModel);
+    m_locks->setColumnWidths({55, 85, 45, 90, 160, 65});
 
     m_tabs->setObjectName(QStringLiteral("SessionDetailTabs"));
     m_tabs->setDocumentMode(true);
@@ -166,9 +168,10 @@ void SessionDetailPane::showDetail(const SessionDetail::Detail& d)
     m_headline->setText(head);
     m_headline->setToolTip(head);
 
-    QStringList fields{QStringLiteral("Status"),       QStringLiteral("Database"),    QStringLiteral("Command"),
-                       QStringLiteral("WaitType"),     QStringLiteral("BlockedBy"),   QStringLiteral("LoginTime"),
-                       QStringLiteral("LastRequest"),  QStringLiteral("OpenTran"),    QStringLiteral("Locks")};
+    QStringList fields{
+        QStringLiteral("Status"),      QStringLiteral("Database"),  QStringLiteral("Command"),
+        QStringLiteral("WaitType"),    QStringLiteral("BlockedBy"), QStringLiteral("LoginTime"),
+        QStringLiteral("LastRequest"), QStringLiteral("OpenTran"),  QStringLiteral("Locks")};
     QVariantList values{d.status,
                         d.database,
                         d.command,
@@ -202,13 +205,16 @@ void SessionDetailPane::showDetail(const SessionDetail::Detail& d)
                         fact(key + QStringLiteral("state"), QStringLiteral("Type and state")),
                         fact(key + QStringLiteral("log"), QStringLiteral("Log used")),
                         fact(key + QStringLiteral("reserved"), QStringLiteral("Log reserved")),
-                        fact(key + QStringLiteral("records"), QStringLiteral("Log records (#)"), QStringLiteral("###,##0"))};
+                        fact(key + QStringLiteral("records"), QStringLiteral("Log records (#)"),
+                             QStringLiteral("###,##0"))};
         transactions << row;
-        fields << key + QStringLiteral("name") << key + QStringLiteral("begin") << key + QStringLiteral("state")
-               << key + QStringLiteral("log") << key + QStringLiteral("reserved") << key + QStringLiteral("records");
-        values << (t.name + (t.user ? QStringLiteral(" (user)") : QStringLiteral(" (system)"))) << timeText(t.begin)
-               << QStringLiteral("%1, %2").arg(t.type, t.state) << SessionDetail::bytesText(t.logBytesUsed)
-               << SessionDetail::bytesText(t.logBytesReserved) << t.logRecords;
+        fields << key + QStringLiteral("name") << key + QStringLiteral("begin")
+               << key + QStringLiteral("state") << key + QStringLiteral("log")
+               << key + QStringLiteral("reserved") << key + QStringLiteral("records");
+        values << (t.name + (t.user ? QStringLiteral(" (user)") : QStringLiteral(" (system)")))
+               << timeText(t.begin) << QStringLiteral("%1, %2").arg(t.type, t.state)
+               << SessionDetail::bytesText(t.logBytesUsed) << SessionDetail::bytesText(t.logBytesReserved)
+               << t.logRecords;
     }
     if (transactions.isEmpty()) {
         transactions << fact(QStringLiteral("NoTran"), QStringLiteral("Open transactions"));
@@ -239,15 +245,16 @@ void SessionDetailPane::showDetail(const SessionDetail::Detail& d)
     else if (buffer.isEmpty())
         buffer = QStringLiteral("(empty: %1 reports no statement for this session)").arg(d.inputBufferSource);
     m_inputBuffer->setPlainText(buffer);
-    m_inputBuffer->setToolTip(d.inputBufferSource.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral("From %1 (%2)").arg(d.inputBufferSource, d.inputBufferEvent));
+    m_inputBuffer->setToolTip(
+        d.inputBufferSource.isEmpty()
+            ? QString()
+            : QStringLiteral("From %1 (%2)").arg(d.inputBufferSource, d.inputBufferEvent));
     m_statement->setPlainText(d.statementText);
     m_batch->setPlainText(d.batchText);
     GridRows locks;
     locks.fields = QStringList{QStringLiteral("RequestStatus"), QStringLiteral("ResourceType"),
-                               QStringLiteral("RequestMode"), QStringLiteral("DatabaseName"),
-                               QStringLiteral("ObjectName"), QStringLiteral("LockCount")};
+                               QStringLiteral("RequestMode"),   QStringLiteral("DatabaseName"),
+                               QStringLiteral("ObjectName"),    QStringLiteral("LockCount")};
     for (const SessionDetail::Lock& l : d.locks)
         locks.rows << QVariantList{l.status, l.resourceType, l.mode, l.database, l.object, l.count};
     m_lockModel->setRows(locks);
