@@ -105,11 +105,11 @@ BlockingPage::BlockingPage(QWidget* parent)
     lower->setObjectName(QStringLiteral("BlockingDetailSplitter"));
     lower->addWidget(m_tree);
     lower->addWidget(m_detail);
-    lower->setStretchFactor(0, 2);
-    lower->setStretchFactor(1, 3);
+    lower->setStretchFactor(0, 1);
+    lower->setStretchFactor(1, 1);
     split->addWidget(lower);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     PageToolbar::layOutPage(this, bar, split);
 
     connect(execute, &QToolButton::clicked, this, &BlockingPage::executeRequested);
@@ -120,8 +120,12 @@ BlockingPage::BlockingPage(QWidget* parent)
     // A session of the tree: its id is the first column's text.
     connect(m_tree->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_detail->setSession(current.siblingAtColumn(0).data(Qt::DisplayRole).toString().toInt());
+                // "57", or "57 (cycle)" for a session met again in a cycle.
+                const QString text = current.siblingAtColumn(0).data(Qt::DisplayRole).toString();
+                bool ok = false;
+                const int session = text.section(u' ', 0, 0).toInt(&ok);
+                if (current.isValid() && ok)
+                    m_detail->setSession(session);
             });
 }
 
