@@ -27,15 +27,20 @@ DeadlockController::DeadlockController(DataModule* dm, Exporter* exporter, Deadl
 {
     connect(page, &DeadlockPage::executeRequested, this, &DeadlockController::run);
     connect(page, &DeadlockPage::saveGraphRequested, this, &DeadlockController::saveGraph);
+    connect(page, &DeadlockPage::cancelRequested, this, [this] {
+        if (m_running)
+            m_dm->analysisConnection.cancel();
+    });
     connect(&dm->analysisConnection, &ConnectionWorker::openChanged, this, [this](bool open) {
-        if (!open)
-            m_running = false;
+        if (!open && m_running)
+            end();
     });
 }
 
 void DeadlockController::end()
 {
     m_running = false;
+    m_page->setReading(false);
     Q_EMIT finished();
 }
 
@@ -58,12 +63,18 @@ void DeadlockController::run()
         return;
     }
     m_running = true;
+    m_page->setReading(true);
     m_page->showMessage(QStringLiteral("Reading the deadlocks…"));
     bool posted = false;
     runGuarded([&] {
         ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("deadlock_history")));
         request.timeoutSeconds = DeadlockTimeoutSeconds;
         m_dm->analysisConnection.post(request, m_page, [this](const ServerReply& reply) {
+            if (reply.cancelled) {
+                m_page->showMessage(QStringLiteral("Reading the deadlocks was cancelled"));
+                end();
+                return;
+            }
             if (!reply.ok()) {
                 m_page->showMessage(
                     reply.error.contains(QLatin1String("VIEW SERVER STATE"), Qt::CaseInsensitive)

@@ -257,6 +257,32 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("<deadlock>"));
     }
 
+    void readingTheDeadlocksCanBeCancelled()
+    {
+        QVERIFY(start(16));
+        // A server that takes its time over the event files.
+        m_sim->server().script().onMarker("DeadlockHistoryQry",
+                                          SimResponse::result(SimResultSet{}).delayed(20000));
+        DeadlockPage* page = m_sim->app().deadlockPage();
+        auto* cancel = page->findChild<QToolButton*>(QStringLiteral("btnCancelDeadlocks"));
+        QVERIFY(!cancel->isEnabled());
+        m_sim->app().deadlocks()->run();
+        QVERIFY(cancel->isEnabled());
+        // Once the server has the batch, the statement is running.
+        QVERIFY(WorkerWait::until([this] {
+            for (const SimRequest& r : m_sim->server().requests())
+                if (r.marker() == QLatin1String("DeadlockHistoryQry"))
+                    return true;
+            return false;
+        }));
+        cancel->click();
+        QVERIFY(WorkerWait::until([this] { return !m_sim->app().deadlocks()->isRunning(); }, 10000));
+        QVERIFY2(page->message().contains(QLatin1String("cancelled")), qPrintable(page->message()));
+        QVERIFY(!cancel->isEnabled());
+        // The connection goes on.
+        QVERIFY(m_sim->dm().analysisConnection.isOpen());
+    }
+
     void noDeadlockQueryBeforeExtendedEvents()
     {
         QVERIFY(start(9));

@@ -44,10 +44,14 @@ DeadlockPage::DeadlockPage(QWidget* parent)
 {
     setObjectName(QStringLiteral("DeadlockPage"));
     QToolBar* bar = PageToolbar::create(this);
-    QToolButton* execute = PageToolbar::addButton(
+    m_execute = PageToolbar::addButton(
         bar, QStringLiteral("btnReadDeadlocks"),
         QStringLiteral("Read the deadlocks that the server's system_health session kept"),
         PageToolbar::executeIcon(), QStringLiteral("Execute Query"));
+    m_cancel = PageToolbar::addButton(
+        bar, QStringLiteral("btnCancelDeadlocks"), QStringLiteral("Stop reading the deadlock history"),
+        style()->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Cancel"));
+    m_cancel->setEnabled(false);
     m_save = PageToolbar::addButton(bar, QStringLiteral("btnSaveDeadlock"),
                                     QStringLiteral("Save the selected deadlock graph as an .xdl file"),
                                     PageToolbar::saveGridIcon(), QStringLiteral("Save deadlock graph"));
@@ -87,7 +91,8 @@ DeadlockPage::DeadlockPage(QWidget* parent)
     split->setStretchFactor(1, 3);
     PageToolbar::layOutPage(this, bar, split);
 
-    connect(execute, &QToolButton::clicked, this, &DeadlockPage::executeRequested);
+    connect(m_execute, &QToolButton::clicked, this, &DeadlockPage::executeRequested);
+    connect(m_cancel, &QToolButton::clicked, this, &DeadlockPage::cancelRequested);
     connect(m_save, &QToolButton::clicked, this, &DeadlockPage::saveGraphRequested);
     connect(m_grid, &BandedGrid::currentRowChanged, this, &DeadlockPage::showGraph);
 }
@@ -120,6 +125,12 @@ void DeadlockPage::showMessage(const QString& text)
     m_model->clear();
     m_message->setText(text);
     showGraph(-1);
+}
+
+void DeadlockPage::setReading(bool reading)
+{
+    m_execute->setEnabled(!reading);
+    m_cancel->setEnabled(reading);
 }
 
 QString DeadlockPage::message() const

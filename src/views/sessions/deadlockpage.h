@@ -29,6 +29,8 @@ public:
     // The selected deadlock; nullptr without one.
     const DeadlockGraph* current() const;
     QString message() const;
+    // While the history is read: "Cancel" offered, "Execute Query" not.
+    void setReading(bool reading);
 
     BandedGrid* grid() const { return m_grid; }
     QTreeWidget* tree() const { return m_tree; }
@@ -36,12 +38,15 @@ public:
 Q_SIGNALS:
     void executeRequested();
     void saveGraphRequested();
+    void cancelRequested();
 
 private:
     void showGraph(int row);
 
     GridModel* m_model;
     BandedGrid* m_grid;
+    QToolButton* m_execute;
+    QToolButton* m_cancel;
     QToolButton* m_save;
     QLabel* m_message;
     QTreeWidget* m_tree;
