@@ -226,6 +226,10 @@ private Q_SLOTS:
             QCOMPARE(d.processes.size(), 2);
             QCOMPARE(d.resources.size(), 2);
             QVERIFY(!d.victimsText().isEmpty() && d.sessionsText().contains(d.victimsText()));
+            // The victim is the cheaper rollback.
+            const auto& [first, second] = std::pair{d.processes[0], d.processes[1]};
+            QCOMPARE(first.victim, first.logUsed <= second.logUsed);
+            QCOMPARE(second.victim, !first.victim);
             if (i > 0)
                 QVERIFY(all[i - 1].time >= d.time); // newest first
         }

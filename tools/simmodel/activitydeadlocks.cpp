@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int DeadlockTag = 40; // the random draws of this file
-constexpr int VictimTag = 41;
 constexpr qint64 WindowMs = ActivityModel::EpisodeWindowSeconds * 1000LL;
 constexpr qint64 EventFileMs = 24 * 3600 * 1000LL; // what the event files still hold
 // About one blocking window in eight ends in a deadlock, after its blocking episode.
@@ -108,10 +107,9 @@ QString ActivityModel::deadlockGraph(qint64 window, qint64 t) const
 {
     const std::vector<Pattern>& all = patterns();
     const Pattern& p = all[size_t(unit(DeadlockTag, window, 1) * double(all.size()))];
-    // The server ends the transaction that is cheaper to roll back; a tie by chance.
-    size_t victim = p.sides[0].logUsed <= p.sides[1].logUsed ? 0 : 1;
-    if (unit(VictimTag, window) < 0.1)
-        victim = 1 - victim;
+    // Both run at the same deadlock priority: the server ends the transaction that is
+    // cheaper to roll back, the one that used less log.
+    const size_t victim = p.sides[0].logUsed <= p.sides[1].logUsed ? 0 : 1;
     QString xml =
         QStringLiteral("<deadlock>\n <victim-list>\n  <victimProcess id=\"%1\" />\n </victim-list>\n"
                        " <process-list>\n")

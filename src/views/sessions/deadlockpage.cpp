@@ -73,6 +73,8 @@ DeadlockPage::DeadlockPage(QWidget* parent)
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({QStringLiteral("Process or resource"), QStringLiteral("Detail")});
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    // Statements are long: the tree scrolls sideways rather than cut them.
+    m_tree->header()->setStretchLastSection(false);
     m_tree->setColumnWidth(0, 300);
     m_tree->setAlternatingRowColors(true);
     m_tree->setWordWrap(false);
@@ -195,4 +197,5 @@ void DeadlockPage::showGraph(int row)
     }
     m_tree->expandAll();
     m_tree->resizeColumnToContents(0);
+    m_tree->resizeColumnToContents(1);
 }
