@@ -6,12 +6,14 @@
 #include "app/connectsequence.h"
 #include "app/databasecontroller.h"
 #include "app/datamodule.h"
+#include "app/deadlockcontroller.h"
 #include "app/demoserver.h"
 #include "app/mainpages.h"
 #include "app/mainwindow.h"
 #include "app/pageexports.h"
 #include "app/reconnector.h"
 #include "app/samplingcycle.h"
+#include "app/sessiondetailcontroller.h"
 #include "app/sessionkiller.h"
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
@@ -36,6 +38,7 @@
 #include "views/sessions/activesessionspage.h"
 #include "views/sessions/allsessionspage.h"
 #include "views/sessions/blockingpage.h"
+#include "views/sessions/deadlockpage.h"
 #include "views/waitdetailpage.h"
 
 #include <QBoxLayout>
@@ -155,6 +158,16 @@ void AppWiring::buildActivityPages()
     connect(m_killer, &SessionKiller::statusMessage, main, &MainWindow::showProgress);
     connect(m_killer, &SessionKiller::killed, m_activity, &ActivityController::refreshAfterKill);
 
+    m_sessionDetail = new SessionDetailController(
+        m_dm.get(), {m_activeSessions->detailPane(), m_allSessions->detailPane(), m_blocking->detailPane()},
+        this);
+    connect(m_sessionDetail, &SessionDetailController::statusMessage, main, &MainWindow::showProgress);
+
+    m_deadlockPage = new DeadlockPage;
+    main->pages()->setPageContent(PageId::Deadlocks, m_deadlockPage);
+    m_deadlocks = new DeadlockController(m_dm.get(), m_exporter, m_deadlockPage, this);
+    connect(m_deadlocks, &DeadlockController::statusMessage, main, &MainWindow::showProgress);
+
     wirePageExports(m_exporter, m_dm.get(), m_inMemory, m_history);
 
     m_serverInfo = new ServerInfoGrid;
@@ -266,6 +279,8 @@ AppWiring::~AppWiring()
     delete m_connectionDialog;
     // The pieces that point into the window and the data module go before them.
     delete m_database;
+    delete m_deadlocks;
+    delete m_sessionDetail;
     delete m_activity;
     delete m_refresher;
     delete m_history;

@@ -8,6 +8,9 @@
 
 class ActivityController;
 class SessionKiller;
+class SessionDetailController;
+class DeadlockController;
+class DeadlockPage;
 class DatabaseController;
 class DatabasePages;
 class ActiveSessionsPage;
@@ -74,6 +77,9 @@ public:
     ServerInfoGrid* serverInfo() const { return m_serverInfo; }
     ActivityController* activity() const { return m_activity; }
     SessionKiller* sessionKiller() const { return m_killer; }
+    SessionDetailController* sessionDetail() const { return m_sessionDetail; }
+    DeadlockPage* deadlockPage() const { return m_deadlockPage; }
+    DeadlockController* deadlocks() const { return m_deadlocks; }
     Exporter* exporter() const { return m_exporter; }
     DatabasePages* databasePages() const { return m_databasePages; }
     DatabaseController* database() const { return m_database; }
@@ -107,6 +113,9 @@ private:
     ServerInfoGrid* m_serverInfo = nullptr;
     ActivityController* m_activity = nullptr;
     SessionKiller* m_killer = nullptr;
+    SessionDetailController* m_sessionDetail = nullptr;
+    DeadlockPage* m_deadlockPage = nullptr;
+    DeadlockController* m_deadlocks = nullptr;
     DatabasePages* m_databasePages = nullptr;
     DatabaseController* m_database = nullptr;
     QPointer<ConnectionDialog> m_connectionDialog;

@@ -98,6 +98,7 @@ Step ConnectSequence::serverProperties()
         if (!c.isOpen())
             return next(QString());
         const QString version = m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString();
+        m_dm->serverMajorVersion = version.section(u'.', 0, 0).trimmed().toInt();
         const ServerRequest info =
             ServerRequest::batch(SqlResource::text(SqlResource::serverPropertiesQuery(version)));
         c.post(info, this, [this, next](const ServerReply& reply) {

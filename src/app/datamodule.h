@@ -32,6 +32,9 @@ public:
 
     ServerDataSet snapshotQuery; // the performance snapshot batch
     ServerDataSet serverDateQuery;
+    // The server's major version as the connect sequence last read it ("16" is SQL Server
+    // 2022); 0 until then. The pages that read views of newer servers choose by it.
+    int serverMajorVersion = 0;
     ServerDataSet avgWaitingTaskCall; // zyn_avg_waiting_task
     ServerDataSet waitStatsCall;      // zyn_get_waitstats
     ServerDataSet waitStatsAllCall;   // zyn_get_waitstats_all

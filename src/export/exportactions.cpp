@@ -79,6 +79,8 @@ ExportAction action(Id id)
         return make(K::Csv, "SummaryPerf", "CSV", C::None, S::SummaryInstanceBox);
     case Id::SummaryChart:
         return make(K::ChartPicture, "SummaryPerf", "jpeg", C::None, S::SummaryInstanceBox);
+    case Id::DeadlockGraph:
+        return make(K::DeadlockGraph, "Deadlock", "xdl", C::None);
     }
     return {};
 }

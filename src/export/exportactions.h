@@ -9,7 +9,7 @@
 
 // The program's export actions: what each writes, under which word and extension,
 // and what must hold for it to write anything.
-enum class ExportKind { Spreadsheet, Csv, PlanText, ChartPicture };
+enum class ExportKind { Spreadsheet, Csv, PlanText, ChartPicture, DeadlockGraph };
 enum class RequiredConnection { None, Monitoring, Analysis };
 // Where the instance name in the file name comes from.
 enum class InstanceSource {
@@ -57,6 +57,7 @@ enum class Id {
     DailyChart,        // "Daily" › "Save chart"
     SummaryGrid,       // "Summary" › "Save grid view"
     SummaryChart,      // "Summary" › "Save chart"
+    DeadlockGraph,     // "Deadlocks" › "Save deadlock graph": the selected deadlock's graph
 };
 
 ExportAction action(Id id);

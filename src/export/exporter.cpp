@@ -3,6 +3,7 @@
 #include "core/serialworker.h"
 #include "export/chartpicturefile.h"
 #include "export/csvfile.h"
+#include "export/exportfile.h"
 #include "export/exportnames.h"
 #include "export/plantextfile.h"
 #include "export/xlsworkbook.h"
@@ -60,6 +61,19 @@ QString Exporter::exportPlan(const ExportAction& action, const ExportState& stat
     const QString fileName = target(action, state);
     if (!fileName.isEmpty())
         run(fileName, false, [fileName, planText] { PlanTextFile::write(fileName, planText); });
+    return fileName;
+}
+
+QString Exporter::exportDeadlockGraph(const ExportAction& action, const ExportState& state,
+                                      const QString& xml)
+{
+    if (action.kind != ExportKind::DeadlockGraph)
+        throw std::invalid_argument("exportDeadlockGraph takes deadlock graph actions");
+    const QString fileName = target(action, state);
+    if (!fileName.isEmpty())
+        run(fileName, false, [fileName, bytes = xml.toUtf8()] {
+            ExportFile::write(fileName, [&bytes](QIODevice& out) { ExportFile::put(out, bytes); });
+        });
     return fileName;
 }
 

@@ -48,6 +48,8 @@ public:
     QString exportTable(const ExportAction& action, const ExportState& state, const ExportTable& table);
     QString exportPlan(const ExportAction& action, const ExportState& state, const QString& planText);
     QString exportPicture(const ExportAction& action, const ExportState& state, const QImage& picture);
+    // The deadlock graph as the server gave it, in UTF-8, unchanged.
+    QString exportDeadlockGraph(const ExportAction& action, const ExportState& state, const QString& xml);
 
     // Writes are queued or running on the worker thread.
     bool isWriting() const { return m_pending > 0; }

@@ -34,6 +34,7 @@ constexpr PageRow Pages[] = {
     {PageId::ActiveSessions, "tbActiveSession", "Active Sessions", PageId::Sessions},
     {PageId::Blocking, "tbBlocking", "SQL Blocking", PageId::Sessions},
     {PageId::AllSessions, "tbAllSession", "All Sessions", PageId::Sessions},
+    {PageId::Deadlocks, "tbDeadlocks", "Deadlocks", PageId::Sessions},
 
     {PageId::Databases, "tbDBDetail", "Databases (2K5+)", PageId::DatabaseUsage},
     {PageId::Tables, "tbTables", "Tables (2K5+)", PageId::DatabaseUsage},

@@ -30,6 +30,7 @@ enum class PageId {
     ActiveSessions,
     Blocking,
     AllSessions,
+    Deadlocks,
     // "Database Usage".
     Databases,
     Tables,

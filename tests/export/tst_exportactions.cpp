@@ -56,6 +56,8 @@ QString runAction(Exporter& exporter, const ExportAction& action, const ExportSt
         picture.fill(Qt::red);
         return exporter.exportPicture(action, state, picture);
     }
+    case ExportKind::DeadlockGraph:
+        return exporter.exportDeadlockGraph(action, state, QStringLiteral("<deadlock/>"));
     default:
         return exporter.exportTable(action, state, FixtureTables::banded());
     }
@@ -111,6 +113,8 @@ private Q_SLOTS:
         QTest::newRow("statement plan, closed") << Id::StatementPlan << false << true << true << false;
         QTest::newRow("daily chart") << Id::DailyChart << false << true << false << true;
         QTest::newRow("summary grid, no rows") << Id::SummaryGrid << true << false << true << false;
+        QTest::newRow("deadlock graph, closed") << Id::DeadlockGraph << false << true << false << true;
+        QTest::newRow("deadlock graph, none selected") << Id::DeadlockGraph << true << false << false << false;
     }
     void conditions()
     {
@@ -153,6 +157,8 @@ private Q_SLOTS:
                               << "A - B\\C_SQLStatementQueryPlan.07 March 2014 at 9.05.09 PM.sqlplan";
         QTest::newRow("chart") << std::optional<PageId>() << Id::SummaryChart << "HOST"
                                << "HOST_SummaryPerf.07 March 2014 at 9.05.09 PM.jpeg";
+        QTest::newRow("deadlock graph") << std::optional<PageId>() << Id::DeadlockGraph << "HOST\\INST"
+                                        << "HOST - INST_Deadlock.07 March 2014 at 9.05.09 PM.xdl";
     }
     void fileNames()
     {

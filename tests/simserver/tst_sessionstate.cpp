@@ -176,6 +176,10 @@ void TestSessionState::procedureExistsOnlyWhereCreated_data()
                                                      << "{call dbo.zyn_probe}" << true << false;
     QTest::newRow("another database, three-part name") << "master"
                                                        << "{call tempdb.dbo.zyn_probe}" << true << true;
+    QTest::newRow("named by a variable") << "master"
+                                         << "DECLARE @p nvarchar(300) = N'tempdb.sys.sp_executesql';\n"
+                                            "EXEC @p N'SELECT 1';"
+                                         << false << true;
     QTest::newRow("misspelled") << "tempdb"
                                 << "EXEC zyn_prob" << true << false;
     QTest::newRow("never made") << "master"

@@ -43,6 +43,8 @@ EXPECTED_RESULT_COLUMNS = {
     "dbQry": ["dbname"],
     "ServerDateQry": ["ServerDate", "SQLInstance", "ProductVersion"],
     "PermissionQry": ["HasViewServerState", "LoginName"],
+    "SessionInputBufferQry": ["EventType", "Parameters", "EventInfo"],
+    "DeadlockHistoryQry": ["EventTime", "EventSource", "DeadlockGraph"],
     "MSScript1/zyn_get_waitstats": ["collection_time", "Wait Category"] + _WAIT_FIGURES,
     "MSScript1/zyn_get_waitstats_all": ["Wait Category", "Wait Type"] + _WAIT_FIGURES,
     "MSScript1/zyn_avg_waiting_task": [

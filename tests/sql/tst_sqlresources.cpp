@@ -48,6 +48,11 @@ const QList<std::pair<QString, QString>> Resources{
     {QStringLiteral("server_properties"), QStringLiteral("ServerQry")},
     {QStringLiteral("server_properties_2005"), QStringLiteral("ServerQry2005")},
     {QStringLiteral("kill_candidates"), QStringLiteral("KillCandidateQry")},
+    // the session detail pane and the deadlock history
+    {QStringLiteral("session_detail"), QStringLiteral("SessionDetailQry")},
+    {QStringLiteral("session_input_buffer"), QStringLiteral("SessionInputBufferQry")},
+    {QStringLiteral("session_input_buffer_dbcc"), QStringLiteral("SessionInputBufferDbccQry")},
+    {QStringLiteral("deadlock_history"), QStringLiteral("DeadlockHistoryQry")},
 };
 
 QString firstLine(const QString& text)

@@ -114,31 +114,6 @@ const QString OwnLogin = QStringLiteral("TOLVANE\\monitor");
 
 } // namespace
 
-struct ActivityModel::Episode {
-    bool on = false;
-    qint64 startMs = 0;
-    qint64 endMs = 0;
-    const Scenario* scenario = nullptr;
-};
-
-struct ActivityModel::Request {
-    bool active = false;
-    const Work* work = nullptr;
-    qint64 startMs = 0; // of the request, or of the last one when idle
-    QString status;     // running, runnable, suspended
-    QString waitType;   // empty when not waiting
-    qint64 waitMs = 0;
-    QString waitResource;    // as the request reports it
-    QString waitDescription; // as the waiting task reports it
-    int blockedBy = 0;
-    qint64 cpuMs = 0;
-    qint64 reads = 0;
-    qint64 writes = 0;
-    qint64 logicalReads = 0;
-    qint64 rows = 0;
-    double percentComplete = 0;
-};
-
 ActivityModel::ActivityModel(quint32 seed)
     : m_seed(seed)
 {}

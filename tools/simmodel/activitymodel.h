@@ -78,9 +78,47 @@ public:
     // The answer to KillCandidatesMarker for the session asking.
     SimResponse killCandidates(const QDateTime& now, int asking) const;
 
+    // One session in detail (the session detail query's four result sets), as the session
+    // `asking` sees it at `now`; every set empty for a session that is not there.
+    SimResponse sessionDetail(int sessionId, int asking, const QDateTime& now) const;
+    // The session's input buffer: one row of event type, parameter count and text.
+    SimResponse inputBuffer(int sessionId, int asking, const QDateTime& now) const;
+
+    // The deadlocks the system_health session kept up to `now`: a deadlock ends some of
+    // the blocking windows, the victim chosen as the server would (the cheaper rollback).
+    // The event file holds a day of them, the ring buffer only the newest few.
+    struct Deadlock {
+        QDateTime time;
+        QString graph; // the <deadlock> element
+    };
+    static constexpr int RingBufferDeadlocks = 6;
+    QList<Deadlock> deadlocks(const QDateTime& now, bool fromEventFile) const;
+
 private:
-    struct Episode;
-    struct Request;
+    struct Episode {
+        bool on = false;
+        qint64 startMs = 0;
+        qint64 endMs = 0;
+        const ActivityWorkload::Scenario* scenario = nullptr;
+    };
+
+    struct Request {
+        bool active = false;
+        const ActivityWorkload::Work* work = nullptr;
+        qint64 startMs = 0; // of the request, or of the last one when idle
+        QString status;     // running, runnable, suspended
+        QString waitType;   // empty when not waiting
+        qint64 waitMs = 0;
+        QString waitResource;    // as the request reports it
+        QString waitDescription; // as the waiting task reports it
+        int blockedBy = 0;
+        qint64 cpuMs = 0;
+        qint64 reads = 0;
+        qint64 writes = 0;
+        qint64 logicalReads = 0;
+        qint64 rows = 0;
+        double percentComplete = 0;
+    };
 
     double unit(int tag, qint64 a, qint64 b = 0) const;
     Episode episodeAt(qint64 t) const;
@@ -95,6 +133,9 @@ private:
     SimResponse allSessions(qint64 t) const;
     SimResponse blocking(qint64 t) const;
     SimResponse serverDescription(qint64 t, bool for2005) const;
+    struct SessionState;
+    std::optional<SessionState> sessionState(int sessionId, int asking, qint64 t) const;
+    QString deadlockGraph(qint64 window, qint64 t) const;
 
     quint32 m_seed;
     std::atomic<int> m_major{16};

@@ -47,6 +47,10 @@ const QHash<QString, QString>& recorded()
         {QStringLiteral("SessionAllQry"), QStringLiteral("2025f15e4c07c1d0")},
         {QStringLiteral("TableQry"), QStringLiteral("c5071fbe4a385317")},
         {QStringLiteral("dbQry"), QStringLiteral("d6ecfb988e4c3471")},
+        {QStringLiteral("SessionDetailQry"), QStringLiteral("e8b8c956d58e14fb")},
+        {QStringLiteral("SessionInputBufferQry"), QStringLiteral("7479c04b3595d427")},
+        {QStringLiteral("SessionInputBufferDbccQry"), QStringLiteral("6428fe9fd5556c39")},
+        {QStringLiteral("DeadlockHistoryQry"), QStringLiteral("d41c274e5553a6f4")},
         {QStringLiteral("zyn_sqlperfmonQry"), QStringLiteral("a65f83aff39ad4f8")},
     };
     return texts;

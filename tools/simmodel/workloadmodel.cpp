@@ -146,6 +146,8 @@ std::optional<SimResponse> WorkloadModel::respond(const SimRequest& request)
         return answer;
     if (marker == ActivityModel::KillCandidatesMarker)
         return m_activity.killCandidates(now, request.sessionId);
+    if (auto answer = sessionTools(request, marker, now))
+        return answer;
     if (marker.isEmpty() && request.kind == SimRequest::Kind::Batch &&
         request.text.trimmed().startsWith(QLatin1String("KILL"), Qt::CaseInsensitive))
         return kill(request, now);
@@ -208,6 +210,56 @@ SimResponse WorkloadModel::kill(const SimRequest& request, const QDateTime& now)
     if (const auto error = m_activity.kill(match.captured(1).toInt(), request.sessionId, now))
         return SimResponse::failure(error->number, error->text, error->severity);
     return SimResponse::empty();
+}
+
+void WorkloadModel::setDeadlockFileTarget(bool present)
+{
+    QMutexLocker lock(&m_mutex);
+    m_deadlockFileTarget = present;
+}
+
+std::optional<SimResponse> WorkloadModel::sessionTools(const SimRequest& request, const QString& marker,
+                                                       const QDateTime& now) const
+{
+    static const QStringList sessionMarkers{QStringLiteral("SessionDetailQry"),
+                                            QStringLiteral("SessionInputBufferQry"),
+                                            QStringLiteral("SessionInputBufferDbccQry")};
+    const bool deadlocks = marker == QLatin1String("DeadlockHistoryQry");
+    if (!deadlocks && !sessionMarkers.contains(marker))
+        return std::nullopt;
+    const int major = m_activity.majorVersion();
+    // The server resolves the objects first, then checks the permission, then runs.
+    if (deadlocks && major < 10)
+        return SimResponse::failure(208, QStringLiteral("Invalid object name 'sys.dm_xe_session_targets'."));
+    if (marker == QLatin1String("SessionInputBufferQry") && major < 13)
+        return SimResponse::failure(208, QStringLiteral("Invalid object name 'sys.dm_exec_input_buffer'."));
+    if (!m_viewServerState)
+        return SimResponse::failure(
+            300,
+            QStringLiteral("VIEW SERVER STATE permission was denied on object 'server', database 'master'."),
+            14);
+    if (deadlocks) {
+        // system_health writes event files from SQL Server 2012 on.
+        const bool fromFile = m_deadlockFileTarget && major >= 11;
+        SimResultSet set;
+        set.columns = {SimColumn::dateTime(QStringLiteral("EventTime")),
+                       SimColumn::nVarChar(QStringLiteral("EventSource"), 20),
+                       SimColumn::nVarChar(QStringLiteral("DeadlockGraph"), 0)};
+        for (const ActivityModel::Deadlock& d : m_activity.deadlocks(now, fromFile))
+            set.rows << QVariantList{d.time.toUTC(),
+                                     fromFile ? QStringLiteral("event_file") : QStringLiteral("ring_buffer"),
+                                     d.graph};
+        return SimResponse::result(set);
+    }
+    // Text sent as a batch, or through sp_executesql without its parameter.
+    const QVariant session = request.parameter(QStringLiteral("@session_id"));
+    if (!session.isValid())
+        return SimResponse::failure(137, QStringLiteral("Must declare the scalar variable \"@session_id\"."),
+                                    15);
+    const int id = session.toInt();
+    if (marker == QLatin1String("SessionDetailQry"))
+        return m_activity.sessionDetail(id, request.sessionId, now);
+    return m_activity.inputBuffer(id, request.sessionId, now);
 }
 
 void WorkloadModel::setViewServerState(bool granted)

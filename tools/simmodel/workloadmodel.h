@@ -42,6 +42,9 @@ public:
     // the server starts. Several simulated instances side by side each take one.
     void setInstanceName(const QString& name) { m_instanceName = name; }
     const QString& instanceName() const { return m_instanceName; }
+    // Whether system_health has its event file target (SQL Server 2012 on); without it the
+    // deadlock history comes from the ring buffer.
+    void setDeadlockFileTarget(bool present);
 
     // The server's major version in every answer (16 unless set; 9 is SQL Server 2005).
     void setMajorVersion(int major) { m_activity.setMajorVersion(major); }
@@ -68,6 +71,9 @@ private:
     void advance(const QDateTime& now);
     double noise(double spread);
     SimResponse kill(const SimRequest& request, const QDateTime& now);
+    // The session detail pane's queries and the deadlock history.
+    std::optional<SimResponse> sessionTools(const SimRequest& request, const QString& marker,
+                                            const QDateTime& now) const;
 
     QMutex m_mutex;
     QRandomGenerator m_random;
@@ -80,6 +86,7 @@ private:
     QString m_instanceName = InstanceName;
     bool m_viewServerState = true;
     bool m_mayKill = true;
+    bool m_deadlockFileTarget = true;
     std::function<QDateTime()> m_clock;
     // Sessions whose snapshot batch has stored a previous snapshot to subtract from.
     QSet<int> m_sessionsWithSnapshot;

@@ -307,8 +307,13 @@ BatchScan scanBatch(const QString& text)
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, step] : found) {
-        if (step.kind != BatchStep::Kind::CreateTempTable || !step.name.isEmpty())
-            scan.steps.append(step);
+        if (step.kind == BatchStep::Kind::CreateTempTable && step.name.isEmpty())
+            continue;
+        // EXEC @variable runs the module the variable names when the batch runs: there is no
+        // name to look up before.
+        if (step.kind == BatchStep::Kind::Execute && step.name.startsWith(u'@'))
+            continue;
+        scan.steps.append(step);
     }
     scan.onlySessionStatements = onlyGlue(code);
     return scan;

@@ -4,6 +4,7 @@
 #include "views/pagetoolbar.h"
 #include "views/planview.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessiondetailpane.h"
 #include "views/sessions/sessionkillmenu.h"
 #include "views/showplan.h"
 #include "views/textmemo.h"
@@ -38,6 +39,7 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     , m_statement(readOnlyMemo(QStringLiteral("MemoRunningStatement")))
     , m_planXml(readOnlyMemo(QStringLiteral("MemoQueryPlan")))
     , m_plan(new PlanView)
+    , m_detail(new SessionDetailPane)
 {
     m_plan->setEmptyText(QStringLiteral("No plan: tick \"Include Plan?\" and run the query to see one."));
     setObjectName(QStringLiteral("ActiveSessionsPage"));
@@ -86,6 +88,7 @@ ActiveSessionsPage::ActiveSessionsPage(QWidget* parent)
     m_memoTabs->addTab(m_batch, QStringLiteral("Batch Text"));
     m_memoTabs->addTab(m_statement, QStringLiteral("Running Statement"));
     m_memoTabs->addTab(planSplit, QStringLiteral("XML Query Plan"));
+    m_memoTabs->addTab(m_detail, QStringLiteral("Session Detail"));
 
     auto* split = new QSplitter(Qt::Vertical);
     split->setObjectName(QStringLiteral("ActiveSessionSplitter"));
@@ -151,6 +154,7 @@ void ActiveSessionsPage::showRow(int row)
     const QString plan = fieldText(rows, row, "QueryPlan");
     m_planXml->setPlainText(ShowPlan::indented(plan));
     m_plan->showPlan(plan);
+    m_detail->setSession(fieldValue(rows, row, "SessionID"));
 }
 
 QString ActiveSessionsPage::batchText() const

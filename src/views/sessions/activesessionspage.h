@@ -11,9 +11,11 @@ class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+class SessionDetailPane;
 
 // "Active Sessions": the requests running on the server, with or without their plans,
-// and under the grid the focused request's batch, running statement and plan.
+// and under the grid the focused request's batch, running statement and plan, and its
+// session in detail.
 class ActiveSessionsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +39,7 @@ public:
 
     BandedGrid* grid() const { return m_grid; }
     PlanView* planView() const { return m_plan; }
+    SessionDetailPane* detailPane() const { return m_detail; }
 
 Q_SIGNALS:
     void executeRequested();
@@ -60,5 +63,6 @@ private:
     QPlainTextEdit* m_statement;
     QPlainTextEdit* m_planXml;
     PlanView* m_plan;
+    SessionDetailPane* m_detail;
     bool m_withPlan = false;
 };

@@ -3,9 +3,11 @@
 #include "views/bandedgrid.h"
 #include "views/pagetoolbar.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessiondetailpane.h"
 #include "views/sessions/sessionkillmenu.h"
 
 #include <QCheckBox>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -13,6 +15,7 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
     : QWidget(parent)
     , m_model(new GridModel(this))
     , m_grid(new BandedGrid)
+    , m_detail(new SessionDetailPane)
 {
     setObjectName(QStringLiteral("AllSessionsPage"));
     QToolBar* bar = PageToolbar::create(this);
@@ -29,7 +32,19 @@ AllSessionsPage::AllSessionsPage(QWidget* parent)
                             {{QStringLiteral("SessionID"), QStringLiteral("Kill session %1…")}},
                             [this](const QVariant& id) { Q_EMIT killRequested(id); });
     addSessionToggles();
-    PageToolbar::layOutPage(this, bar, m_grid);
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("AllSessionsSplitter"));
+    split->addWidget(m_grid);
+    split->addWidget(m_detail);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    PageToolbar::layOutPage(this, bar, split);
+    connect(m_grid, &BandedGrid::currentRowChanged, this, [this](int row) {
+        const GridRows& rows = m_model->rows();
+        const int column = fieldIndex(rows.fields, u"SessionID");
+        m_detail->setSession(row >= 0 && row < rows.rows.size() && column >= 0 ? rows.rows[row].value(column)
+                                                                               : QVariant());
+    });
     connect(execute, &QToolButton::clicked, this, &AllSessionsPage::executeRequested);
     connect(save, &QToolButton::clicked, this, &AllSessionsPage::saveGridRequested);
 }

@@ -6,8 +6,10 @@
 
 class BandedGrid;
 class QCheckBox;
+class SessionDetailPane;
 
-// "All Sessions": every session on the server, one row per task of its request.
+// "All Sessions": every session on the server, one row per task of its request, and under
+// the list the focused session in detail.
 class AllSessionsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
     BandedGrid* grid() const { return m_grid; }
     QCheckBox* hideSystemBox() const { return m_hideSystem; }
     QCheckBox* hideSleepingBox() const { return m_hideSleeping; }
+    SessionDetailPane* detailPane() const { return m_detail; }
 
 Q_SIGNALS:
     void executeRequested();
@@ -32,6 +35,7 @@ private:
 
     GridModel* m_model;
     BandedGrid* m_grid;
+    SessionDetailPane* m_detail;
     QCheckBox* m_hideSystem = nullptr;
     QCheckBox* m_hideSleeping = nullptr;
 };

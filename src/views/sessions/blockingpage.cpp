@@ -4,6 +4,7 @@
 #include "views/pagetoolbar.h"
 #include "views/sessions/blockingtreeview.h"
 #include "views/sessions/sessioncolumns.h"
+#include "views/sessions/sessiondetailpane.h"
 #include "views/sessions/sessionkillmenu.h"
 
 #include <QApplication>
@@ -11,9 +12,12 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 // The blocking spid of a chain's head in bold with a mark; the other blockers in bold.
 class BlockingModel final : public QIdentityProxyModel {
@@ -64,6 +68,7 @@ BlockingPage::BlockingPage(QWidget* parent)
     , m_grid(new BandedGrid)
     , m_summary(new QLabel)
     , m_tree(new BlockingTreeView)
+    , m_detail(new SessionDetailPane)
 {
     setObjectName(QStringLiteral("BlockingPage"));
     QToolBar* bar = PageToolbar::create(this);
@@ -96,13 +101,53 @@ BlockingPage::BlockingPage(QWidget* parent)
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("BlockingSplitter"));
     split->addWidget(m_grid);
-    split->addWidget(m_tree);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    auto* lower = new QSplitter(Qt::Horizontal);
+    lower->setObjectName(QStringLiteral("BlockingDetailSplitter"));
+    lower->addWidget(m_tree);
+    lower->addWidget(m_detail);
+    lower->setStretchFactor(0, 1);
+    lower->setStretchFactor(1, 1);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     PageToolbar::layOutPage(this, bar, split);
 
     connect(execute, &QToolButton::clicked, this, &BlockingPage::executeRequested);
     connect(save, &QToolButton::clicked, this, &BlockingPage::saveGridRequested);
+    connect(m_grid, &BandedGrid::currentRowChanged, this, &BlockingPage::focusGridSession);
+    connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &BlockingPage::focusGridSession);
+    // A session of the tree: its id is the first column's text.
+    connect(m_tree->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                // "57", or "57 (cycle)" for a session met again in a cycle.
+                const QString text = current.siblingAtColumn(0).data(Qt::DisplayRole).toString();
+                bool ok = false;
+                const int session = text.section(u' ', 0, 0).toInt(&ok);
+                if (current.isValid() && ok)
+                    m_detail->setSession(session);
+            });
+}
+
+void BlockingPage::focusGridSession()
+{
+    // The blocking session for a cell of its side, else the blocked one.
+    const int row = m_grid->currentRow();
+    const QModelIndex current = m_grid->view()->currentIndex();
+    const GridRows& rows = m_model->rows();
+    QString field = QStringLiteral("blocked_spid");
+    if (current.isValid()) {
+        const QList<GridColumn>& columns = SessionColumns::blocking().columns;
+        const int column = current.column();
+        if (column >= 0 && column < columns.size() &&
+            columns[column].field.startsWith(QLatin1String("blocking_")) &&
+            columns[column].field != QLatin1String("blocking_start_time") &&
+            !columns[column].field.startsWith(QLatin1String("blocking_duration")))
+            field = QStringLiteral("blocking_spid");
+    }
+    const int column = fieldIndex(rows.fields, field);
+    m_detail->setSession(row >= 0 && row < rows.rows.size() && column >= 0 ? rows.rows[row].value(column)
+                                                                           : QVariant());
 }
 
 bool BlockingPage::autoCollect() const

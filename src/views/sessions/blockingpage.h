@@ -10,9 +10,12 @@ class BlockingModel;
 class BlockingTreeView;
 class QCheckBox;
 class QLabel;
+class SessionDetailPane;
 
 // "SQL Blocking": one row per blocked session with what both sides are doing; the heads
-// of the chains (blocking others, not blocked themselves) are marked.
+// of the chains (blocking others, not blocked themselves) are marked. Under it the chains as
+// a tree, and the session in focus in detail: the blocking or blocked one as the focused
+// cell or tree row says.
 class BlockingPage final : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ public:
     QString summaryText() const;
     BandedGrid* grid() const { return m_grid; }
     BlockingTreeView* tree() const { return m_tree; }
+    SessionDetailPane* detailPane() const { return m_detail; }
 
 Q_SIGNALS:
     void executeRequested();
@@ -36,6 +40,8 @@ Q_SIGNALS:
     void killRequested(const QVariant& sessionId);
 
 private:
+    void focusGridSession();
+
     GridModel* m_model;
     BlockingModel* m_marked;
     BandedGrid* m_grid;
@@ -43,5 +49,6 @@ private:
     QCheckBox* m_autoSave;
     QLabel* m_summary;
     BlockingTreeView* m_tree;
+    SessionDetailPane* m_detail;
     BlockingChains m_chains;
 };
