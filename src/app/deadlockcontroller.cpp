@@ -80,7 +80,7 @@ void DeadlockController::run()
                     reply.error.contains(QLatin1String("VIEW SERVER STATE"), Qt::CaseInsensitive)
                         ? QStringLiteral("The deadlock history needs the VIEW SERVER STATE permission")
                         : QStringLiteral("The deadlock history could not be read"));
-                LogError(reply.error);
+                logError(reply.error);
                 end();
                 return;
             }

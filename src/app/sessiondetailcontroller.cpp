@@ -140,7 +140,7 @@ void SessionDetailController::readDetail(SessionDetailPane* pane, int sessionId,
                             ? QStringLiteral("Session %1: the server did not answer in time.").arg(sessionId)
                             : QStringLiteral("Session %1: its detail could not be read.").arg(sessionId);
                     pane->showMessage(text);
-                    LogError(reply.error);
+                    logError(reply.error);
                     end(pane);
                     return;
                 }
