@@ -73,8 +73,10 @@ HistoryConnection::HistoryConnection(const HistoryLocation& location, Role role)
         return;
     }
     QSqlQuery setup(db);
+    // The server's notices ("already exists, skipping") are not the user's business.
     const bool ok = location.isPostgres()
-                        ? setup.exec(QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs(role)))
+                        ? setup.exec(QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs(role))) &&
+                              setup.exec(QStringLiteral("SET client_min_messages = warning"))
                         : role == Role::Reader ? setup.exec(QLatin1String(kCachePragma)) : true;
     if (!ok) {
         m_error = prefixed(messageOf(setup.lastError()));

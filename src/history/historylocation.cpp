@@ -114,7 +114,9 @@ QString HistoryLocation::toString() const
         const auto enc = [](const QString& s) { return QString::fromUtf8(QUrl::toPercentEncoding(s)); };
         const QString host = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']')
                                                                : enc(m_host);
-        return QStringLiteral("postgresql://%1@%2:%3/%4").arg(enc(m_user), host).arg(m_port).arg(enc(m_database));
+        // Joined, not formatted: the encoded parts hold '%' signs.
+        return QLatin1String("postgresql://") + enc(m_user) + QLatin1Char('@') + host + QLatin1Char(':') +
+               QString::number(m_port) + QLatin1Char('/') + enc(m_database);
     }
     }
     return {};
