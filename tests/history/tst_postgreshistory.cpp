@@ -1,3 +1,4 @@
+#include "history/historyaccess.h"
 #include "history/historylocation.h"
 #include "history/historyqueries.h"
 #include "history/historyqueryworker.h"
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void partitionsAreMadeAheadAndRetentionDropsWholeMonths();
     void aSecondWriterForAnInstanceIsRefused();
     void aKilledWriterLosesNothingCommitted();
+    void aHistoryOpenedFromItsLocationWritesHoldsAndReads();
     void theStoreListsEveryInstanceWritten();
     void aTableWithoutTheColumnsIsLeftAlone();
 };
@@ -335,6 +337,40 @@ void TestPostgresHistory::aKilledWriterLosesNothingCommitted()
     QVERIFY(next);
     QTRY_COMPARE_WITH_TIMEOUT(
         writeAll(*next, {sampleRow(QStringLiteral("SRV"), at("2026-02-01 00:00:00.000"))}), QString(), 10000);
+}
+
+void TestPostgresHistory::aHistoryOpenedFromItsLocationWritesHoldsAndReads()
+{
+    REQUIRE_POSTGRES();
+    PgTestServer::Database pg;
+    HistoryAccess access = openHistory(pg.location().toString());
+    const QDateTime t = at("2026-02-01 10:00:00.000");
+    access.writer->append(sampleRow(QStringLiteral("SRV"), t));
+    QTRY_COMPARE(access.writer->pendingCount(), 0);
+    QVERIFY(!access.writer->isFailing());
+
+    // A second writer of the same instance is refused and holds its sample...
+    const auto second = openHistoryWriter(access.location);
+    QSignalSpy failed(second.get(), &HistoryWriter::writeFailed);
+    QSignalSpy recovered(second.get(), &HistoryWriter::writeRecovered);
+    second->append(sampleRow(QStringLiteral("SRV"), t.addSecs(5)));
+    QVERIFY(failed.wait(10000));
+    QVERIFY2(failed.first().first().toString().contains(QLatin1String("Instance SRV is already written by another")),
+             qPrintable(failed.first().first().toString()));
+    QCOMPARE(second->heldCount(), 1);
+    // ...and writes it once the first has gone.
+    access.writer.reset();
+    second->append(sampleRow(QStringLiteral("SRV"), t.addSecs(10)));
+    QVERIFY(recovered.wait(10000));
+    QCOMPARE(recovered.first().first().value<HistoryWriter::Recovery>().writtenLate, 1);
+
+    QSignalSpy rows(access.queries.get(), &HistoryQueryWorker::finished);
+    QVERIFY(access.queries->start(access.location, QStringLiteral("SRV"), QDate(2026, 2, 1), QDate(2026, 2, 2)));
+    QVERIFY(rows.wait(10000));
+    const HistoryResult result = rows.first().first().value<HistoryResult>();
+    QCOMPARE(result.rowCount(), 3);
+    QCOMPARE(result.value(2, result.columnIndex(QStringLiteral("collection_time"))).toString(),
+             QStringLiteral("2026-02-01 10:00:10"));
 }
 
 void TestPostgresHistory::theStoreListsEveryInstanceWritten()
