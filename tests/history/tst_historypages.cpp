@@ -550,6 +550,24 @@ private Q_SLOTS:
         QCOMPARE(cells(serverPages.daily()->result()->model()), cells(m_pages->daily()->result()->model()));
         QVERIFY(m_pages->summary()->result()->model()->rowCount() > 0);
         QCOMPARE(cells(serverPages.summary()->result()->model()), cells(m_pages->summary()->result()->model()));
+
+        // An instance another writer adds shows when the list drops down; the typed text stays.
+        {
+            QString error;
+            const auto other = openHistorySink(pg.location(), {}, &error);
+            QVERIFY2(other, qPrintable(error));
+            QCOMPARE(other->write({sampleRow(QStringLiteral("SRV\\C"), at("2014-03-01 08:00:00.000"))}, 1).error,
+                     QString());
+        }
+        InstanceBox* box = serverPages.daily()->instanceBox();
+        box->setEditText(QStringLiteral("SRV\\A"));
+        QSignalSpy again(&server, &HistoryStore::instancesLoaded);
+        box->showPopup();
+        QVERIFY(again.wait(10000));
+        box->hidePopup();
+        QCOMPARE(serverPages.instances()->names().size(), 3);
+        QCOMPARE(serverPages.instances()->names().last(), QStringLiteral("SRV\\C"));
+        QCOMPARE(box->currentText(), QStringLiteral("SRV\\A"));
     }
 
 private:
