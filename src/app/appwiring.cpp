@@ -18,6 +18,7 @@
 #include "app/settingsdialog.h"
 #include "app/startupsequence.h"
 #include "export/exporter.h"
+#include "history/historylocation.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "history/rollupbuilder.h"
@@ -43,6 +44,7 @@
 
 #include <QBoxLayout>
 #include <QLayout>
+#include <QMessageBox>
 #include <QTabWidget>
 
 AppWiring::AppWiring()
@@ -71,9 +73,25 @@ AppWiring::AppWiring()
         m_settings->setHistoryKeepDays(days);
         runGuarded([this] { m_main->saveSettings(); });
     });
+    connect(m_settings.get(), &Settings::historyServerChanged, this, [this] {
+        m_setting->setHistoryServer(m_settings->historyServer());
+        runGuarded([this] { m_dm->setHistoryLocation(historyLocationOf(m_settings->historyServer())); });
+    });
+    connect(m_setting, &SettingsDialog::historyServerSaved, this, [this](const HistoryServer& server) {
+        if (server == m_settings->historyServer())
+            return;
+        m_settings->setHistoryServer(server);
+        runGuarded([this] { m_main->saveSettings(); });
+    });
     connect(m_setting, &SettingsDialog::compactHistoryRequested, this, [this] {
         if (!m_dm->historyStore->isOpen())
             return;
+        if (m_dm->historyStore->location().isPostgres()) {
+            QMessageBox::information(m_setting, QStringLiteral("Compact history"),
+                                     QStringLiteral("The history is kept on a PostgreSQL server, which gives free "
+                                                    "space back by itself; retention removes whole months."));
+            return;
+        }
         auto* dialog = new CompactHistoryDialog(m_dm->historyStore->path(), m_dm->historyWriter, m_setting);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &CompactHistoryDialog::compactionEnded, this, [](const QString& error) {

@@ -1,5 +1,6 @@
 #include "app/datamodule.h"
 
+#include "history/historylocation.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "history/rollupbuilder.h"
@@ -7,7 +8,9 @@
 #include "sampling/memtable.h"
 #include "sampling/sampleschema.h"
 #include "sampling/waitschema.h"
+#include "settings/datafolder.h"
 #include "settings/logerror.h"
+#include "settings/settings.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -37,13 +40,16 @@ DataModule::DataModule(QObject* parent)
     waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
     waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
     connect(historyStore, &HistoryStore::opened, this, [this] {
-        historyWriter->setPath(historyStore->path());
-        rollupBuilder->start(historyStore->path());
+        historyWriter->setLocation(historyStore->location());
+        // A server's rollups are written with every sample from the start.
+        if (historyStore->location().isSQLite())
+            rollupBuilder->start(historyStore->path());
     });
     connect(historyStore, &HistoryStore::closed, this, [this] {
         rollupBuilder->stop();
-        historyWriter->setPath(QString());
+        historyWriter->setLocation({});
     });
+    connect(historyStore, &HistoryStore::instancesFailed, this, [](const QString& message) { logError(message); });
     connect(historyWriter, &HistoryWriter::purged, this, [](qint64 samples, const QString& cutoff) {
         logInfo(QStringLiteral("History: removed %1 samples stored before %2; their per-minute and per-hour "
                                "summaries remain.")
@@ -69,6 +75,23 @@ DataModule::DataModule(QObject* parent)
 }
 
 DataModule::~DataModule() = default;
+
+void DataModule::setHistoryLocation(const HistoryLocation& location)
+{
+    if (location == historyStore->location())
+        return;
+    const bool wasOpen = historyStore->isOpen();
+    historyStore->setLocation(location);
+    if (wasOpen)
+        historyStore->openOrCreate();
+}
+
+HistoryLocation historyLocationOf(const HistoryServer& server)
+{
+    if (!server.isSet())
+        return HistoryLocation::file(DataFolder::file(QStringLiteral("Tolvane.db")));
+    return HistoryLocation::postgres(server.host, server.port, server.database, server.user);
+}
 
 void DataModule::installSessionObjects(QObject* context, Done done)
 {

@@ -10,7 +10,9 @@
 
 #include <functional>
 
+class HistoryLocation;
 class HistoryStore;
+struct HistoryServer;
 class HistoryWriter;
 class RollupBuilder;
 class MemTable;
@@ -45,6 +47,10 @@ public:
     MemTable* samples;
     MemTable* waitSamples;
 
+    // Moves the history there: the store closes, and opens at the new place when it was
+    // open. Throws TolvaneError when it cannot be opened.
+    void setHistoryLocation(const HistoryLocation& location);
+
     // Installs the session objects in tempdb on the monitoring connection: the install
     // script, batch by batch; a failing batch is reported through logError and the next
     // one is sent. done's error is set only when the script could not run at all.
@@ -60,3 +66,7 @@ public:
 Q_SIGNALS:
     void perfRowChanged();
 };
+
+// The history the settings choose: the server when one is set, else Tolvane.db in the data
+// folder. Throws TolvaneError for a server without a database or a user.
+HistoryLocation historyLocationOf(const HistoryServer& server);

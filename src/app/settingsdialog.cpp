@@ -4,7 +4,9 @@
 #include "settings/programsettings.h"
 #include "settings/settings.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +72,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     pageLayout->addLayout(timeRow);
     pageLayout->addStretch(1);
     tabs->addTab(buildHistoryPage(), QStringLiteral("History"));
+    tabs->addTab(buildHistoryServerPage(), QStringLiteral("History store"));
 
     m_saveButton = new QPushButton(QStringLiteral("&Save setting"), this);
     m_saveButton->setObjectName(QStringLiteral("btnSave"));
@@ -130,6 +133,65 @@ QWidget* SettingsDialog::buildHistoryPage()
     return page;
 }
 
+QWidget* SettingsDialog::buildHistoryServerPage()
+{
+    auto* page = new QWidget;
+    m_historyBackendBox = new QComboBox(page);
+    m_historyBackendBox->setObjectName(QStringLiteral("Backend"));
+    m_historyBackendBox->addItem(QStringLiteral("Tolvane.db on this computer (SQLite)"));
+    m_historyBackendBox->addItem(QStringLiteral("Shared PostgreSQL server"));
+    m_historyHostEdit = new QLineEdit(page);
+    m_historyHostEdit->setObjectName(QStringLiteral("Host"));
+    m_historyHostEdit->setPlaceholderText(QStringLiteral("host name, address or socket folder"));
+    m_historyPortBox = new QSpinBox(page);
+    m_historyPortBox->setObjectName(QStringLiteral("Port"));
+    m_historyPortBox->setRange(1, 65535);
+    m_historyPortBox->setFixedWidth(80);
+    m_historyDatabaseEdit = new QLineEdit(page);
+    m_historyDatabaseEdit->setObjectName(QStringLiteral("Database"));
+    m_historyUserEdit = new QLineEdit(page);
+    m_historyUserEdit->setObjectName(QStringLiteral("User"));
+    m_historyUserEdit->setToolTip(QStringLiteral("The password is read from ~/.pgpass"));
+    auto* hostRow = new QHBoxLayout;
+    hostRow->addWidget(m_historyHostEdit, 1);
+    hostRow->addWidget(new QLabel(QStringLiteral("Port"), page));
+    hostRow->addWidget(m_historyPortBox);
+    auto* loginRow = new QHBoxLayout;
+    loginRow->addWidget(m_historyDatabaseEdit, 1);
+    loginRow->addWidget(new QLabel(QStringLiteral("User"), page));
+    loginRow->addWidget(m_historyUserEdit, 1);
+    auto* form = new QFormLayout(page);
+    form->addRow(QStringLiteral("History"), m_historyBackendBox);
+    form->addRow(QStringLiteral("Host"), hostRow);
+    form->addRow(QStringLiteral("Database"), loginRow);
+    form->addRow(new QLabel(QStringLiteral("The password is read from ~/.pgpass; it is never stored here."), page));
+    const auto enableServer = [this](int index) {
+        for (QWidget* w : {static_cast<QWidget*>(m_historyHostEdit), static_cast<QWidget*>(m_historyPortBox),
+                           static_cast<QWidget*>(m_historyDatabaseEdit), static_cast<QWidget*>(m_historyUserEdit)})
+            w->setEnabled(index == 1);
+    };
+    connect(m_historyBackendBox, &QComboBox::currentIndexChanged, this, enableServer);
+    enableServer(0);
+    return page;
+}
+
+void SettingsDialog::showHistoryServer()
+{
+    m_historyBackendBox->setCurrentIndex(m_historyServer.isSet() ? 1 : 0);
+    m_historyHostEdit->setText(m_historyServer.host);
+    m_historyPortBox->setValue(m_historyServer.port);
+    m_historyDatabaseEdit->setText(m_historyServer.database);
+    m_historyUserEdit->setText(m_historyServer.user);
+}
+
+HistoryServer SettingsDialog::editedHistoryServer() const
+{
+    if (m_historyBackendBox->currentIndex() != 1 || m_historyHostEdit->text().trimmed().isEmpty())
+        return {};
+    return HistoryServer{m_historyHostEdit->text().trimmed(), m_historyPortBox->value(),
+                         m_historyDatabaseEdit->text().trimmed(), m_historyUserEdit->text().trimmed()};
+}
+
 void SettingsDialog::pointAtConnectionIni()
 {
     m_ini.setFileName(DataFolder::file(SettingKeys::ConnectionIni));
@@ -144,6 +206,7 @@ void SettingsDialog::loadFields()
     m_startTimeEdit->setText(s.startTime);
     m_endTimeEdit->setText(s.endTime);
     m_keepDaysBox->setValue(m_historyKeepDays);
+    showHistoryServer();
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)
@@ -163,6 +226,8 @@ void SettingsDialog::saveAndClose()
     s.write(m_ini);
     m_historyKeepDays = m_keepDaysBox->value();
     Q_EMIT historyRetentionSaved(m_historyKeepDays);
+    m_historyServer = editedHistoryServer();
+    Q_EMIT historyServerSaved(m_historyServer);
     Q_EMIT saved();
 }
 

@@ -30,6 +30,14 @@ public:
     // One batch, sized to take about StepMs. Throws TolvaneError with SQLite's message.
     Step step(const QSqlDatabase& db, const QDate& today);
 
+    // A pass that a store did in one go (PostgreSQL drops whole months): recorded as today's.
+    Step finishPass(const QDate& today, qint64 removed)
+    {
+        m_passDay = today;
+        m_passTotal = 0;
+        return Step{removed, true, removed, cutoff(today, m_keepDays)};
+    }
+
     // After a failure: no further pass today.
     void skipDay(const QDate& today)
     {

@@ -1,56 +1,31 @@
 #include "history/historyqueryworker.h"
 
+#include "history/historyconnection.h"
 #include "history/historyqueries.h"
-#include "history/historystore.h"
+#include "history/postgresqueries.h"
 #include "settings/tolvaneerror.h"
 
-#include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-
-#include <atomic>
-#include <memory>
-
 namespace {
-
-// A reader waits for a lock rather than failing: in WAL mode it only meets one while
-// the writer restarts the log.
-constexpr int ReaderBusyTimeoutMs = 5000;
 
 struct Outcome {
     HistoryResult result;
     QString error;
 };
 
-QString readerConnectionName()
+Outcome runQuery(const HistoryLocation& location, const HistoryQueryWorker::Query& query)
 {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("TolvaneHistoryReader-%1").arg(++counter);
-}
-
-void runQuery(Outcome& out, const QString& path, const HistoryQueryWorker::Query& query)
-{
-    const QString name = readerConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(HistoryStore::connectOptions(ReaderBusyTimeoutMs));
-        db.setDatabaseName(HistoryStore::openName(path));
-        if (!db.open()) {
-            const QSqlError e = db.lastError();
-            out.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-        } else {
-            HistoryStore::setCacheSize(db);
-            try {
-                out.result = query(db);
-            } catch (const TolvaneError& e) {
-                out.error = e.message();
-            }
-        }
-        db.close();
+    Outcome out;
+    const HistoryConnection connection(location, HistoryConnection::Role::Reader);
+    if (!connection.isOpen()) {
+        out.error = connection.error();
+        return out;
     }
-    QSqlDatabase::removeDatabase(name);
-    if (!out.error.isEmpty())
-        out.error = QFileInfo(path).fileName() + QLatin1String(": ") + out.error;
+    try {
+        out.result = query(connection.database());
+    } catch (const TolvaneError& e) {
+        out.error = connection.prefixed(e.message());
+    }
+    return out;
 }
 
 } // namespace
@@ -62,13 +37,13 @@ HistoryQueryWorker::HistoryQueryWorker(QObject* parent)
 
 bool HistoryQueryWorker::run(const QString& databasePath, Query query)
 {
+    return run(HistoryLocation::file(databasePath), std::move(query));
+}
+
+bool HistoryQueryWorker::run(const HistoryLocation& location, Query query)
+{
     return m_runner.start(
-        this,
-        [databasePath, query = std::move(query)] {
-            Outcome outcome;
-            runQuery(outcome, databasePath, query);
-            return outcome;
-        },
+        this, [location, query = std::move(query)] { return runQuery(location, query); },
         [this](const Outcome& outcome) {
             if (outcome.error.isEmpty())
                 Q_EMIT finished(outcome.result);
@@ -77,18 +52,34 @@ bool HistoryQueryWorker::run(const QString& databasePath, Query query)
         });
 }
 
+bool HistoryQueryWorker::start(const HistoryLocation& location, const QString& instance, const QDate& from,
+                               const QDate& until)
+{
+    const bool server = location.isPostgres();
+    return run(location, [server, instance, from, until](const QSqlDatabase& db) {
+        return server ? PostgresQueries::daily(db, instance, from, until)
+                      : HistoryQueries::dailyQuery(db, instance, from, until);
+    });
+}
+
+bool HistoryQueryWorker::startAverage(const HistoryLocation& location, const QString& instance, const QDate& from,
+                                      const QDate& until, AverageGrouping grouping)
+{
+    const bool server = location.isPostgres();
+    return run(location, [server, instance, from, until, grouping](const QSqlDatabase& db) {
+        return server ? PostgresQueries::summary(db, instance, from, until, grouping)
+                      : HistoryQueries::summaryQuery(db, instance, from, until, grouping);
+    });
+}
+
 bool HistoryQueryWorker::start(const QString& databasePath, const QString& instance, const QDate& from,
                                const QDate& until)
 {
-    return run(databasePath, [instance, from, until](const QSqlDatabase& db) {
-        return HistoryQueries::dailyQuery(db, instance, from, until);
-    });
+    return start(HistoryLocation::file(databasePath), instance, from, until);
 }
 
 bool HistoryQueryWorker::startAverage(const QString& databasePath, const QString& instance, const QDate& from,
                                       const QDate& until, AverageGrouping grouping)
 {
-    return run(databasePath, [instance, from, until, grouping](const QSqlDatabase& db) {
-        return HistoryQueries::summaryQuery(db, instance, from, until, grouping);
-    });
+    return startAverage(HistoryLocation::file(databasePath), instance, from, until, std::move(grouping));
 }

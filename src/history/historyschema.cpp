@@ -2,6 +2,7 @@
 
 #include "settings/tolvaneerror.h"
 
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <cmath>
@@ -133,6 +134,20 @@ QVariant storedValue(const QVariant& value, const SchemaColumn& column)
     }
     }
     return {};
+}
+
+void bindSample(QSqlQuery& insert, const QVariantList& row)
+{
+    if (row.size() != SampleSchema::ColumnCount)
+        throw TolvaneError(QStringLiteral("A sample has %1 values; SQLPerfTbl has %2 columns")
+                               .arg(row.size())
+                               .arg(SampleSchema::ColumnCount));
+    QVariantList values;
+    values.reserve(SampleSchema::ColumnCount);
+    for (int i = 0; i < SampleSchema::ColumnCount; ++i)
+        values << storedValue(row[i], SampleSchema::column(i));
+    for (int i = 0; i < SampleSchema::ColumnCount; ++i)
+        insert.bindValue(i, values[i]);
 }
 
 } // namespace HistorySchema

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+
+class QSqlQuery;
 
 // Tolvane.db's tables, derived from the sample schema, and the stored form of values.
 namespace HistorySchema {
@@ -34,5 +37,11 @@ QString storedMidnight(const QDate& date);
 // stored form, FLOAT as double, INTEGER as 64-bit. Throws TolvaneError for a value that
 // cannot be converted.
 QVariant storedValue(const QVariant& value, const SchemaColumn& column);
+
+// Binds a sample's 71 values, in the sample schema's order, to the positional parameters
+// of an insert prepared from insertSampleSql() (or its PostgreSQL form). Throws
+// TolvaneError for a wrong value count or a value that cannot be stored; nothing is
+// bound then.
+void bindSample(QSqlQuery& insert, const QVariantList& row);
 
 } // namespace HistorySchema

@@ -1,6 +1,6 @@
 #include "history/historysize.h"
 
-#include "history/historystore.h"
+#include "history/historyconnection.h"
 #include "settings/tolvaneerror.h"
 
 #include <QFileInfo>
@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 
-#include <atomic>
 
 namespace {
 
@@ -26,32 +25,20 @@ qint64 pragma(const QSqlDatabase& db, const char* name)
 
 HistorySize HistorySize::of(const QString& path)
 {
-    static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("TolvaneHistorySize-%1").arg(++counter);
     HistorySize size;
     size.fileBytes = QFileInfo(path).size() + QFileInfo(path + QLatin1String("-wal")).size();
     const QStorageInfo disk(QFileInfo(path).absolutePath());
     if (disk.isValid())
         size.diskFreeBytes = disk.bytesAvailable();
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(HistoryStore::connectOptions(2000));
-        db.setDatabaseName(HistoryStore::openName(path));
-        if (!db.open()) {
-            error = db.lastError().text();
-        } else {
-            try {
-                const qint64 pageSize = pragma(db, "page_size");
-                size.usedBytes = (pragma(db, "page_count") - pragma(db, "freelist_count")) * pageSize;
-            } catch (const TolvaneError& e) {
-                error = e.message();
-            }
-        }
-        db.close();
+    const HistoryConnection connection(HistoryLocation::file(path), HistoryConnection::Role::Reader);
+    if (!connection.isOpen())
+        throw TolvaneError(connection.error());
+    try {
+        const QSqlDatabase db = connection.database();
+        const qint64 pageSize = pragma(db, "page_size");
+        size.usedBytes = (pragma(db, "page_count") - pragma(db, "freelist_count")) * pageSize;
+    } catch (const TolvaneError& e) {
+        throw TolvaneError(connection.prefixed(e.message()));
     }
-    QSqlDatabase::removeDatabase(name);
-    if (!error.isEmpty())
-        throw TolvaneError(QFileInfo(path).fileName() + QLatin1String(": ") + error);
     return size;
 }

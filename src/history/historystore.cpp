@@ -1,7 +1,9 @@
 #include "history/historystore.h"
 
+#include "history/historyconnection.h"
 #include "history/historyrollup.h"
 #include "history/historyschema.h"
+#include "history/postgresqueries.h"
 #include "sampling/sampleschema.h"
 #include "settings/datafolder.h"
 #include "settings/tolvaneerror.h"
@@ -10,15 +12,11 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QThread>
-#include <QUrl>
-
-#include <atomic>
 
 namespace {
 
-// The writer waits this long for a lock; in WAL mode only another writer (another
-// program holding the file) can make it wait.
-constexpr int WriterBusyTimeoutMs = 2000;
+// Switching to WAL waits this long for the file to itself.
+constexpr int WalWaitMs = 2000;
 
 // Between attempts to switch a busy file to WAL.
 constexpr int WalRetryMs = 10;
@@ -26,21 +24,32 @@ constexpr int WalRetryMs = 10;
 // 16 MB: the upper levels of a table of many millions of rows, and its index.
 constexpr char CachePragma[] = "PRAGMA cache_size=-16384";
 
-QString nextConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("TolvaneHistory-%1").arg(++counter);
-}
-
-QString fileUri(const QString& path, const char* mode)
-{
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-           QLatin1String("?mode=") + QLatin1String(mode);
-}
-
 QString sqliteMessage(const QSqlError& e)
 {
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return HistoryConnection::messageOf(e);
+}
+
+// The names registered in a PostgreSQL history, in order of registration; read off the
+// GUI thread.
+struct InstanceList {
+    QStringList names;
+    QString error;
+};
+
+InstanceList readInstances(const HistoryLocation& location)
+{
+    InstanceList list;
+    HistoryConnection connection(location, HistoryConnection::Role::Reader);
+    if (!connection.isOpen()) {
+        list.error = connection.error();
+        return list;
+    }
+    try {
+        list.names = PostgresQueries::instances(connection.database());
+    } catch (const TolvaneError& e) {
+        list.error = connection.prefixed(e.message());
+    }
+    return list;
 }
 
 // Runs statements on a connection, remembering the first failure's SQLite message.
@@ -87,7 +96,7 @@ void enableWal(Steps& s)
 {
     if (!s.error.isEmpty())
         return;
-    const QDeadlineTimer deadline(WriterBusyTimeoutMs);
+    const QDeadlineTimer deadline(WalWaitMs);
     for (;;) {
         QSqlQuery q(s.db);
         if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
@@ -189,9 +198,13 @@ HistoryStore::HistoryStore(QObject* parent)
 {}
 
 HistoryStore::HistoryStore(const QString& path, QObject* parent)
+    : HistoryStore(HistoryLocation::file(path), parent)
+{}
+
+HistoryStore::HistoryStore(const HistoryLocation& location, QObject* parent)
     : QObject(parent)
-    , m_path(path)
-    , m_connection(nextConnectionName())
+    , m_location(location)
+    , m_instanceReader(QStringLiteral("HistoryInstances"))
 {}
 
 HistoryStore::~HistoryStore()
@@ -200,15 +213,20 @@ HistoryStore::~HistoryStore()
     close();
 }
 
+void HistoryStore::setLocation(const HistoryLocation& location)
+{
+    close();
+    m_location = location;
+}
+
 QString HistoryStore::connectOptions(int busyTimeoutMs)
 {
-    return QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    return HistoryConnection::sqliteOptions(busyTimeoutMs);
 }
 
 QString HistoryStore::openName(const QString& path)
 {
-    // mode=rw: an existing file only. Opening must never leave a new, empty file behind.
-    return fileUri(path, "rw");
+    return HistoryConnection::sqliteUri(path);
 }
 
 bool HistoryStore::setCacheSize(const QSqlDatabase& db)
@@ -219,72 +237,105 @@ bool HistoryStore::setCacheSize(const QSqlDatabase& db)
 
 bool HistoryStore::isOpen() const
 {
-    return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
+    return m_location.isPostgres() ? m_serverOpen : m_connection && m_connection->isOpen();
 }
 
 QSqlDatabase HistoryStore::database() const
 {
-    return QSqlDatabase::database(m_connection, false);
+    return m_connection ? m_connection->database() : QSqlDatabase();
 }
 
 void HistoryStore::fail(const QString& sqliteMessage) const
 {
-    throw TolvaneError(QFileInfo(m_path).fileName() + QLatin1String(": ") + sqliteMessage);
+    throw TolvaneError(m_location.displayName() + QLatin1String(": ") + sqliteMessage);
 }
 
 void HistoryStore::openOrCreate()
 {
     if (isOpen())
         return;
+    if (m_location.isPostgres()) {
+        openServer();
+        return;
+    }
+    if (!m_location.isSQLite())
+        throw TolvaneError(QStringLiteral("No history location is set"));
     QString error;
-    {
-        Steps s{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection), {}};
-        s.db.setConnectOptions(connectOptions(WriterBusyTimeoutMs));
-        // mode=rwc: a missing file is created, empty; the tables follow below.
-        s.db.setDatabaseName(fileUri(m_path, "rwc"));
-        if (!s.db.open()) {
-            error = sqliteMessage(s.db.lastError());
-        } else {
-            if (s.isEmptyDatabase())
-                createTables(s);
-            // Nothing but an empty database has been written to so far: a file that is not
-            // SQLite, or a database of something else, fails here and stays untouched.
-            checkSchema(s);
-            enableWal(s);
-            s.exec(QLatin1String(CachePragma));
-            s.exec(HistorySchema::createTimeIndexSql());
-            addInstanceIndex(s);
-            ensureRollups(s);
-            if (s.error.isEmpty()) {
-                m_insert = std::make_unique<QSqlQuery>(s.db);
-                if (!m_insert->prepare(HistorySchema::insertSampleSql()))
-                    s.error = sqliteMessage(m_insert->lastError());
-            }
-            error = s.error;
+    auto connection = std::make_unique<HistoryConnection>(m_location, HistoryConnection::Role::Store);
+    if (!connection->isOpen()) {
+        error = connection->error();
+    } else {
+        Steps s{connection->database(), {}};
+        if (s.isEmptyDatabase())
+            createTables(s);
+        // Nothing but an empty database has been written to so far: a file that is not
+        // SQLite, or a database of something else, fails here and stays untouched.
+        checkSchema(s);
+        enableWal(s);
+        s.exec(QLatin1String(CachePragma));
+        s.exec(HistorySchema::createTimeIndexSql());
+        addInstanceIndex(s);
+        ensureRollups(s);
+        if (s.error.isEmpty()) {
+            m_insert = std::make_unique<QSqlQuery>(s.db);
+            if (!m_insert->prepare(HistorySchema::insertSampleSql()))
+                s.error = sqliteMessage(m_insert->lastError());
         }
-        if (!error.isEmpty()) {
+        if (!s.error.isEmpty()) {
             m_insert.reset();
-            s.db.close();
+            error = connection->prefixed(s.error);
         }
     }
-    if (!error.isEmpty()) {
-        QSqlDatabase::removeDatabase(m_connection);
-        fail(error);
-    }
+    if (!error.isEmpty())
+        throw TolvaneError(error);
+    m_connection = std::move(connection);
     Q_EMIT opened();
+}
+
+// A server is never waited for on this thread: the store is open at once, its instance
+// list follows from a job, and the writer makes the tables.
+void HistoryStore::openServer()
+{
+    m_serverOpen = true;
+    m_serverInstances.clear();
+    Q_EMIT opened();
+    refreshInstances();
+}
+
+void HistoryStore::refreshInstances()
+{
+    if (!m_location.isPostgres() || !m_serverOpen) {
+        Q_EMIT instancesLoaded();
+        return;
+    }
+    m_instanceReader.discard();
+    const HistoryLocation location = m_location;
+    m_instanceReader.start(
+        this, [location] { return readInstances(location); },
+        [this, location](const InstanceList& list) {
+            if (location != m_location || !m_serverOpen)
+                return;
+            if (!list.error.isEmpty()) {
+                Q_EMIT instancesFailed(list.error);
+                return;
+            }
+            QStringList names = list.names;
+            for (const QString& name : std::as_const(m_serverInstances))
+                if (!names.contains(name))
+                    names << name;
+            m_serverInstances = names;
+            Q_EMIT instancesLoaded();
+        });
 }
 
 void HistoryStore::close()
 {
-    if (!QSqlDatabase::contains(m_connection))
-        return;
     const bool wasOpen = isOpen();
     m_insert.reset();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.reset();
+    m_serverOpen = false;
+    m_serverInstances.clear();
+    m_instanceReader.discard();
     if (wasOpen)
         Q_EMIT closed();
 }
@@ -293,6 +344,14 @@ void HistoryStore::registerInstance(const QString& name)
 {
     if (!isOpen())
         return;
+    // The writer registers the name in the server's table when it claims the instance.
+    if (m_location.isPostgres()) {
+        if (m_serverInstances.contains(name))
+            return;
+        m_serverInstances << name;
+        Q_EMIT instanceRegistered(name);
+        return;
+    }
     // One statement that reads and adds under the file's write lock: copies of the program
     // starting together cannot both add the name.
     QSqlQuery add(database());
@@ -313,6 +372,8 @@ QStringList HistoryStore::instances() const
     QStringList names;
     if (!isOpen())
         return names;
+    if (m_location.isPostgres())
+        return m_serverInstances;
     QSqlQuery q(database());
     q.setForwardOnly(true);
     // A name stored twice by an older version is listed once, where it came first.
@@ -328,12 +389,7 @@ void HistoryStore::writeSample(const QVariantList& row)
 {
     if (!isOpen() || !m_insert)
         return;
-    if (row.size() != SampleSchema::ColumnCount)
-        throw TolvaneError(QStringLiteral("A sample has %1 values; SQLPerfTbl has %2 columns")
-                               .arg(row.size())
-                               .arg(SampleSchema::ColumnCount));
-    for (int i = 0; i < SampleSchema::ColumnCount; ++i)
-        m_insert->bindValue(i, HistorySchema::storedValue(row[i], SampleSchema::column(i)));
+    HistorySchema::bindSample(*m_insert, row);
     if (!m_insert->exec())
         fail(sqliteMessage(m_insert->lastError()));
 }

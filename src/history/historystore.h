@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/jobrunner.h"
+#include "history/historylocation.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -9,16 +12,23 @@
 
 #include <memory>
 
+class HistoryConnection;
+
 // Tolvane.db: every sample ever taken (SQLPerfTbl) and the names of the monitored
 // instances (SQLInstanceTbl). One connection for the whole run, used on the GUI thread;
 // readers on other threads open their own (the file is in WAL mode, so a reader never
 // blocks a sample write).
+//
+// With a PostgreSQL location the store holds no connection on the GUI thread: it is open
+// at once, the writer makes the tables, the queries run on their workers, and the list of
+// instances is read by a job (instancesLoaded() follows).
 class HistoryStore final : public QObject {
     Q_OBJECT
 public:
     // The history file in the data folder.
     explicit HistoryStore(QObject* parent = nullptr);
     HistoryStore(const QString& path, QObject* parent = nullptr);
+    HistoryStore(const HistoryLocation& location, QObject* parent = nullptr);
     ~HistoryStore() override;
     Q_DISABLE_COPY_MOVE(HistoryStore)
 
@@ -32,7 +42,14 @@ public:
     void close();
     bool isOpen() const;
 
-    QString path() const { return m_path; }
+    // Closes the store first; openOrCreate() opens the new location.
+    void setLocation(const HistoryLocation& location);
+    const HistoryLocation& location() const { return m_location; }
+    // The SQLite file's path; empty for a server.
+    QString path() const { return m_location.path(); }
+    // Reads a server's list of instances again (instancesLoaded() or instancesFailed()
+    // follows); a file's list is read when asked for.
+    void refreshInstances();
     // The history connection, for the queries that run on the GUI thread.
     QSqlDatabase database() const;
 
@@ -59,11 +76,17 @@ Q_SIGNALS:
     void opened();
     void closed();
     void instanceRegistered(const QString& name);
+    void instancesLoaded();
+    void instancesFailed(const QString& message);
 
 private:
     [[noreturn]] void fail(const QString& sqliteMessage) const;
+    void openServer();
 
-    QString m_path;
-    QString m_connection;
+    HistoryLocation m_location;
+    std::unique_ptr<HistoryConnection> m_connection;
     std::unique_ptr<QSqlQuery> m_insert;
+    bool m_serverOpen = false;
+    QStringList m_serverInstances;
+    JobRunner m_instanceReader;
 };

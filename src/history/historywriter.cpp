@@ -1,65 +1,37 @@
 #include "history/historywriter.h"
 
 #include "history/historypurge.h"
-#include "history/historyschema.h"
-#include "history/historystore.h"
+#include "history/historysink.h"
 #include "sampling/sampleschema.h"
 #include "settings/tolvaneerror.h"
 
 #include <QDate>
-#include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <memory>
 
 namespace {
-// The writer waits this long for a lock; in WAL mode only another writer holds one.
-constexpr int BusyTimeoutMs = 2000;
-// Held samples go back to the file in transactions of this many.
+// Held samples go back to the store in transactions of this many.
 constexpr int FlushChunk = 500;
-constexpr int SqliteConstraint = 19;
-
-QString connectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("TolvaneHistoryWriter-%1").arg(++counter);
-}
-
-QString messageOf(const QSqlError& e)
-{
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
-
-// A constraint fails for the sample's own values; any other error is the file's.
-bool isRowFault(const QSqlError& e)
-{
-    return (e.nativeErrorCode().toInt() & 0xff) == SqliteConstraint;
-}
 } // namespace
 
-// Lives on the writer's thread and owns the connection and the held samples there.
+// Lives on the writer's thread and owns the store's sink and the held samples there.
 class HistoryWriter::Runner final : public QObject {
 public:
-    Runner()
-        : m_name(connectionName())
-    {}
-    ~Runner() override { closeConnection(); }
+    Runner() = default;
+    ~Runner() override = default;
     Q_DISABLE_COPY_MOVE(Runner)
 
-    void setPath(const QString& path)
+    void setLocation(const HistoryLocation& location)
     {
-        closeConnection();
-        m_path = path;
+        m_sink.reset();
+        m_location = location;
     }
 
     void setPragma(const QString& pragma)
     {
-        closeConnection();
+        m_sink.reset();
         m_pragma = pragma;
     }
 
@@ -72,10 +44,10 @@ public:
     void purgeIfDue(HistoryWriter* writer)
     {
         const QDate today = QDate::currentDate();
-        if (!m_insert || !m_held.empty() || !m_purge.isDue(today))
+        if (!m_sink || !m_held.empty() || !m_purge.isDue(today))
             return;
         try {
-            const HistoryPurge::Step step = m_purge.step(QSqlDatabase::database(m_name, false), today);
+            const HistoryPurge::Step step = m_sink->purge(m_purge, today);
             if (step.passDone && step.passTotal > 0)
                 QMetaObject::invokeMethod(
                     writer, [writer, step] { Q_EMIT writer->purged(step.passTotal, step.cutoff); },
@@ -85,7 +57,7 @@ public:
                     this, [this, writer] { purgeIfDue(writer); }, Qt::QueuedConnection);
         } catch (const TolvaneError& e) {
             m_purge.skipDay(today);
-            const QString message = fileName() + e.message();
+            const QString message = m_sink->prefix() + e.message();
             QMetaObject::invokeMethod(
                 writer, [writer, message] { Q_EMIT writer->purgeFailed(message); }, Qt::QueuedConnection);
         }
@@ -94,26 +66,20 @@ public:
     // An empty text on success.
     QString compact()
     {
-        if (m_path.isEmpty())
+        if (m_location.isNull())
             return QStringLiteral("The history file is not open");
-        if (!m_insert) {
-            const QString error = openConnection();
+        if (!m_sink) {
+            const QString error = openSink();
             if (!error.isEmpty())
                 return error;
         }
-        m_insert->finish();
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        // The rewritten pages pass through the log; the checkpoint puts them into the
-        // file and gives the log's room back.
-        if (!q.exec(QStringLiteral("VACUUM")) || !q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-            return fileName() + messageOf(q.lastError());
-        return {};
+        return m_sink->compact();
     }
 
     Outcome write(const QVariantList& row)
     {
         Outcome out;
-        if (m_path.isEmpty())
+        if (m_location.isNull())
             return out;
         if (row.size() != SampleSchema::ColumnCount) {
             out.rejected = QStringLiteral("A sample has %1 values; SQLPerfTbl has %2 columns")
@@ -137,115 +103,43 @@ public:
     }
 
 private:
-    // Writes the held samples, oldest first, until the file refuses one.
+    // Writes the held samples, oldest first, until the store refuses one. One sample goes
+    // in on its own; a backlog in transactions.
     void flush(Outcome& out)
     {
-        if (!m_insert) {
-            out.error = openConnection();
+        if (!m_sink) {
+            out.error = openSink();
             if (!out.error.isEmpty())
                 return;
         }
-        // One sample goes in on its own, as it always has; a backlog in transactions.
-        if (m_held.size() == 1) {
-            const int written = insertFront(1, out);
-            m_held.erase(m_held.begin(), m_held.begin() + std::min<size_t>(size_t(written), m_held.size()));
-            return;
-        }
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        const bool backlog = m_held.size() > 1;
         while (!m_held.empty() && out.error.isEmpty()) {
-            if (!db.transaction()) {
-                fileFault(out, db.lastError());
-                return;
+            const HistorySink::Written w =
+                m_sink->write(m_held, backlog ? std::min<int>(FlushChunk, int(m_held.size())) : 1);
+            if (!w.rejected.isEmpty())
+                out.rejected = w.rejected;
+            m_held.erase(m_held.begin(), m_held.begin() + std::min<size_t>(size_t(w.taken), m_held.size()));
+            if (backlog)
+                out.writtenLate += w.taken;
+            if (!w.error.isEmpty()) {
+                out.error = w.error;
+                // Opened afresh at the next write: the file may have been replaced, the
+                // server restarted.
+                m_sink.reset();
             }
-            const int taken = insertFront(std::min<int>(FlushChunk, int(m_held.size())), out);
-            if (!out.error.isEmpty()) {
-                db.rollback();
-                closeConnection();
-                return;
-            }
-            if (!db.commit()) {
-                fileFault(out, db.lastError());
-                db.rollback();
-                closeConnection();
-                return;
-            }
-            m_held.erase(m_held.begin(), m_held.begin() + taken);
-            out.writtenLate += taken;
         }
     }
 
-    // Inserts up to count held samples from the front; returns how many were taken from
-    // the front (written, or dropped for their own values). Sets out.error when the file
-    // refused one.
-    int insertFront(int count, Outcome& out)
+    QString openSink()
     {
-        int taken = 0;
-        for (; taken < count; ++taken) {
-            const QVariantList& row = m_held[size_t(taken)];
-            try {
-                for (int i = 0; i < SampleSchema::ColumnCount; ++i)
-                    m_insert->bindValue(i, HistorySchema::storedValue(row[i], SampleSchema::column(i)));
-            } catch (const TolvaneError& e) {
-                out.rejected = e.message();
-                continue;
-            }
-            if (m_insert->exec())
-                continue;
-            if (isRowFault(m_insert->lastError())) {
-                out.rejected = fileName() + messageOf(m_insert->lastError());
-                continue;
-            }
-            fileFault(out, m_insert->lastError());
-            if (count == 1)
-                closeConnection();
-            return taken;
-        }
-        return taken;
-    }
-
-    void fileFault(Outcome& out, const QSqlError& e) { out.error = fileName() + messageOf(e); }
-
-    QString fileName() const { return QFileInfo(m_path).fileName() + QLatin1String(": "); }
-
-    QString openConnection()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setConnectOptions(HistoryStore::connectOptions(BusyTimeoutMs));
-        db.setDatabaseName(HistoryStore::openName(m_path));
         QString error;
-        if (!db.open()) {
-            error = messageOf(db.lastError());
-        } else {
-            QSqlQuery pragma(db);
-            if (!m_pragma.isEmpty() && !pragma.exec(m_pragma))
-                error = messageOf(pragma.lastError());
-        }
-        if (error.isEmpty()) {
-            m_insert = std::make_unique<QSqlQuery>(db);
-            if (!m_insert->prepare(HistorySchema::insertSampleSql()))
-                error = messageOf(m_insert->lastError());
-        }
-        if (!error.isEmpty()) {
-            closeConnection();
-            return fileName() + error;
-        }
-        return {};
+        m_sink = openHistorySink(m_location, m_pragma, &error);
+        return error;
     }
 
-    // Opened afresh at the next write: the file may have been replaced meanwhile.
-    void closeConnection()
-    {
-        m_insert.reset();
-        if (!QSqlDatabase::contains(m_name))
-            return;
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-
-    QString m_name;
-    QString m_path;
+    HistoryLocation m_location;
     QString m_pragma;
-    std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<HistorySink> m_sink;
     std::deque<QVariantList> m_held;
     size_t m_capacity = MinimumHeld;
     HistoryPurge m_purge;
@@ -271,8 +165,13 @@ HistoryWriter::~HistoryWriter()
 
 void HistoryWriter::setPath(const QString& path)
 {
+    setLocation(path.isEmpty() ? HistoryLocation() : HistoryLocation::file(path));
+}
+
+void HistoryWriter::setLocation(const HistoryLocation& location)
+{
     QMetaObject::invokeMethod(
-        m_runner, [runner = m_runner, path] { runner->setPath(path); }, Qt::QueuedConnection);
+        m_runner, [runner = m_runner, location] { runner->setLocation(location); }, Qt::QueuedConnection);
 }
 
 void HistoryWriter::setConnectionPragma(const QString& pragma)

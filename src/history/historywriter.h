@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/historylocation.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -36,6 +38,11 @@ public:
 
     // Writes go to this file from now on; an empty path stops writing.
     void setPath(const QString& path);
+    // Writes go to this history (a SQLite file or a PostgreSQL database) from now on; a
+    // null location stops writing. With PostgreSQL, each instance written is claimed at
+    // its first sample: while another writer holds it, writing fails (and samples are
+    // held) with "Instance X is already written by another collector (...)".
+    void setLocation(const HistoryLocation& location);
     // A statement run on every new connection to the file, before its first write; empty
     // for none. Tests use it to stand in for a full disk ("PRAGMA max_page_count=1": the
     // file cannot grow). Takes effect from the next write.

@@ -9,6 +9,7 @@ InstanceListModel::InstanceListModel(HistoryStore* store, QObject* parent)
     connect(store, &HistoryStore::opened, this, &InstanceListModel::reload);
     connect(store, &HistoryStore::closed, this, &InstanceListModel::reload);
     connect(store, &HistoryStore::instanceRegistered, this, &InstanceListModel::append);
+    connect(store, &HistoryStore::instancesLoaded, this, &InstanceListModel::reload);
     if (store->isOpen())
         reload();
 }

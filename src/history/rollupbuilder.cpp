@@ -1,7 +1,7 @@
 #include "history/rollupbuilder.h"
 
+#include "history/historyconnection.h"
 #include "history/historyrollup.h"
-#include "history/historystore.h"
 #include "settings/tolvaneerror.h"
 
 #include <QElapsedTimer>
@@ -11,22 +11,14 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
+#include <memory>
 #include <functional>
 
 namespace {
 
-// A step that finds the file locked waits this long before it gives up.
-constexpr int BusyTimeoutMs = 5000;
 constexpr qint64 FirstStepRows = 2000;
 constexpr qint64 MinStepRows = 200;
 constexpr qint64 MaxStepRows = 500000;
-
-QString connectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("TolvaneRollupBuilder-%1").arg(++counter);
-}
 
 } // namespace
 
@@ -38,7 +30,6 @@ public:
 
     explicit Runner(Report report)
         : m_report(std::move(report))
-        , m_name(connectionName())
     {
         // A child, so that it moves to the builder's thread with its runner.
         m_timer = new QTimer(this);
@@ -55,20 +46,11 @@ public:
         m_path = path;
         m_generation = generation;
         m_rows = FirstStepRows;
-        QString error;
-        {
-            // Out of scope before a failure removes the connection, which it may not while
-            // a handle to it lives.
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setConnectOptions(HistoryStore::connectOptions(BusyTimeoutMs));
-            db.setDatabaseName(HistoryStore::openName(path));
-            if (!db.open()) {
-                const QSqlError e = db.lastError();
-                error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-            }
-        }
-        if (!error.isEmpty()) {
-            fail(error);
+        // A step that finds the file locked waits a while (the builder's lock wait) first.
+        m_connection = std::make_unique<HistoryConnection>(HistoryLocation::file(path),
+                                                           HistoryConnection::Role::Builder);
+        if (!m_connection->isOpen()) {
+            fail(m_connection->error());
             return;
         }
         step();
@@ -87,12 +69,12 @@ private:
         try {
             QElapsedTimer clock;
             clock.start();
-            s = HistoryRollup::buildStep(QSqlDatabase::database(m_name, false), m_rows);
+            s = HistoryRollup::buildStep(m_connection->database(), m_rows);
             // Aim the next step at StepMs, from what this one took.
             const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
             m_rows = std::clamp(m_rows * StepMs / ms, MinStepRows, std::min(MaxStepRows, m_rows * 4));
         } catch (const TolvaneError& e) {
-            fail(e.message());
+            fail(QFileInfo(m_path).fileName() + QLatin1String(": ") + e.message());
             return;
         }
         if (s.complete()) {
@@ -104,22 +86,17 @@ private:
         m_timer->start();
     }
 
-    void fail(const QString& message)
+    // text names the file.
+    void fail(QString text)
     {
         closeConnection();
-        m_report(m_generation, Failed, 0, QFileInfo(m_path).fileName() + QLatin1String(": ") + message);
+        m_report(m_generation, Failed, 0, text);
     }
 
-    void closeConnection()
-    {
-        if (!QSqlDatabase::contains(m_name))
-            return;
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    void closeConnection() { m_connection.reset(); }
 
     Report m_report;
-    QString m_name;
+    std::unique_ptr<HistoryConnection> m_connection;
     QString m_path;
     quint64 m_generation = 0;
     qint64 m_rows = FirstStepRows;

@@ -51,5 +51,12 @@ inline const QString TolvaneIni = QStringLiteral("Tolvane.ini");
 // Written by the settings dialog only: a file without it keeps every sample.
 inline const QString HistorySection = QStringLiteral("History Settings");
 inline const QString KeepRawDaysKey = QStringLiteral("nKeepRawDays.Text");
+// The shared history: Backend=PostgreSQL with Host, Port, Database and User (never a
+// password); absent, or Backend=SQLite, the history is Tolvane.db.
+inline const QString HistoryBackendKey = QStringLiteral("Backend");
+inline const QString HistoryHostKey = QStringLiteral("Host");
+inline const QString HistoryPortKey = QStringLiteral("Port");
+inline const QString HistoryDatabaseKey = QStringLiteral("Database");
+inline const QString HistoryUserKey = QStringLiteral("User");
 inline const QString ConnectionIni = QStringLiteral("SQLConnection.ini");
 } // namespace SettingKeys

@@ -74,8 +74,30 @@ void Settings::setHistoryKeepDays(int days)
     Q_EMIT historyKeepDaysChanged(days);
 }
 
+void Settings::setHistoryServer(const HistoryServer& server)
+{
+    if (server == m_historyServer)
+        return;
+    m_historyServer = server;
+    Q_EMIT historyServerChanged();
+}
+
 void Settings::loadActivity(const IniFile& ini)
 {
+    {
+        using namespace SettingKeys;
+        if (ini.hasKey(HistorySection, HistoryBackendKey)) {
+            HistoryServer server;
+            if (ini.readString(HistorySection, HistoryBackendKey).trimmed().compare(u"PostgreSQL",
+                                                                                   Qt::CaseInsensitive) == 0) {
+                server.host = ini.readString(HistorySection, HistoryHostKey).trimmed();
+                server.port = spinValueFromText(ini.readString(HistorySection, HistoryPortKey), 1, 65535, 5432);
+                server.database = ini.readString(HistorySection, HistoryDatabaseKey).trimmed();
+                server.user = ini.readString(HistorySection, HistoryUserKey).trimmed();
+            }
+            setHistoryServer(server);
+        }
+    }
     if (ini.hasKey(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey))
         setHistoryKeepDays(
             spinValueFromText(ini.readString(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey), 0,
@@ -107,6 +129,15 @@ void Settings::saveActivity(IniFile& ini) const
     if (m_historyKeepDays != 0 || ini.hasKey(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey))
         ini.writeString(SettingKeys::HistorySection, SettingKeys::KeepRawDaysKey,
                         QString::number(m_historyKeepDays));
+    using namespace SettingKeys;
+    if (m_historyServer.isSet() || ini.hasKey(HistorySection, HistoryBackendKey)) {
+        const bool server = m_historyServer.isSet();
+        ini.writeString(HistorySection, HistoryBackendKey, server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+        ini.writeString(HistorySection, HistoryHostKey, m_historyServer.host);
+        ini.writeString(HistorySection, HistoryPortKey, QString::number(m_historyServer.port));
+        ini.writeString(HistorySection, HistoryDatabaseKey, m_historyServer.database);
+        ini.writeString(HistorySection, HistoryUserKey, m_historyServer.user);
+    }
 }
 
 void Settings::loadConnection(const IniFile& ini, bool withDefaults)

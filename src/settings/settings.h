@@ -6,6 +6,18 @@
 class IniFile;
 struct ConnectionSetting;
 
+// A shared history on a PostgreSQL server instead of the Tolvane.db file. No password:
+// libpq reads it from ~/.pgpass.
+struct HistoryServer {
+    QString host; // empty: the history is the Tolvane.db file
+    int port = 5432;
+    QString database;
+    QString user;
+
+    bool isSet() const { return !host.isEmpty(); }
+    friend bool operator==(const HistoryServer&, const HistoryServer&) = default;
+};
+
 // The program's settings while it runs, shared by the ribbon, the settings dialog, the
 // sampling cycle and the INI files. Widgets bind to it; components read it and follow
 // its change signals.
@@ -54,6 +66,10 @@ public:
     void setHistoryKeepDays(int days);
     static constexpr int HistoryKeepDaysMax = 36500;
 
+    // Where the history is kept: the file unless a server is set.
+    const HistoryServer& historyServer() const { return m_historyServer; }
+    void setHistoryServer(const HistoryServer& server);
+
     // Tolvane.ini, section "SQL Activity Settings" (and "History Settings" for the
     // retention): absent keys leave values unchanged.
     void loadActivity(const IniFile& ini);
@@ -67,6 +83,7 @@ Q_SIGNALS:
     void waitChartEnabledChanged(bool enabled);
     void connectionChanged();
     void historyKeepDaysChanged(int days);
+    void historyServerChanged();
 
 private:
     int m_refreshInterval;
@@ -79,4 +96,5 @@ private:
     int m_sampleTimeout = 0; // 0: derived from the refresh interval
     bool m_autoReconnect = true;
     int m_historyKeepDays = 0;
+    HistoryServer m_historyServer;
 };

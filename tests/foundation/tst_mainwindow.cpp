@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -477,6 +478,24 @@ private Q_SLOTS:
         QSignalSpy compact(&dialog, &SettingsDialog::compactHistoryRequested);
         dialog.findChild<QPushButton*>("btnCompactHistory")->click();
         QCOMPARE(compact.size(), 1);
+
+        // The history store page: the file until a server is chosen; its fields only then.
+        auto* backend = dialog.findChild<QComboBox*>("Backend");
+        auto* host = dialog.findChild<QLineEdit*>("Host");
+        QVERIFY(backend && host);
+        QCOMPARE(backend->currentIndex(), 0);
+        QVERIFY(!host->isEnabled());
+        backend->setCurrentIndex(1);
+        QVERIFY(host->isEnabled());
+        host->setText(QStringLiteral(" db.example "));
+        dialog.findChild<QSpinBox*>("Port")->setValue(6432);
+        dialog.findChild<QLineEdit*>("Database")->setText(QStringLiteral("history"));
+        dialog.findChild<QLineEdit*>("User")->setText(QStringLiteral("dba"));
+        QSignalSpy server(&dialog, &SettingsDialog::historyServerSaved);
+        dialog.findChild<QPushButton*>("btnSave")->click();
+        QCOMPARE(server.size(), 1);
+        QCOMPARE(server.first().first().value<HistoryServer>(),
+                 (HistoryServer{QStringLiteral("db.example"), 6432, QStringLiteral("history"), QStringLiteral("dba")}));
     }
 
     void hintGoesToPanelTwo()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -117,6 +118,55 @@ private Q_SLOTS:
         settings.setHistoryKeepDays(12);
         settings.saveActivity(ini);
         QVERIFY(readAll(path).contains("[History Settings]\r\nnKeepRawDays.Text=12\r\n"));
+    }
+
+    void historyServer_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("absent") << QByteArray("[History Settings]\r\nnKeepRawDays.Text=3\r\n") << QString() << 5432
+                                << QString() << QString();
+        QTest::newRow("server") << QByteArray("[History Settings]\r\nBackend=PostgreSQL\r\nHost=db.example\r\n"
+                                              "Port=6432\r\nDatabase=history\r\nUser=dba\r\n")
+                                << "db.example" << 6432 << "history" << "dba";
+        QTest::newRow("any case, default port")
+            << QByteArray("[History Settings]\r\nBackend=postgresql\r\nHost=db\r\nDatabase=h\r\nUser=u\r\n") << "db"
+            << 5432 << "h" << "u";
+        QTest::newRow("file chosen") << QByteArray("[History Settings]\r\nBackend=SQLite\r\nHost=db\r\n")
+                                     << QString() << 5432 << QString() << QString();
+    }
+    void historyServer()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, user);
+        const QString path = m_dir.filePath(QStringLiteral("Tolvane-server-%1.ini").arg(QTest::currentDataTag()));
+        writeAll(path, content);
+        IniFile ini;
+        ini.setFileName(path);
+        Settings settings;
+        QSignalSpy changed(&settings, &Settings::historyServerChanged);
+        settings.loadActivity(ini);
+        QCOMPARE(settings.historyServer(), (HistoryServer{host, port, database, user}));
+        QCOMPARE(changed.size(), host.isEmpty() ? 0 : 1);
+        settings.saveActivity(ini);
+        QCOMPARE(readAll(path).contains("Backend="), content.contains("Backend="));
+        // Saved and read back; a password is never written.
+        settings.setHistoryServer(HistoryServer{QStringLiteral("pg"), 5433, QStringLiteral("hist"), QStringLiteral("me")});
+        settings.saveActivity(ini);
+        Settings again;
+        again.loadActivity(ini);
+        QCOMPARE(again.historyServer(), settings.historyServer());
+        QVERIFY(readAll(path).contains("Backend=PostgreSQL\r\n"));
+        QVERIFY(!readAll(path).toLower().contains("password"));
+        settings.setHistoryServer({});
+        settings.saveActivity(ini);
+        QVERIFY(readAll(path).contains("Backend=SQLite\r\n"));
     }
 
     void spinLoadRules_data()

@@ -1,6 +1,8 @@
+#include "history/historysink.h"
 #include "history/historystore.h"
 #include "history/instancelistmodel.h"
 #include "historytestdata.h"
+#include "pgtestserver.h"
 #include "views/bandedgrid.h"
 #include "views/history/dailyhistorypage.h"
 #include "views/history/historypages.h"
@@ -503,7 +505,81 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
+    // The pages over a PostgreSQL history show what they show over the file, cell for
+    // cell, for the same samples; its instance box lists every instance in the store.
+    void pagesOverAServerShowWhatTheFileShows()
+    {
+        REQUIRE_POSTGRES();
+        PgTestServer::Database pg;
+        fillDay();
+        {
+            QString error;
+            const auto sink = openHistorySink(pg.location(), {}, &error);
+            QVERIFY2(sink, qPrintable(error));
+            RawDb file(m_history->store->path());
+            QSqlQuery q(file.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT * FROM SQLPerfTbl ORDER BY rowid")));
+            std::deque<QVariantList> rows;
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < SampleSchema::ColumnCount; ++i)
+                    row << q.value(i);
+                rows.push_back(row);
+            }
+            QCOMPARE(sink->write(rows, int(rows.size())).error, QString());
+        }
+        HistoryStore server(pg.location());
+        QSignalSpy listed(&server, &HistoryStore::instancesLoaded);
+        server.openOrCreate();
+        HistoryPages serverPages(&server);
+        serverPages.resetDates(QDate(2014, 3, 1));
+        QVERIFY(listed.wait(10000));
+        QCOMPARE(serverPages.instances()->names(), (QStringList{QStringLiteral("SRV\\A"), QStringLiteral("SRV\\B")}));
+
+        for (HistoryPages* pages : {m_pages.get(), &serverPages}) {
+            pages->daily()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+            pages->summary()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
+            QSignalSpy daily(pages->daily(), &DailyHistoryPage::queryFinished);
+            QSignalSpy summary(pages->summary(), &SummaryHistoryPage::queryFinished);
+            pages->daily()->runQuery();
+            pages->summary()->runQuery();
+            QVERIFY(daily.wait(10000));
+            QVERIFY(summary.count() > 0 || summary.wait(10000));
+        }
+        QCOMPARE(m_pages->daily()->result()->model()->rowCount(), 5);
+        QCOMPARE(cells(serverPages.daily()->result()->model()), cells(m_pages->daily()->result()->model()));
+        QVERIFY(m_pages->summary()->result()->model()->rowCount() > 0);
+        QCOMPARE(cells(serverPages.summary()->result()->model()), cells(m_pages->summary()->result()->model()));
+
+        // An instance another writer adds shows when the list drops down; the typed text stays.
+        {
+            QString error;
+            const auto other = openHistorySink(pg.location(), {}, &error);
+            QVERIFY2(other, qPrintable(error));
+            QCOMPARE(other->write({sampleRow(QStringLiteral("SRV\\C"), at("2014-03-01 08:00:00.000"))}, 1).error,
+                     QString());
+        }
+        InstanceBox* box = serverPages.daily()->instanceBox();
+        box->setEditText(QStringLiteral("SRV\\A"));
+        QSignalSpy again(&server, &HistoryStore::instancesLoaded);
+        box->showPopup();
+        QVERIFY(again.wait(10000));
+        box->hidePopup();
+        QCOMPARE(serverPages.instances()->names().size(), 3);
+        QCOMPARE(serverPages.instances()->names().last(), QStringLiteral("SRV\\C"));
+        QCOMPARE(box->currentText(), QStringLiteral("SRV\\A"));
+    }
+
 private:
+    static QStringList cells(const QAbstractItemModel* model)
+    {
+        QStringList texts;
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                texts << model->index(r, c).data().toString();
+        return texts;
+    }
+
     // Five samples of SRV\A on 1 March 2014, the third without a CPU value; one of another
     // instance and one on the next day.
     void fillDay()

@@ -81,7 +81,7 @@ void DailyHistoryPage::runQuery()
     if (instance.isEmpty() || !m_store->isOpen() || isQueryRunning())
         return;
     m_pane->clear();
-    m_worker->start(m_store->path(), instance, m_from->date(), m_until->date());
+    m_worker->start(m_store->location(), instance, m_from->date(), m_until->date());
 }
 
 void DailyHistoryPage::showResult(const HistoryResult& result)

@@ -1,5 +1,6 @@
 #include "views/history/historypages.h"
 
+#include "history/historystore.h"
 #include "history/instancelistmodel.h"
 #include "views/history/dailyhistorypage.h"
 #include "views/history/instancebox.h"
@@ -13,6 +14,8 @@ HistoryPages::HistoryPages(HistoryStore* store, QObject* parent)
 {
     connect(m_daily->instanceBox(), &InstanceBox::left, this,
             [this] { m_summary->instanceBox()->setEditText(m_daily->instanceBox()->currentText()); });
+    for (InstanceBox* box : {m_daily->instanceBox(), m_summary->instanceBox()})
+        connect(box, &InstanceBox::listRequested, store, &HistoryStore::refreshInstances);
     connect(m_daily, &DailyHistoryPage::errorOccurred, this, &HistoryPages::errorOccurred);
     connect(m_summary, &SummaryHistoryPage::errorOccurred, this, &HistoryPages::errorOccurred);
 }

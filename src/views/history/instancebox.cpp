@@ -63,3 +63,9 @@ void InstanceBox::focusOutEvent(QFocusEvent* event)
     if (event->reason() != Qt::PopupFocusReason)
         Q_EMIT left();
 }
+
+void InstanceBox::showPopup()
+{
+    Q_EMIT listRequested();
+    QComboBox::showPopup();
+}

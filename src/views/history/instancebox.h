@@ -13,9 +13,14 @@ public:
     explicit InstanceBox(QAbstractItemModel* instances, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(InstanceBox)
 
+    // Asks for a fresh list (listRequested()) before it drops down.
+    void showPopup() override;
+
 Q_SIGNALS:
     // Focus went to another control (not to the box's own drop-down).
     void left();
+    // The list is about to drop down: a shared history may have new names.
+    void listRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

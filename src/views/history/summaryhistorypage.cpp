@@ -95,5 +95,5 @@ void SummaryHistoryPage::runQuery()
     if (instance.isEmpty() || !m_store->isOpen() || isQueryRunning())
         return;
     m_pane->clear();
-    m_worker->startAverage(m_store->path(), instance, m_from->date(), m_until->date(), grouping);
+    m_worker->startAverage(m_store->location(), instance, m_from->date(), m_until->date(), grouping);
 }
