@@ -1,5 +1,6 @@
 #include "history/historywriter.h"
 
+#include "core/serialworker.h"
 #include "history/historypurge.h"
 #include "history/historysink.h"
 #include "sampling/sampleschema.h"
@@ -16,12 +17,11 @@ namespace {
 constexpr int FlushChunk = 500;
 } // namespace
 
-// Lives on the writer's thread and owns the store's sink and the held samples there.
-class HistoryWriter::Runner final : public QObject {
+// Owns the store's sink and the held samples; used only by the work on the writer's thread.
+class HistoryWriter::Runner final {
 public:
-    Runner() = default;
-    ~Runner() override = default;
-    Q_DISABLE_COPY_MOVE(Runner)
+    // The sink's connection belongs to the writer's thread, which closes it as it ends.
+    void close() { m_sink.reset(); }
 
     void setLocation(const HistoryLocation& location)
     {
@@ -39,28 +39,24 @@ public:
 
     void setKeepDays(int days) { m_purge.setKeepDays(days); }
 
-    // One batch of the day's removal of old samples, when one is due and nothing is held;
-    // another is queued behind the samples waiting while old ones are left.
-    void purgeIfDue(HistoryWriter* writer)
+    // One batch of the day's removal of old samples, when one is due and nothing is held.
+    PurgeStep purgeIfDue()
     {
+        PurgeStep out;
         const QDate today = QDate::currentDate();
         if (!m_sink || !m_held.empty() || !m_purge.isDue(today))
-            return;
+            return out;
         try {
             const HistoryPurge::Step step = m_sink->purge(m_purge, today);
-            if (step.passDone && step.passTotal > 0)
-                QMetaObject::invokeMethod(
-                    writer, [writer, step] { Q_EMIT writer->purged(step.passTotal, step.cutoff); },
-                    Qt::QueuedConnection);
-            if (!step.passDone && step.deleted > 0)
-                QMetaObject::invokeMethod(
-                    this, [this, writer] { purgeIfDue(writer); }, Qt::QueuedConnection);
+            if (step.passDone)
+                out.passTotal = step.passTotal;
+            out.cutoff = step.cutoff;
+            out.more = !step.passDone && step.deleted > 0;
         } catch (const TolvaneError& e) {
             m_purge.skipDay(today);
-            const QString message = m_sink->prefix() + e.message();
-            QMetaObject::invokeMethod(
-                writer, [writer, message] { Q_EMIT writer->purgeFailed(message); }, Qt::QueuedConnection);
+            out.error = m_sink->prefix() + e.message();
         }
+        return out;
     }
 
     // An empty text on success.
@@ -147,20 +143,16 @@ private:
 
 HistoryWriter::HistoryWriter(QObject* parent)
     : QObject(parent)
-    , m_runner(new Runner)
+    , m_runner(std::make_shared<Runner>())
+    , m_worker(std::make_unique<SerialWorker>(QStringLiteral("HistoryWriter")))
 {
-    m_thread.setObjectName(QStringLiteral("HistoryWriter"));
-    m_runner->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
-    m_thread.start();
+    m_worker->onThreadEnd([runner = m_runner] { runner->close(); });
 }
 
 HistoryWriter::~HistoryWriter()
 {
-    // Posted behind the queued writes, so they all run first.
-    QMetaObject::invokeMethod(
-        m_runner, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
-    m_thread.wait();
+    // Runs the queued writes first, then closes the connection on its thread.
+    m_worker.reset();
 }
 
 void HistoryWriter::setPath(const QString& path)
@@ -170,26 +162,19 @@ void HistoryWriter::setPath(const QString& path)
 
 void HistoryWriter::setLocation(const HistoryLocation& location)
 {
-    QMetaObject::invokeMethod(
-        m_runner, [runner = m_runner, location] { runner->setLocation(location); }, Qt::QueuedConnection);
+    m_worker->post([runner = m_runner, location] { runner->setLocation(location); });
 }
 
 void HistoryWriter::setConnectionPragma(const QString& pragma)
 {
-    QMetaObject::invokeMethod(
-        m_runner, [runner = m_runner, pragma] { runner->setPragma(pragma); }, Qt::QueuedConnection);
+    m_worker->post([runner = m_runner, pragma] { runner->setPragma(pragma); });
 }
 
 void HistoryWriter::compact()
 {
-    QMetaObject::invokeMethod(
-        m_runner,
-        [runner = m_runner, writer = this] {
-            const QString error = runner->compact();
-            QMetaObject::invokeMethod(
-                writer, [writer, error] { Q_EMIT writer->compacted(error); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    m_worker->post(
+        this, [runner = m_runner] { return runner->compact(); },
+        [this](const QString& error) { Q_EMIT compacted(error); });
 }
 
 void HistoryWriter::setHoldCapacity(int samples)
@@ -198,29 +183,40 @@ void HistoryWriter::setHoldCapacity(int samples)
     if (capacity == m_capacity)
         return;
     m_capacity = capacity;
-    QMetaObject::invokeMethod(
-        m_runner, [runner = m_runner, capacity] { runner->setCapacity(capacity); }, Qt::QueuedConnection);
+    m_worker->post([runner = m_runner, capacity] { runner->setCapacity(capacity); });
 }
 
 void HistoryWriter::setRetentionDays(int days)
 {
-    QMetaObject::invokeMethod(
-        m_runner, [runner = m_runner, days] { runner->setKeepDays(days); }, Qt::QueuedConnection);
+    m_worker->post([runner = m_runner, days] { runner->setKeepDays(days); });
 }
 
 void HistoryWriter::append(const QVariantList& row)
 {
     ++m_pending;
-    QMetaObject::invokeMethod(
-        m_runner,
-        [runner = m_runner, row, writer = this] {
+    m_worker->post(
+        this,
+        [runner = m_runner, row] {
             const Outcome outcome = runner->write(row);
-            if (outcome.error.isEmpty())
-                runner->purgeIfDue(writer);
-            QMetaObject::invokeMethod(
-                writer, [writer, outcome] { writer->done(outcome); }, Qt::QueuedConnection);
+            return std::make_pair(outcome, outcome.error.isEmpty() ? runner->purgeIfDue() : PurgeStep());
         },
-        Qt::QueuedConnection);
+        [this](const std::pair<Outcome, PurgeStep>& answer) {
+            done(answer.first);
+            purgeStepDone(answer.second);
+        });
+}
+
+void HistoryWriter::purgeStepDone(const PurgeStep& step)
+{
+    if (!step.error.isEmpty())
+        Q_EMIT purgeFailed(step.error);
+    if (step.passTotal > 0)
+        Q_EMIT purged(step.passTotal, step.cutoff);
+    // The next batch goes behind the samples that came in meanwhile.
+    if (step.more)
+        m_worker->post(
+            this, [runner = m_runner] { return runner->purgeIfDue(); },
+            [this](const PurgeStep& next) { purgeStepDone(next); });
 }
 
 void HistoryWriter::done(const Outcome& outcome)

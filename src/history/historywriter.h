@@ -5,8 +5,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QVariantList>
+
+#include <memory>
 
 // Appends samples to Tolvane.db on a thread of its own, with its own connection, so a
 // slow disk or a lock never holds up the window. Samples are written in the order they
@@ -16,6 +17,8 @@
 // memory, up to the hold capacity, and written in order, late, once the file takes
 // samples again; past the capacity the oldest held sample is lost. Writing that starts
 // to fail is reported once, and its end once, with what was held.
+class SerialWorker;
+
 class HistoryWriter final : public QObject {
     Q_OBJECT
 public:
@@ -94,10 +97,19 @@ public:
 
 private:
     class Runner;
-    void done(const Outcome& outcome);
+    // What one batch of the day's removal of old samples did.
+    struct PurgeStep {
+        qint64 passTotal = 0; // when a pass ended: the samples it removed
+        QString cutoff;
+        bool more = false; // another batch is due behind the samples waiting
+        QString error;
+    };
 
-    QThread m_thread;
-    Runner* m_runner;
+    void done(const Outcome& outcome);
+    void purgeStepDone(const PurgeStep& step);
+
+    std::shared_ptr<Runner> m_runner;
+    std::unique_ptr<SerialWorker> m_worker;
     int m_pending = 0;
     int m_held = 0;
     int m_capacity = MinimumHeld;
