@@ -2,7 +2,10 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
+
+#include <memory>
+
+class SerialWorker;
 
 // Builds the rollups of an older history file on a thread of its own, in steps of about
 // 50 ms each with a pause between them, so that the sample writer never waits long for
@@ -34,8 +37,16 @@ Q_SIGNALS:
 
 private:
     class Runner;
-    QThread m_thread;
-    Runner* m_runner;
+    // What one step of the build came to.
+    struct Step {
+        enum Kind { Progress, Finished, Failed } kind = Progress;
+        double share = 0;
+        QString message; // Failed: names the file
+    };
+    void stepDone(quint64 generation, const Step& step);
+
+    std::shared_ptr<Runner> m_runner;
+    std::unique_ptr<SerialWorker> m_worker;
     quint64 m_generation = 0;
     bool m_running = false;
 };
