@@ -38,7 +38,7 @@ ActivityController::ActivityController(DataModule* dm, Exporter* exporter, Activ
     connect(blocking, &BlockingPage::executeRequested, this, &ActivityController::runBlocking);
     connect(blocking, &BlockingPage::saveGridRequested, this, &ActivityController::saveBlocking);
     // A reply dropped with its connection never comes: the list is no longer out.
-    connect(&dm->monitorConnection, &ConnectionWorker::openChanged, this, [this](bool open) {
+    connect(&dm->monitorConnection(), &ConnectionWorker::openChanged, this, [this](bool open) {
         if (!open)
             m_activeOut = false;
     });
@@ -46,19 +46,19 @@ ActivityController::ActivityController(DataModule* dm, Exporter* exporter, Activ
 
 ExportState ActivityController::stateFor(bool connectionOpen, bool hasRows) const
 {
-    return liveExportState(*m_dm->samples, connectionOpen, hasRows);
+    return liveExportState(*m_dm->samples(), connectionOpen, hasRows);
 }
 
 void ActivityController::runActiveSessions()
 {
-    if (!m_dm->monitorConnection.isOpen())
+    if (!m_dm->monitorConnection().isOpen())
         return;
     const bool withPlan = m_active->includePlan();
     runGuarded([this, withPlan] {
         const QString query = withPlan ? QStringLiteral("active_requests_with_plans") : QStringLiteral("active_requests");
         const ServerRequest request = ServerRequest::batch(SqlResource::text(query));
         m_activeOut = true;
-        m_dm->monitorConnection.post(request, m_active, [this, withPlan](const ServerReply& reply) {
+        m_dm->monitorConnection().post(request, m_active, [this, withPlan](const ServerReply& reply) {
             m_activeOut = false;
             if (!reply.ok()) {
                 m_active->clearRows();
@@ -72,12 +72,12 @@ void ActivityController::runActiveSessions()
 
 void ActivityController::runAllSessions()
 {
-    if (!m_dm->monitorConnection.isOpen())
+    if (!m_dm->monitorConnection().isOpen())
         return;
     runGuarded([this] {
         const ServerRequest request =
             ServerRequest::batch(SqlResource::text(QStringLiteral("all_sessions")));
-        m_dm->monitorConnection.post(request, m_all, [this](const ServerReply& reply) {
+        m_dm->monitorConnection().post(request, m_all, [this](const ServerReply& reply) {
             if (!reply.ok()) {
                 m_all->clearRows();
                 logError(reply.error);
@@ -101,7 +101,7 @@ void ActivityController::rerunAndSaveBlocking()
 void ActivityController::blockingStep()
 {
     // Skipped, not queued, while the previous step or an analysis holds the connection.
-    if (!m_blocking->autoCollect() || m_blockingOut || m_dm->analysisConnection.isBusy())
+    if (!m_blocking->autoCollect() || m_blockingOut || m_dm->analysisConnection().isBusy())
         return;
     queryBlocking(BlockingSave::WhenAutoSave);
 }
@@ -115,7 +115,7 @@ void ActivityController::activeSessionsStep()
     }
     if (++m_ticksSinceActive < every)
         return;
-    if (m_activeOut || m_dm->analysisConnection.isBusy() || m_dm->monitorConnection.isBusy())
+    if (m_activeOut || m_dm->analysisConnection().isBusy() || m_dm->monitorConnection().isBusy())
         return; // the next tick tries again
     m_ticksSinceActive = 0;
     runActiveSessions();
@@ -124,12 +124,12 @@ void ActivityController::activeSessionsStep()
 void ActivityController::queryBlocking(BlockingSave save)
 {
     // The query runs on the analysis connection, so that is the one that must be open.
-    if (!m_dm->analysisConnection.isOpen() || m_blockingOut)
+    if (!m_dm->analysisConnection().isOpen() || m_blockingOut)
         return;
     runGuarded([this, save] {
         const ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("blocking")));
         m_blockingOut = true;
-        m_dm->analysisConnection.post(request, m_blocking, [this, save](const ServerReply& reply) {
+        m_dm->analysisConnection().post(request, m_blocking, [this, save](const ServerReply& reply) {
             m_blockingOut = false;
             if (!reply.ok()) {
                 m_blocking->clearRows();
@@ -139,7 +139,7 @@ void ActivityController::queryBlocking(BlockingSave save)
             m_blocking->showRows(rowsOf(reply));
             using ExportActions::Id;
             ExportState state =
-                stateFor(m_dm->analysisConnection.isOpen(), !m_blocking->rows().rows.isEmpty());
+                stateFor(m_dm->analysisConnection().isOpen(), !m_blocking->rows().rows.isEmpty());
             state.autoSave = m_blocking->autoSave();
             const Id id = save == BlockingSave::Always ? Id::BlockingRerun : Id::BlockingAutoSave;
             m_exporter->exportTable(ExportActions::action(id), state,
@@ -162,7 +162,7 @@ void ActivityController::saveBlocking()
 {
     runGuarded([this] {
         const ExportState state =
-            stateFor(m_dm->analysisConnection.isOpen(), !m_blocking->rows().rows.isEmpty());
+            stateFor(m_dm->analysisConnection().isOpen(), !m_blocking->rows().rows.isEmpty());
         m_exporter->exportTable(ExportActions::action(ExportActions::Id::Blocking), state,
                                 gridExportTable(*m_blocking->grid(), QStringLiteral("SQLBlocking")));
     });
@@ -172,7 +172,7 @@ void ActivityController::saveActiveSessions()
 {
     runGuarded([this] {
         const ExportState state =
-            stateFor(m_dm->monitorConnection.isOpen(), !m_active->rows().rows.isEmpty());
+            stateFor(m_dm->monitorConnection().isOpen(), !m_active->rows().rows.isEmpty());
         m_exporter->exportTable(ExportActions::action(ExportActions::Id::ActiveSessions), state,
                                 gridExportTable(*m_active->grid(), QStringLiteral("ActiveSessions")));
     });
@@ -183,7 +183,7 @@ void ActivityController::savePlan()
     runGuarded([this] {
         // Only a run with plans has a plan to save.
         const bool hasPlans = m_active->showsPlans() && !m_active->rows().rows.isEmpty();
-        const ExportState state = stateFor(m_dm->monitorConnection.isOpen(), hasPlans);
+        const ExportState state = stateFor(m_dm->monitorConnection().isOpen(), hasPlans);
         m_exporter->exportPlan(ExportActions::action(ExportActions::Id::ActiveSessionPlan), state,
                                m_active->planText());
     });
@@ -192,7 +192,7 @@ void ActivityController::savePlan()
 void ActivityController::saveAllSessions()
 {
     runGuarded([this] {
-        const ExportState state = stateFor(m_dm->monitorConnection.isOpen(), !m_all->rows().rows.isEmpty());
+        const ExportState state = stateFor(m_dm->monitorConnection().isOpen(), !m_all->rows().rows.isEmpty());
         m_exporter->exportTable(ExportActions::action(ExportActions::Id::AllSessions), state,
                                 gridExportTable(*m_all->grid(), QStringLiteral("AllSessions")));
     });

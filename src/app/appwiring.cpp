@@ -56,7 +56,7 @@ AppWiring::AppWiring()
     , m_cycle(new SamplingCycle(m_dm.get(), m_settings.get(), this))
     , m_connect(new ConnectSequence(m_dm.get(), m_cycle, this))
     , m_reconnector(new Reconnector(m_connect, m_settings.get(), this))
-    , m_history(new HistoryPages(m_dm->historyStore, this))
+    , m_history(new HistoryPages(m_dm->historyStore(), this))
 {
     MainWindow* main = m_main.get();
     main->setSettingDialog(m_setting);
@@ -64,7 +64,7 @@ AppWiring::AppWiring()
     main->pages()->setPageContent(PageId::SummaryHistory, m_history->summary());
     connect(m_history, &HistoryPages::errorOccurred, this, [](const QString& message) { logError(message); });
     connect(m_settings.get(), &Settings::historyKeepDaysChanged, this, [this](int days) {
-        m_dm->historyWriter->setRetentionDays(days);
+        m_dm->historyWriter()->setRetentionDays(days);
         m_setting->setHistoryKeepDays(days);
     });
     connect(m_setting, &SettingsDialog::historyRetentionSaved, this, [this](int days) {
@@ -84,15 +84,17 @@ AppWiring::AppWiring()
         runGuarded([this] { m_main->saveSettings(); });
     });
     connect(m_setting, &SettingsDialog::compactHistoryRequested, this, [this] {
-        if (!m_dm->historyStore->isOpen())
+        if (!m_dm->historyStore()->isOpen())
             return;
-        if (m_dm->historyStore->location().isPostgres()) {
-            QMessageBox::information(m_setting, QStringLiteral("Compact history"),
-                                     QStringLiteral("The history is kept on a PostgreSQL server, which gives free "
-                                                    "space back by itself; retention removes whole months."));
+        if (m_dm->historyStore()->location().isPostgres()) {
+            QMessageBox::information(
+                m_setting, QStringLiteral("Compact history"),
+                QStringLiteral("The history is kept on a PostgreSQL server, which gives free "
+                               "space back by itself; retention removes whole months."));
             return;
         }
-        auto* dialog = new CompactHistoryDialog(m_dm->historyStore->path(), m_dm->historyWriter, m_setting);
+        auto* dialog =
+            new CompactHistoryDialog(m_dm->historyStore()->path(), m_dm->historyWriter(), m_setting);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &CompactHistoryDialog::compactionEnded, this, [](const QString& error) {
             if (!error.isEmpty())
@@ -100,9 +102,9 @@ AppWiring::AppWiring()
         });
         dialog->open();
     });
-    connect(m_dm->rollupBuilder, &RollupBuilder::progress, main, &MainWindow::showHistoryBuild);
-    connect(m_dm->rollupBuilder, &RollupBuilder::finished, main, [main] { main->showHistoryBuild(-1); });
-    connect(m_dm->rollupBuilder, &RollupBuilder::failed, main, [main] { main->showHistoryBuild(-1); });
+    connect(m_dm->rollupBuilder(), &RollupBuilder::progress, main, &MainWindow::showHistoryBuild);
+    connect(m_dm->rollupBuilder(), &RollupBuilder::finished, main, [main] { main->showHistoryBuild(-1); });
+    connect(m_dm->rollupBuilder(), &RollupBuilder::failed, main, [main] { main->showHistoryBuild(-1); });
     connect(m_startup, &StartupSequence::resetHistoryDates, m_history, [this] { m_history->resetDates(); });
     connect(m_startup, &StartupSequence::defaultVerticalPosition, this, &AppWiring::resetSplitters);
     connect(m_startup, &StartupSequence::settingsLoaded, m_cycle, &SamplingCycle::applyRefreshInterval);
@@ -111,8 +113,8 @@ AppWiring::AppWiring()
     // The timeouts follow the settings: the tick's statements a few refresh intervals,
     // the analysis connection's queries much longer.
     auto applyTimeouts = [this] {
-        m_dm->monitorConnection.setDefaultTimeout(m_settings->sampleTimeout());
-        m_dm->analysisConnection.setDefaultTimeout(m_settings->analysisTimeout());
+        m_dm->monitorConnection().setDefaultTimeout(m_settings->sampleTimeout());
+        m_dm->analysisConnection().setDefaultTimeout(m_settings->analysisTimeout());
     };
     applyTimeouts();
     connect(m_settings.get(), &Settings::refreshIntervalChanged, this, applyTimeouts);
@@ -130,7 +132,7 @@ AppWiring::AppWiring()
     connect(m_cycle, &SamplingCycle::notConnected, main, &MainWindow::showNotConnected);
     connect(m_cycle, &SamplingCycle::sampleLate, main, &MainWindow::showSampleLate);
     m_cycle->setConnectingCheck([this] { return m_connect->isRunning() || m_reconnector->isWaiting(); });
-    connect(m_dm->historyWriter, &HistoryWriter::heldChanged, main, &MainWindow::showHistoryWarning);
+    connect(m_dm->historyWriter(), &HistoryWriter::heldChanged, main, &MainWindow::showHistoryWarning);
     connect(m_cycle, &SamplingCycle::pausedChanged, main, &MainWindow::setCollectionPaused);
     connect(m_cycle, &SamplingCycle::serverDetailsDue, m_connect, &ConnectSequence::refreshServerDetails);
 
@@ -141,7 +143,7 @@ AppWiring::AppWiring()
     connect(m_reconnector, &Reconnector::statusChanged, main, &MainWindow::showProgress);
     connect(m_connect, &ConnectSequence::serverDetailsChanged, main, &MainWindow::showServerDetails);
     connect(m_connect, &ConnectSequence::failed, main, [this] {
-        if (!m_dm->monitorConnection.isOpen())
+        if (!m_dm->monitorConnection().isOpen())
             m_main->showConnectionGone();
     });
     buildLivePages();
@@ -219,7 +221,7 @@ void AppWiring::buildLivePages()
 {
     MainWindow* main = m_main.get();
     DataModule* dm = m_dm.get();
-    m_refresher = new ChartRefresher(dm->samples, dm->waitSamples, this);
+    m_refresher = new ChartRefresher(dm->samples(), dm->waitSamples(), this);
     for (const ChartCatalog::Page& definition : ChartCatalog::pages()) {
         auto* page = new ChartPage(definition);
         main->pages()->setPageContent(definition.id, page);
@@ -234,13 +236,13 @@ void AppWiring::buildLivePages()
     m_currentGrid = new CurrentValuesGrid;
     main->currentPane()->layout()->addWidget(m_currentGrid);
     connect(dm, &DataModule::perfRowChanged, m_currentGrid,
-            [this] { m_currentGrid->showRecord(m_dm->perfFields, m_dm->perfValues); });
+            [this] { m_currentGrid->showRecord(m_dm->perfFields(), m_dm->perfValues()); });
 
     m_waitDetail = new WaitDetailPage;
     main->pages()->setPageContent(PageId::WaitDetail, m_waitDetail);
     connect(m_cycle, &SamplingCycle::waitDetailDue, this, &AppWiring::refreshWaitDetail);
 
-    m_inMemory = new InMemoryDataPage(dm->samples);
+    m_inMemory = new InMemoryDataPage(dm->samples());
     main->pages()->setPageContent(PageId::InMemory, m_inMemory);
     connect(m_cycle, &SamplingCycle::rowCountChanged, m_inMemory, &InMemoryDataPage::setRecordCount);
 }
@@ -253,28 +255,28 @@ void AppWiring::refreshWaitDetail()
     const bool detail = m_waitDetail->detailSelected();
     if (!summary && !detail)
         return;
-    auto rowsOf = [](const ServerReply& reply) {
+    auto rowsOf = [](const ResultTable& table) {
         GridRows rows;
-        rows.fields = reply.lastTable().columnNames();
-        rows.rows = reply.lastTable().rows;
+        rows.fields = table.columnNames();
+        rows.rows = table.rows;
         return rows;
     };
     // The summary, then the detail when its page is in front; an error ends the refresh.
     const Step summaryStep = [this, rowsOf](Done next) {
-        m_dm->monitorConnection.run(m_dm->waitStatsCall, m_waitDetail,
-                                    [this, rowsOf, next](const ServerReply& reply) {
-                                        if (reply.ok())
-                                            m_waitDetail->showSummary(rowsOf(reply));
-                                        next(reply.error);
-                                    });
+        m_dm->readWaitStats(false, m_waitDetail,
+                            [this, rowsOf, next](const QString& error, const ResultTable& table) {
+                                if (error.isEmpty())
+                                    m_waitDetail->showSummary(rowsOf(table));
+                                next(error);
+                            });
     };
     const Step detailStep = [this, rowsOf](Done next) {
-        m_dm->monitorConnection.run(m_dm->waitStatsAllCall, m_waitDetail,
-                                    [this, rowsOf, next](const ServerReply& reply) {
-                                        if (reply.ok())
-                                            m_waitDetail->showDetail(rowsOf(reply));
-                                        next(reply.error);
-                                    });
+        m_dm->readWaitStats(true, m_waitDetail,
+                            [this, rowsOf, next](const QString& error, const ResultTable& table) {
+                                if (error.isEmpty())
+                                    m_waitDetail->showDetail(rowsOf(table));
+                                next(error);
+                            });
     };
     QList<Step> steps{summaryStep};
     if (detail)
@@ -318,7 +320,7 @@ ConnectionDialog* AppWiring::createConnectionDialog()
         dialog->showBanner(banner);
         dialog->suggestFileName();
     });
-    connect(dialog, &ConnectionDialog::closing, this, [this] { m_dm->connections.versionQuery.close(); });
+    connect(dialog, &ConnectionDialog::closing, this, [this] { m_dm->connections().versionQuery.close(); });
     return dialog;
 }
 

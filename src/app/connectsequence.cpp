@@ -38,7 +38,7 @@ Step ConnectSequence::openWithProfile(const QString& profilePath)
 {
     return [this, profilePath](Done next) {
         Q_EMIT progress(QStringLiteral("Connecting…"));
-        m_dm->connections.connectWithProfile(profilePath, this, next);
+        m_dm->connections().connectWithProfile(profilePath, this, next);
     };
 }
 
@@ -46,15 +46,15 @@ Step ConnectSequence::openWith(const ConnectionProfile& profile)
 {
     return [this, profile](Done next) {
         Q_EMIT progress(QStringLiteral("Connecting to %1…").arg(profile.server));
-        m_dm->connections.versionQuery.close();
-        m_dm->connections.applySettings(ConnectionSettings::fromProfile(profile), this, next);
+        m_dm->connections().versionQuery.close();
+        m_dm->connections().applySettings(ConnectionSettings::fromProfile(profile), this, next);
     };
 }
 
 Step ConnectSequence::checkPermission()
 {
     return [this](Done next) {
-        ConnectionWorker& c = m_dm->monitorConnection;
+        ConnectionWorker& c = m_dm->monitorConnection();
         if (!c.isOpen()) {
             next(QString());
             return;
@@ -64,7 +64,7 @@ Step ConnectSequence::checkPermission()
                                                if (!denial.isEmpty()) {
                                                    // Every sample would fail on the missing permission:
                                                    // nothing stays connected to sample.
-                                                   m_dm->connections.disconnectAll();
+                                                   m_dm->connections().disconnectAll();
                                                    next(denial);
                                                    return;
                                                }
@@ -83,24 +83,23 @@ QList<Step> ConnectSequence::serverDetails()
 Step ConnectSequence::serverClock()
 {
     return [this](Done next) {
-        ConnectionWorker& c = m_dm->monitorConnection;
+        ConnectionWorker& c = m_dm->monitorConnection();
         if (!c.isOpen())
             return next(QString());
         Q_EMIT serverDetailsChanged(c.serverName(), c.serverVersion());
-        c.run(m_dm->serverDateQuery, this, [next](const ServerReply& reply) { next(reply.error); });
+        m_dm->readServerDate(this,
+                             [next](const QString& error, const MonitorSteps::ServerDate&) { next(error); });
     };
 }
 
 Step ConnectSequence::serverProperties()
 {
     return [this](Done next) {
-        ConnectionWorker& c = m_dm->monitorConnection;
+        ConnectionWorker& c = m_dm->monitorConnection();
         if (!c.isOpen())
             return next(QString());
-        const QString version = m_dm->serverDateQuery.fieldValue(QStringLiteral("ProductVersion")).toString();
-        m_dm->serverMajorVersion = version.section(u'.', 0, 0).trimmed().toInt();
-        const ServerRequest info =
-            ServerRequest::batch(SqlResource::text(SqlResource::serverPropertiesQuery(version)));
+        const ServerRequest info = ServerRequest::batch(
+            SqlResource::text(SqlResource::serverPropertiesQuery(m_dm->productVersion())));
         c.post(info, this, [this, next](const ServerReply& reply) {
             // A failed query leaves the grid without a record and ends the refresh here.
             Q_EMIT serverInfoChanged(reply.ok() ? reply.lastTable() : ResultTable());
@@ -112,10 +111,10 @@ Step ConnectSequence::serverProperties()
 Step ConnectSequence::databaseList()
 {
     return [this](Done next) {
-        ConnectionWorker& c = m_dm->monitorConnection;
+        ConnectionWorker& c = m_dm->monitorConnection();
         if (!c.isOpen())
             return next(QString());
-        ServerDataSet& list = m_dm->connections.databaseListQuery;
+        ServerDataSet& list = m_dm->connections().databaseListQuery;
         c.run(list, this, [this, next, &list](const ServerReply& reply) {
             if (reply.ok()) {
                 QStringList names;
@@ -152,7 +151,7 @@ Step ConnectSequence::enablePause()
 {
     return [this](Done next) {
         m_cycle->enablePause();
-        Q_EMIT progress(QStringLiteral("Monitoring %1").arg(m_dm->monitorConnection.serverName()));
+        Q_EMIT progress(QStringLiteral("Monitoring %1").arg(m_dm->monitorConnection().serverName()));
         next(QString());
     };
 }
@@ -169,7 +168,7 @@ void ConnectSequence::startupConnect(const QString& profilePath)
                     logError(error);
                     Q_EMIT failed(error);
                     // A profile that names a server which does not answer yet is tried again.
-                    const ConnectionWorker& monitor = m_dm->monitorConnection;
+                    const ConnectionWorker& monitor = m_dm->monitorConnection();
                     if (!monitor.isOpen() && !monitor.settings().server.isEmpty())
                         Q_EMIT startupConnectFailed(error);
                 });
@@ -180,8 +179,8 @@ void ConnectSequence::connectWith(const ConnectionProfile& profile)
     Q_EMIT userTookOver();
     ++m_sequence;
     const Step version = [this](Done next) {
-        m_dm->monitorConnection.run(m_dm->connections.versionQuery, this,
-                                    [next](const ServerReply& reply) { next(reply.error); });
+        m_dm->monitorConnection().run(m_dm->connections().versionQuery, this,
+                                      [next](const ServerReply& reply) { next(reply.error); });
     };
     runSequence(QList<Step>{openWith(profile), checkPermission(), version} + serverDetails() +
                 QList<Step>{install()} + primeAndFill() + QList<Step>{enablePause()});
@@ -199,11 +198,11 @@ void ConnectSequence::tryConnect(const ConnectionProfile& fields)
 {
     Q_EMIT userTookOver();
     ++m_sequence;
-    m_dm->monitorConnection.closeNow();
-    m_dm->connections.versionQuery.close();
+    m_dm->monitorConnection().closeNow();
+    m_dm->connections().versionQuery.close();
     const Step banner = [this](Done next) {
-        ServerDataSet& version = m_dm->connections.versionQuery;
-        m_dm->monitorConnection.run(version, this, [this, next, &version](const ServerReply& reply) {
+        ServerDataSet& version = m_dm->connections().versionQuery;
+        m_dm->monitorConnection().run(version, this, [this, next, &version](const ServerReply& reply) {
             if (reply.ok())
                 Q_EMIT bannerReceived(version.fieldValue(QStringLiteral("Server")).toString());
             next(reply.error);
@@ -224,10 +223,10 @@ void ConnectSequence::refreshServerDetails()
 void ConnectSequence::reconnect(Done done)
 {
     ++m_sequence;
-    const ConnectionSettings settings = m_dm->monitorConnection.settings();
+    const ConnectionSettings settings = m_dm->monitorConnection().settings();
     const Step open = [this, settings](Done next) {
         Q_EMIT progress(QStringLiteral("Reconnecting to %1…").arg(settings.server));
-        m_dm->connections.applySettings(settings, this, next);
+        m_dm->connections().applySettings(settings, this, next);
     };
     const Step prime = [this](Done next) { m_dm->runSnapshotBatch(this, next); };
     const Step resume = [this, settings](Done next) {
@@ -242,5 +241,5 @@ void ConnectSequence::disconnectServer()
     Q_EMIT userTookOver();
     ++m_sequence;
     m_running = false;
-    m_dm->connections.disconnectAll();
+    m_dm->connections().disconnectAll();
 }

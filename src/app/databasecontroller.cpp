@@ -71,7 +71,7 @@ DatabaseController::DatabaseController(DataModule* dm, Settings* settings, Expor
     connect(toolbar, &DatabaseToolbar::saveRequested, this, &DatabaseController::saveGrid);
     connect(pages->topStatements(), &TopStatementsPage::savePlanRequested, this,
             &DatabaseController::saveStatementPlan);
-    for (ConnectionWorker* worker : {&dm->monitorConnection, &dm->analysisConnection})
+    for (ConnectionWorker* worker : {&dm->monitorConnection(), &dm->analysisConnection()})
         connect(worker, &ConnectionWorker::openChanged, this, [this, worker](bool open) {
             if (!open)
                 connectionClosed(worker);
@@ -97,8 +97,8 @@ bool DatabaseController::currentPage(AnalysisPage* page) const
 
 ConnectionWorker& DatabaseController::workerFor(AnalysisPage page) const
 {
-    return AnalysisPages::runsOnMonitoringConnection(page) ? m_dm->monitorConnection
-                                                           : m_dm->analysisConnection;
+    return AnalysisPages::runsOnMonitoringConnection(page) ? m_dm->monitorConnection()
+                                                           : m_dm->analysisConnection();
 }
 
 ServerRequest DatabaseController::pageRequest(AnalysisPage page) const
@@ -131,7 +131,7 @@ void DatabaseController::executeQuery()
 {
     AnalysisPage page;
     // Nothing runs without the analysis connection, and one run at a time.
-    if (!m_dm->analysisConnection.isOpen() || m_running || !currentPage(&page))
+    if (!m_dm->analysisConnection().isOpen() || m_running || !currentPage(&page))
         return;
     runGuarded([this, page] {
         ServerRequest use = ServerRequest::batch(useDatabaseSql(m_pages->toolbar()->databaseName()));
@@ -142,7 +142,7 @@ void DatabaseController::executeQuery()
         ++m_run;
         m_pages->toolbar()->setBusy(true);
         m_watch->start();
-        postWhenIdle(m_dm->analysisConnection, use, [this, page, query](const ServerReply& reply) {
+        postWhenIdle(m_dm->analysisConnection(), use, [this, page, query](const ServerReply& reply) {
             if (!reply.ok()) {
                 // The page's query never ran: its last result stays.
                 endRun();
@@ -259,7 +259,7 @@ void DatabaseController::setDatabases(const QStringList& names)
 
 ExportState DatabaseController::stateFor(bool connectionOpen, bool hasRows) const
 {
-    return liveExportState(*m_dm->samples, connectionOpen, hasRows);
+    return liveExportState(*m_dm->samples(), connectionOpen, hasRows);
 }
 
 void DatabaseController::saveGrid()
@@ -272,7 +272,7 @@ void DatabaseController::saveGrid()
         if (!action)
             return;
         const ExportState state =
-            stateFor(m_dm->analysisConnection.isOpen(), !m_pages->rows(page).rows.isEmpty());
+            stateFor(m_dm->analysisConnection().isOpen(), !m_pages->rows(page).rows.isEmpty());
         m_exporter->exportTable(*action, state,
                                 gridExportTable(*m_pages->grid(page), action->word.trimmed()));
     });
@@ -281,7 +281,7 @@ void DatabaseController::saveGrid()
 void DatabaseController::saveStatementPlan()
 {
     runGuarded([this] {
-        const ExportState state = stateFor(m_dm->monitorConnection.isOpen(),
+        const ExportState state = stateFor(m_dm->monitorConnection().isOpen(),
                                            !m_pages->rows(AnalysisPage::TopStatements).rows.isEmpty());
         m_exporter->exportPlan(ExportActions::action(ExportActions::Id::StatementPlan), state,
                                m_pages->topStatements()->planText());

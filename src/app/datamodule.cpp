@@ -17,51 +17,50 @@
 
 DataModule::DataModule(QObject* parent)
     : QObject(parent)
-    , monitorConnection(connections.monitorConnection)
-    , analysisConnection(connections.analysisConnection)
-    , snapshotQuery(QStringLiteral("zyn_sqlperfmonQry"))
-    , serverDateQuery(QStringLiteral("ServerDateQry"))
-    , avgWaitingTaskCall(QStringLiteral("zyn_avg_waiting_task"))
-    , waitStatsCall(QStringLiteral("zyn_get_waitstats"))
-    , waitStatsAllCall(QStringLiteral("zyn_get_waitstats_all"))
-    , historyStore(new HistoryStore(this))
-    , historyWriter(new HistoryWriter(this))
-    , rollupBuilder(new RollupBuilder(this))
-    , samples(new MemTable(QStringLiteral("GraphMemTbl"), SampleSchema::columns(), this))
-    , waitSamples(new MemTable(QStringLiteral("WaitsTbl"), WaitSchema::columns(), this))
+    , m_snapshotQuery(QStringLiteral("zyn_sqlperfmonQry"))
+    , m_serverDateQuery(QStringLiteral("ServerDateQry"))
+    , m_avgWaitingTaskCall(QStringLiteral("zyn_avg_waiting_task"))
+    , m_waitStatsCall(QStringLiteral("zyn_get_waitstats"))
+    , m_waitStatsAllCall(QStringLiteral("zyn_get_waitstats_all"))
+    , m_historyStore(new HistoryStore(this))
+    , m_historyWriter(new HistoryWriter(this))
+    , m_rollupBuilder(new RollupBuilder(this))
+    , m_samples(new MemTable(QStringLiteral("GraphMemTbl"), SampleSchema::columns(), this))
+    , m_waitSamples(new MemTable(QStringLiteral("WaitsTbl"), WaitSchema::columns(), this))
 {
     setObjectName(QStringLiteral("DM"));
     // Qt's SQL drivers are loaded here, once, on this thread: several worker threads
     // loading them for the first time at once leave Qt 6.4 spinning at exit.
     QSqlDatabase::drivers();
-    MonitorSteps::prepareSnapshot(snapshotQuery);
-    MonitorSteps::prepareServerDate(serverDateQuery);
-    MonitorSteps::prepareWaitCall(avgWaitingTaskCall);
-    waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
-    waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
-    connect(historyStore, &HistoryStore::opened, this, [this] {
-        historyWriter->setLocation(historyStore->location());
+    MonitorSteps::prepareSnapshot(m_snapshotQuery);
+    MonitorSteps::prepareServerDate(m_serverDateQuery);
+    MonitorSteps::prepareWaitCall(m_avgWaitingTaskCall);
+    m_waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
+    m_waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
+    connect(m_historyStore, &HistoryStore::opened, this, [this] {
+        m_historyWriter->setLocation(m_historyStore->location());
         // A server's rollups are written with every sample from the start.
-        if (historyStore->location().isSQLite())
-            rollupBuilder->start(historyStore->path());
+        if (m_historyStore->location().isSQLite())
+            m_rollupBuilder->start(m_historyStore->path());
     });
-    connect(historyStore, &HistoryStore::closed, this, [this] {
-        rollupBuilder->stop();
-        historyWriter->setLocation({});
+    connect(m_historyStore, &HistoryStore::closed, this, [this] {
+        m_rollupBuilder->stop();
+        m_historyWriter->setLocation({});
     });
-    connect(historyStore, &HistoryStore::instancesFailed, this, [](const QString& message) { logError(message); });
-    connect(historyWriter, &HistoryWriter::purged, this, [](qint64 samples, const QString& cutoff) {
+    connect(m_historyStore, &HistoryStore::instancesFailed, this,
+            [](const QString& message) { logError(message); });
+    connect(m_historyWriter, &HistoryWriter::purged, this, [](qint64 samples, const QString& cutoff) {
         logInfo(QStringLiteral("History: removed %1 samples stored before %2; their per-minute and per-hour "
                                "summaries remain.")
                     .arg(samples)
                     .arg(cutoff));
     });
-    connect(historyWriter, &HistoryWriter::purgeFailed, this,
+    connect(m_historyWriter, &HistoryWriter::purgeFailed, this,
             [](const QString& message) { logError(message); });
-    connect(rollupBuilder, &RollupBuilder::failed, this, [](const QString& message) { logError(message); });
-    connect(historyWriter, &HistoryWriter::writeFailed, this,
+    connect(m_rollupBuilder, &RollupBuilder::failed, this, [](const QString& message) { logError(message); });
+    connect(m_historyWriter, &HistoryWriter::writeFailed, this,
             [](const QString& message) { logError(message); });
-    connect(historyWriter, &HistoryWriter::writeRecovered, this, [](const HistoryWriter::Recovery& r) {
+    connect(m_historyWriter, &HistoryWriter::writeRecovered, this, [](const HistoryWriter::Recovery& r) {
         const QString pattern = QStringLiteral("hh:mm:ss AP");
         logInfo(QStringLiteral("Samples are written to the history again: writing failed from %1 to %2; %3 "
                                "written late, %4 lost.")
@@ -70,7 +69,7 @@ DataModule::DataModule(QObject* parent)
                     .arg(r.writtenLate)
                     .arg(r.lost));
     });
-    connect(historyWriter, &HistoryWriter::sampleRejected, this,
+    connect(m_historyWriter, &HistoryWriter::sampleRejected, this,
             [](const QString& message) { logError(message); });
 }
 
@@ -78,12 +77,12 @@ DataModule::~DataModule() = default;
 
 void DataModule::setHistoryLocation(const HistoryLocation& location)
 {
-    if (location == historyStore->location())
+    if (location == m_historyStore->location())
         return;
-    const bool wasOpen = historyStore->isOpen();
-    historyStore->setLocation(location);
+    const bool wasOpen = m_historyStore->isOpen();
+    m_historyStore->setLocation(location);
     if (wasOpen)
-        historyStore->openOrCreate();
+        m_historyStore->openOrCreate();
 }
 
 HistoryLocation historyLocationOf(const HistoryServer& server)
@@ -96,20 +95,49 @@ HistoryLocation historyLocationOf(const HistoryServer& server)
 void DataModule::installSessionObjects(QObject* context, Done done)
 {
     MonitorSteps::installSessionObjects(
-        monitorConnection, context, [](const QString& message) { logError(message); }, std::move(done));
+        monitorConnection(), context, [](const QString& message) { logError(message); }, std::move(done));
 }
 
 void DataModule::runSnapshotBatch(QObject* context, Done done)
 {
-    MonitorSteps::runSnapshotBatch(monitorConnection, snapshotQuery, context,
+    MonitorSteps::runSnapshotBatch(monitorConnection(), m_snapshotQuery, context,
                                    [this, done](const QString& error, const ResultTable& table) {
                                        if (!error.isEmpty()) {
                                            done(error);
                                            return;
                                        }
-                                       perfFields = table.columnNames();
-                                       perfValues = table.rows.first();
+                                       m_perfFields = table.columnNames();
+                                       m_perfValues = table.rows.first();
                                        Q_EMIT perfRowChanged();
                                        done(QString());
                                    });
+}
+
+void DataModule::readServerDate(
+    QObject* context, std::function<void(const QString& error, const MonitorSteps::ServerDate& date)> done)
+{
+    MonitorSteps::readServerDate(monitorConnection(), m_serverDateQuery, context,
+                                 [this, done](const QString& error, const MonitorSteps::ServerDate& date) {
+                                     m_serverDateQuery.close();
+                                     if (error.isEmpty()) {
+                                         m_productVersion = date.productVersion;
+                                         m_serverMajorVersion =
+                                             date.productVersion.section(u'.', 0, 0).trimmed().toInt();
+                                     }
+                                     done(error, date);
+                                 });
+}
+
+void DataModule::readWaitSample(QObject* context,
+                                std::function<void(const QString& error, const QVariantList& row)> done)
+{
+    MonitorSteps::readWaitSample(monitorConnection(), m_avgWaitingTaskCall, context, std::move(done));
+}
+
+void DataModule::readWaitStats(bool allTypes, QObject* context,
+                               std::function<void(const QString& error, const ResultTable& table)> done)
+{
+    ServerDataSet& call = allTypes ? m_waitStatsAllCall : m_waitStatsCall;
+    monitorConnection().post(call.request(), context,
+                             [done](const ServerReply& reply) { done(reply.error, reply.lastTable()); });
 }

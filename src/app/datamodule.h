@@ -3,6 +3,7 @@
 #include "connection/serverconnections.h"
 #include "connection/serverdataset.h"
 #include "core/steps.h"
+#include "monitoring/monitorsteps.h"
 
 #include <QObject>
 #include <QStringList>
@@ -28,24 +29,17 @@ public:
     ~DataModule() override;
     Q_DISABLE_COPY_MOVE(DataModule)
 
-    ServerConnections connections;
-    ConnectionWorker& monitorConnection;
-    ConnectionWorker& analysisConnection;
+    ServerConnections& connections() { return m_connections; }
+    ConnectionWorker& monitorConnection() { return m_connections.monitorConnection; }
+    ConnectionWorker& analysisConnection() { return m_connections.analysisConnection; }
 
-    ServerDataSet snapshotQuery; // the performance snapshot batch
-    ServerDataSet serverDateQuery;
-    // The server's major version as the connect sequence last read it ("16" is SQL Server
-    // 2022); 0 until then. The pages that read views of newer servers choose by it.
-    int serverMajorVersion = 0;
-    ServerDataSet avgWaitingTaskCall; // zyn_avg_waiting_task
-    ServerDataSet waitStatsCall;      // zyn_get_waitstats
-    ServerDataSet waitStatsAllCall;   // zyn_get_waitstats_all
-
-    HistoryStore* historyStore;   // Tolvane.db
-    HistoryWriter* historyWriter; // appends the samples to it off the GUI thread
-    RollupBuilder* rollupBuilder; // gives an older file its summaries once, in the background
-    MemTable* samples;
-    MemTable* waitSamples;
+    HistoryStore* historyStore() const { return m_historyStore; } // Tolvane.db or a server
+    // Appends the samples to the history off the GUI thread.
+    HistoryWriter* historyWriter() const { return m_historyWriter; }
+    // Gives an older file its summaries once, in the background.
+    RollupBuilder* rollupBuilder() const { return m_rollupBuilder; }
+    MemTable* samples() const { return m_samples; }
+    MemTable* waitSamples() const { return m_waitSamples; }
 
     // Moves the history there: the store closes, and opens at the new place when it was
     // open. Throws TolvaneError when it cannot be opened.
@@ -58,13 +52,44 @@ public:
 
     // Runs the snapshot batch; its row becomes the current-values grid's record.
     void runSnapshotBatch(QObject* context, Done done);
-
     // The snapshot batch's last result row, shown by the current-values grid.
-    QStringList perfFields;
-    QVariantList perfValues;
+    const QStringList& perfFields() const { return m_perfFields; }
+    const QVariantList& perfValues() const { return m_perfValues; }
+
+    // The server's clock, name and version; the version is kept for the pages below.
+    void readServerDate(QObject* context,
+                        std::function<void(const QString& error, const MonitorSteps::ServerDate& date)> done);
+    // The server's major version as last read ("16" is SQL Server 2022); 0 until then.
+    // The pages that read views of newer servers choose by it.
+    int serverMajorVersion() const { return m_serverMajorVersion; }
+    QString productVersion() const { return m_productVersion; }
+
+    // One row of the wait table (ms/sec per category).
+    void readWaitSample(QObject* context,
+                        std::function<void(const QString& error, const QVariantList& row)> done);
+    // The wait statistics summary, or every wait type, for "Wait Detail".
+    void readWaitStats(bool allTypes, QObject* context,
+                       std::function<void(const QString& error, const ResultTable& table)> done);
 
 Q_SIGNALS:
     void perfRowChanged();
+
+private:
+    ServerConnections m_connections;
+    ServerDataSet m_snapshotQuery; // the performance snapshot batch
+    ServerDataSet m_serverDateQuery;
+    ServerDataSet m_avgWaitingTaskCall; // zyn_avg_waiting_task
+    ServerDataSet m_waitStatsCall;      // zyn_get_waitstats
+    ServerDataSet m_waitStatsAllCall;   // zyn_get_waitstats_all
+    HistoryStore* m_historyStore;
+    HistoryWriter* m_historyWriter;
+    RollupBuilder* m_rollupBuilder;
+    MemTable* m_samples;
+    MemTable* m_waitSamples;
+    QStringList m_perfFields;
+    QVariantList m_perfValues;
+    int m_serverMajorVersion = 0;
+    QString m_productVersion;
 };
 
 // The history the settings choose: the server when one is set, else Tolvane.db in the data

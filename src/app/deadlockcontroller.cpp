@@ -29,9 +29,9 @@ DeadlockController::DeadlockController(DataModule* dm, Exporter* exporter, Deadl
     connect(page, &DeadlockPage::saveGraphRequested, this, &DeadlockController::saveGraph);
     connect(page, &DeadlockPage::cancelRequested, this, [this] {
         if (m_running)
-            m_dm->analysisConnection.cancel();
+            m_dm->analysisConnection().cancel();
     });
-    connect(&dm->analysisConnection, &ConnectionWorker::openChanged, this, [this](bool open) {
+    connect(&dm->analysisConnection(), &ConnectionWorker::openChanged, this, [this](bool open) {
         if (!open && m_running)
             end();
     });
@@ -48,11 +48,11 @@ void DeadlockController::run()
 {
     if (m_running)
         return;
-    if (!m_dm->analysisConnection.isOpen()) {
+    if (!m_dm->analysisConnection().isOpen()) {
         m_page->showMessage(QStringLiteral("Not connected"));
         return;
     }
-    const int major = m_dm->serverMajorVersion;
+    const int major = m_dm->serverMajorVersion();
     if (major > 0 && major < FirstVersionWithEvents) {
         const QString text =
             QStringLiteral("This server (version %1) keeps no deadlock history: the system_health "
@@ -69,7 +69,7 @@ void DeadlockController::run()
     runGuarded([&] {
         ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("deadlock_history")));
         request.timeoutSeconds = DeadlockTimeoutSeconds;
-        m_dm->analysisConnection.post(request, m_page, [this](const ServerReply& reply) {
+        m_dm->analysisConnection().post(request, m_page, [this](const ServerReply& reply) {
             if (reply.cancelled) {
                 m_page->showMessage(QStringLiteral("Reading the deadlocks was cancelled"));
                 end();
@@ -121,7 +121,7 @@ void DeadlockController::saveGraph()
     runGuarded([this] {
         const DeadlockGraph* current = m_page->current();
         const ExportState state =
-            liveExportState(*m_dm->samples, m_dm->analysisConnection.isOpen(), current != nullptr);
+            liveExportState(*m_dm->samples(), m_dm->analysisConnection().isOpen(), current != nullptr);
         m_exporter->exportDeadlockGraph(ExportActions::action(ExportActions::Id::DeadlockGraph), state,
                                         current ? current->xml : QString());
     });

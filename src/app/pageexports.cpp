@@ -66,7 +66,7 @@ void wirePageExports(Exporter* exporter, DataModule* dm, InMemoryDataPage* inMem
 {
     QObject::connect(inMemory, &InMemoryDataPage::exportRequested, exporter, [exporter, dm] {
         runGuarded([&] {
-            const MemTable* samples = dm->samples;
+            const MemTable* samples = dm->samples();
             const int rows = samples->rowCount();
             const QString instance =
                 rows > 0 ? samples->value(rows - 1, SampleSchema::SQLInstance).toString() : QString();

@@ -30,7 +30,7 @@ SamplingCycle::SamplingCycle(DataModule* dm, Settings* settings, QObject* parent
     connect(m_timer, &QTimer::timeout, this, &SamplingCycle::runTick);
     connect(settings, &Settings::refreshIntervalChanged, this, &SamplingCycle::applyRefreshInterval);
     // A disconnect drops the reply of a sample still out: the next connect samples afresh.
-    connect(&dm->monitorConnection, &ConnectionWorker::openChanged, this, [this](bool open) {
+    connect(&dm->monitorConnection(), &ConnectionWorker::openChanged, this, [this](bool open) {
         if (!open)
             m_sampling = false;
     });
@@ -69,7 +69,7 @@ void SamplingCycle::runTick()
         return;
     runGuarded([this] {
         // A long analysis holds the monitoring connection: this tick waits for none.
-        if (m_dm->monitorConnection.isBusy() && !m_sampling) {
+        if (m_dm->monitorConnection().isBusy() && !m_sampling) {
             const bool connecting = m_connecting && m_connecting();
             const QString why = connecting ? QStringLiteral("Sampling waits while the program connects")
                                            : QStringLiteral("Sampling waits while an analysis query runs");
@@ -88,24 +88,24 @@ void SamplingCycle::takeSample(std::function<void()> then)
 {
     if (!then)
         then = [] {};
-    if (!m_dm->monitorConnection.isOpen() || m_sampling) {
-        if (!m_dm->monitorConnection.isOpen())
+    if (!m_dm->monitorConnection().isOpen() || m_sampling) {
+        if (!m_dm->monitorConnection().isOpen())
             Q_EMIT notConnected();
         return;
     }
     m_sampling = true;
-    m_dm->monitorConnection.setDefaultTimeout(m_settings->sampleTimeout());
+    m_dm->monitorConnection().setDefaultTimeout(m_settings->sampleTimeout());
     m_dm->runSnapshotBatch(this, [this, then](const QString& error) {
         if (!error.isEmpty()) {
             m_sampling = false;
             sampleFailed(QStringLiteral("snapshot"), error);
-            if (!m_dm->monitorConnection.isOpen()) {
+            if (!m_dm->monitorConnection().isOpen()) {
                 Q_EMIT notConnected();
                 Q_EMIT connectionLost();
             }
             return;
         }
-        storeSample(m_dm->perfValues, then);
+        storeSample(m_dm->perfValues(), then);
     });
 }
 
@@ -113,24 +113,23 @@ void SamplingCycle::storeSample(const QVariantList& row, const std::function<voi
 {
     const int duration = m_settings->displayDuration();
     const int interval = m_settings->refreshInterval();
-    if (!m_dm->samples->isOpen()) {
+    if (!m_dm->samples()->isOpen()) {
         finishSample(row, then);
         return;
     }
-    m_dm->samples->trimAndAppend(row, duration, interval);
+    m_dm->samples()->trimAndAppend(row, duration, interval);
     if (!m_settings->waitChartEnabled()) {
         finishSample(row, then);
         return;
     }
-    MonitorSteps::readWaitSample(
-        m_dm->monitorConnection, m_dm->avgWaitingTaskCall, this,
-        [this, row, then, duration, interval](const QString& error, const QVariantList& waitRow) {
+    m_dm->readWaitSample(
+        this, [this, row, then, duration, interval](const QString& error, const QVariantList& waitRow) {
             if (!error.isEmpty()) {
                 m_sampling = false;
                 sampleFailed(QStringLiteral("zyn_avg_waiting_task"), error);
                 return;
             }
-            m_dm->waitSamples->trimAndAppend(waitRow, duration, interval);
+            m_dm->waitSamples()->trimAndAppend(waitRow, duration, interval);
             finishSample(row, then);
         });
 }
@@ -142,10 +141,10 @@ void SamplingCycle::finishSample(const QVariantList& row, const std::function<vo
     // Samples the history cannot take yet are held: at least the display duration's worth.
     const int shown = (m_settings->displayDuration() * 60 + m_settings->refreshInterval() - 1) /
                       std::max(1, m_settings->refreshInterval());
-    m_dm->historyWriter->setHoldCapacity(std::max(HistoryWriter::MinimumHeld, shown));
-    m_dm->historyWriter->append(row);
+    m_dm->historyWriter()->setHoldCapacity(std::max(HistoryWriter::MinimumHeld, shown));
+    m_dm->historyWriter()->append(row);
     incidentOver();
-    MemTable* t = m_dm->samples;
+    MemTable* t = m_dm->samples();
     if (t->rowCount() > 0) {
         const int last = t->rowCount() - 1;
         m_lastSample = t->value(last, SampleSchema::CollectionTime).toDateTime();
@@ -180,32 +179,30 @@ void SamplingCycle::incidentOver()
 
 void SamplingCycle::fillPlaceholders(std::function<void(const QString& error)> done)
 {
-    if (!m_dm->monitorConnection.isOpen()) {
+    if (!m_dm->monitorConnection().isOpen()) {
         done(QString());
         return;
     }
     m_timer->stop();
-    MonitorSteps::readServerDate(m_dm->monitorConnection, m_dm->serverDateQuery, this,
-                                 [this, done](const QString& error, const MonitorSteps::ServerDate& date) {
-                                     if (!error.isEmpty()) {
-                                         done(error);
-                                         return;
-                                     }
-                                     const QDateTime serverClock = date.clock;
-                                     const QString instance = date.instance;
-                                     m_dm->serverDateQuery.close();
-                                     m_dm->historyStore->registerInstance(instance);
+    m_dm->readServerDate(this, [this, done](const QString& error, const MonitorSteps::ServerDate& date) {
+        if (!error.isEmpty()) {
+            done(error);
+            return;
+        }
+        const QDateTime serverClock = date.clock;
+        const QString instance = date.instance;
+        m_dm->historyStore()->registerInstance(instance);
 
-                                     FirstFill::begin(*m_dm->samples, *m_dm->waitSamples);
-                                     Q_EMIT chartsRedrawNow();
-                                     const bool withWaits = m_settings->waitChartEnabled();
-                                     for (int k = 0; k < FirstFill::PlaceholderRows; ++k)
-                                         FirstFill::appendPlaceholder(*m_dm->samples, *m_dm->waitSamples,
-                                                                      withWaits, instance, serverClock, k);
-                                     FirstFill::finish(*m_dm->samples);
-                                     m_timer->start();
-                                     done(QString());
-                                 });
+        FirstFill::begin(*m_dm->samples(), *m_dm->waitSamples());
+        Q_EMIT chartsRedrawNow();
+        const bool withWaits = m_settings->waitChartEnabled();
+        for (int k = 0; k < FirstFill::PlaceholderRows; ++k)
+            FirstFill::appendPlaceholder(*m_dm->samples(), *m_dm->waitSamples(), withWaits, instance,
+                                         serverClock, k);
+        FirstFill::finish(*m_dm->samples());
+        m_timer->start();
+        done(QString());
+    });
 }
 
 void SamplingCycle::enablePause()
@@ -227,24 +224,24 @@ void SamplingCycle::resume()
 
 void SamplingCycle::clearSamples()
 {
-    m_dm->samples->clear();
-    m_dm->waitSamples->clear();
-    if (m_dm->monitorConnection.isOpen())
+    m_dm->samples()->clear();
+    m_dm->waitSamples()->clear();
+    if (m_dm->monitorConnection().isOpen())
         m_dm->installSessionObjects(this, {});
 }
 
 void SamplingCycle::sampleNow()
 {
-    if (!m_dm->monitorConnection.isOpen())
+    if (!m_dm->monitorConnection().isOpen())
         return;
     takeSample([this] {
         Q_EMIT serverDetailsDue();
-        m_dm->samples->refresh();
+        m_dm->samples()->refresh();
         Q_EMIT chartsRedrawNow();
     });
 }
 
 void SamplingCycle::clearWaitSamples()
 {
-    m_dm->waitSamples->clear();
+    m_dm->waitSamples()->clear();
 }

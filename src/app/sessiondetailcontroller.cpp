@@ -35,7 +35,7 @@ SessionDetailController::SessionDetailController(DataModule* dm, const QList<Ses
         connect(pane, &SessionDetailPane::sessionRequested, this,
                 [this, pane](const QVariant& id) { read(pane, id); });
     // Replies dropped with their connection never come: no read is out any more.
-    connect(&dm->analysisConnection, &ConnectionWorker::openChanged, this, [this](bool open) {
+    connect(&dm->analysisConnection(), &ConnectionWorker::openChanged, this, [this](bool open) {
         if (!open) {
             m_running.clear();
             m_next.clear();
@@ -45,7 +45,7 @@ SessionDetailController::SessionDetailController(DataModule* dm, const QList<Ses
 
 int SessionDetailController::majorVersion() const
 {
-    return m_dm->serverMajorVersion;
+    return m_dm->serverMajorVersion();
 }
 
 void SessionDetailController::end(SessionDetailPane* pane)
@@ -67,7 +67,7 @@ void SessionDetailController::read(SessionDetailPane* pane, const QVariant& valu
         m_next.insert(pane, value);
         return;
     }
-    if (!m_dm->analysisConnection.isOpen()) {
+    if (!m_dm->analysisConnection().isOpen()) {
         pane->showMessage(
             QStringLiteral("Not connected: the detail of session %1 cannot be read.").arg(*sessionId));
         return;
@@ -90,7 +90,7 @@ void SessionDetailController::read(SessionDetailPane* pane, const QVariant& valu
         ServerRequest request =
             ServerRequest::batch(SqlResource::text(query), {{SessionDetail::SessionParameter, *sessionId}});
         request.timeoutSeconds = DetailTimeoutSeconds;
-        m_dm->analysisConnection.post(
+        m_dm->analysisConnection().post(
             request, pane, [this, pane, id = *sessionId, source](const ServerReply& reply) {
                 if (!reply.ok()) {
                     // The detail is still worth reading without the input buffer.
@@ -115,7 +115,7 @@ void SessionDetailController::readDetail(SessionDetailPane* pane, int sessionId,
                                          const QList<QVariantList>& bufferRows,
                                          const QStringList& bufferFields, const QString& bufferSource)
 {
-    if (!m_dm->analysisConnection.isOpen()) {
+    if (!m_dm->analysisConnection().isOpen()) {
         pane->showMessage(
             QStringLiteral("Not connected: the detail of session %1 cannot be read.").arg(sessionId));
         end(pane);
@@ -127,7 +127,7 @@ void SessionDetailController::readDetail(SessionDetailPane* pane, int sessionId,
                                                      {{SessionDetail::SessionParameter, sessionId}});
         request.timeoutSeconds = DetailTimeoutSeconds;
         const SessionDetail::Rows buffer{bufferFields, bufferRows};
-        m_dm->analysisConnection.post(
+        m_dm->analysisConnection().post(
             request, pane, [this, pane, sessionId, buffer, bufferSource](const ServerReply& reply) {
                 if (!reply.ok()) {
                     const QString text =

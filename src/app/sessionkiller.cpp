@@ -51,7 +51,7 @@ void SessionKiller::kill(const QVariant& value)
     }
     if (m_running)
         return;
-    if (!m_dm->analysisConnection.isOpen()) {
+    if (!m_dm->analysisConnection().isOpen()) {
         Q_EMIT statusMessage(QStringLiteral("Not connected: no session can be killed"));
         return;
     }
@@ -60,7 +60,7 @@ void SessionKiller::kill(const QVariant& value)
     runGuarded([this, id = *sessionId, &posted] {
         ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("kill_candidates")));
         request.timeoutSeconds = KillTimeoutSeconds;
-        m_dm->analysisConnection.post(request, this, [this, id](const ServerReply& reply) {
+        m_dm->analysisConnection().post(request, this, [this, id](const ServerReply& reply) {
             if (!reply.ok()) {
                 logError(reply.error);
                 end();
@@ -94,7 +94,7 @@ void SessionKiller::askAndKill(int sessionId, const KillStatement::Candidate& ca
         end(QStringLiteral("Session %1 was not killed").arg(sessionId));
         return;
     }
-    if (!m_dm->analysisConnection.isOpen()) {
+    if (!m_dm->analysisConnection().isOpen()) {
         m_inform(QStringLiteral("Session %1 was not killed: the connection to the server is closed.")
                      .arg(sessionId));
         end();
@@ -104,7 +104,7 @@ void SessionKiller::askAndKill(int sessionId, const KillStatement::Candidate& ca
     runGuarded([this, sessionId, candidate, &posted] {
         ServerRequest request = ServerRequest::batch(KillStatement::statement(sessionId));
         request.timeoutSeconds = KillTimeoutSeconds;
-        m_dm->analysisConnection.post(request, this, [this, sessionId, candidate](const ServerReply& reply) {
+        m_dm->analysisConnection().post(request, this, [this, sessionId, candidate](const ServerReply& reply) {
             if (!reply.ok()) {
                 m_inform(KillStatement::failureMessage(sessionId, reply.error));
                 end();

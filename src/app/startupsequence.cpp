@@ -29,18 +29,18 @@ void StartupSequence::run()
 
 void StartupSequence::runSteps()
 {
-    if (m_dm->historyStore->isOpen())
-        m_dm->historyStore->close();
+    if (m_dm->historyStore()->isOpen())
+        m_dm->historyStore()->close();
     m_main->loadSettings();
     Q_EMIT settingsLoaded();
-    m_dm->historyStore->openOrCreate();
-    m_dm->samples->open();
-    m_dm->waitSamples->open();
+    m_dm->historyStore()->openOrCreate();
+    m_dm->samples()->open();
+    m_dm->waitSamples()->open();
     Q_EMIT historyOpened();
     m_main->pages()->selectFirstSubPages();
     m_main->showCurrentPane();
     Q_EMIT resetHistoryDates();
-    m_dm->waitSamples->setDisplayUpdatesEnabled(false);
+    m_dm->waitSamples()->setDisplayUpdatesEnabled(false);
 
     m_setting->loadFields();
     m_settings->loadConnection(m_setting->ini());

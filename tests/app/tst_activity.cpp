@@ -93,7 +93,7 @@ private Q_SLOTS:
         script.onMarker("ActiveQueryPlan", SimResponse::result(activeRows(true)));
         script.onMarker("BlockingQry", SimResponse::result(blockingRows(0)));
         QVERIFY(m_sim->start());
-        QVERIFY(m_sim->dm().analysisConnection.isOpen());
+        QVERIFY(m_sim->dm().analysisConnection().isOpen());
         QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
     }
     void cleanup() { m_sim.reset(); }
@@ -239,7 +239,7 @@ private Q_SLOTS:
     {
         m_sim->app().cycle()->takeSample();
         QVERIFY(WorkerWait::until([this] { return !m_sim->app().cycle()->isSampling(); }));
-        QVERIFY(WorkerWait::until([this] { return m_sim->app().dm()->historyWriter->pendingCount() == 0; }));
+        QVERIFY(WorkerWait::until([this] { return m_sim->app().dm()->historyWriter()->pendingCount() == 0; }));
         m_sim->app().mainWindow()->findChild<QToolButton*>("btnExportTxt")->click();
         idle();
         QCOMPARE(exportedFiles().size(), 1);
@@ -284,8 +284,8 @@ private Q_SLOTS:
 private:
     void idle()
     {
-        QVERIFY(WorkerWait::idle(m_sim->app().dm()->monitorConnection));
-        QVERIFY(WorkerWait::idle(m_sim->app().dm()->analysisConnection));
+        QVERIFY(WorkerWait::idle(m_sim->app().dm()->monitorConnection()));
+        QVERIFY(WorkerWait::idle(m_sim->app().dm()->analysisConnection()));
         QVERIFY(WorkerWait::until([this] { return !m_sim->app().exporter()->isWriting(); }));
     }
     int sessionOf(const char* marker) const

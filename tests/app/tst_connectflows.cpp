@@ -45,14 +45,14 @@ private Q_SLOTS:
         waitForConnect();
 
         DataModule& dm = *m_app->dm();
-        QVERIFY(dm.monitorConnection.isOpen() && dm.analysisConnection.isOpen());
+        QVERIFY(dm.monitorConnection().isOpen() && dm.analysisConnection().isOpen());
         QCOMPARE(m_server->logins().size(), 2);
         QCOMPARE(m_server->logins().first().userName, QStringLiteral("monitor"));
         QCOMPARE(m_server->logins().first().password, QStringLiteral("s3cr;}t"));
         QCOMPARE(m_server->logins().first().appName, QStringLiteral("Tolvane"));
         QVERIFY(m_dialog->findChild<QPlainTextEdit*>("mServerMessage")->toPlainText().contains("SIMULATED"));
         QCOMPARE(m_dialog->findChild<QLineEdit*>("edFileName")->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(dm.samples->rowCount(), 9);
+        QCOMPARE(dm.samples()->rowCount(), 9);
         QVERIFY(pauseButton()->isEnabled());
         QVERIFY(!m_app->mainWindow()->findChild<QToolButton*>("btnStart")->isEnabled());
         QVERIFY(m_app->cycle()->timer()->isActive());
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QTest::mouseClick(m_dialog->findChild<QPushButton*>("btnTryConnect"), Qt::LeftButton);
         waitForConnect();
 
-        QVERIFY(!m_app->dm()->monitorConnection.isOpen());
+        QVERIFY(!m_app->dm()->monitorConnection().isOpen());
         // The memo shows why, in red, in place of a banner.
         QVERIFY(m_dialog->showsFailure());
         QVERIFY(m_dialog->findChild<QPlainTextEdit*>("mServerMessage")
@@ -122,20 +122,20 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         waitForConnect();
 
-        const ConnectionSettings& applied = m_app->dm()->monitorConnection.settings();
+        const ConnectionSettings& applied = m_app->dm()->monitorConnection().settings();
         QCOMPARE(applied.authentication, login ? ConnectionSettings::Server : ConnectionSettings::Windows);
         if (login) {
-            QVERIFY(m_app->dm()->monitorConnection.isOpen());
+            QVERIFY(m_app->dm()->monitorConnection().isOpen());
             QCOMPARE(m_server->logins().first().userName, QStringLiteral("reader"));
             QCOMPARE(m_server->logins().first().password, QStringLiteral("pa55word"));
-            QCOMPARE(m_app->dm()->samples->rowCount(), 9);
+            QCOMPARE(m_app->dm()->samples()->rowCount(), 9);
         } else {
             // Integrated login: no user name or password leaves the program.
             QVERIFY(applied.userName.isEmpty() && applied.password.isEmpty());
             for (const SimLogin& l : m_server->logins())
                 QVERIFY(l.password.isEmpty());
             // Without a Kerberos ticket the client refuses; the error is logged.
-            if (!m_app->dm()->monitorConnection.isOpen()) {
+            if (!m_app->dm()->monitorConnection().isOpen()) {
                 QCOMPARE(m_sim->log().count("\r\n"), 1);
             }
         }
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY2(text.contains(message), qPrintable(text));
         QVERIFY2(!text.contains("MSConnection"), qPrintable(text));
         QVERIFY(m_app->mainWindow()->panelText(2).startsWith("ERROR: "));
-        QVERIFY(!m_app->dm()->monitorConnection.isOpen());
+        QVERIFY(!m_app->dm()->monitorConnection().isOpen());
     }
 
 private:
@@ -192,8 +192,8 @@ private:
     void waitForConnect()
     {
         QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
-        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
-        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
+        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection()));
+        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection()));
     }
     QToolButton* pauseButton() const { return m_app->mainWindow()->findChild<QToolButton*>("btnPause"); }
 

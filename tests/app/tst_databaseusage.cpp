@@ -55,7 +55,7 @@ private Q_SLOTS:
         m_app = &m_sim->app();
         m_server = &m_sim->server();
         m_model = m_sim->model();
-        QVERIFY(m_app->dm()->analysisConnection.isOpen());
+        QVERIFY(m_app->dm()->analysisConnection().isOpen());
         QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
         m_logins = m_server->logins();
         QCOMPARE(m_logins.size(), 2);
@@ -190,7 +190,7 @@ private Q_SLOTS:
     void fragmentationRunsAfterABlockingRun()
     {
         m_app->activity()->runBlocking();
-        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
+        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection()));
         QVERIFY(hasMarker("BlockingQry"));
         toolbar()->databaseBox()->setEditText(QStringLiteral("SalesDemo"));
         execute(AnalysisPage::Fragmentation);
@@ -357,9 +357,9 @@ private Q_SLOTS:
         const qsizetype tables = pages()->rows(AnalysisPage::Tables).rows.size();
         const qsizetype databases = pages()->rows(AnalysisPage::Databases).rows.size();
         QVERIFY(tables > 0 && databases > 0);
-        WorkerWait::close(m_app->dm()->analysisConnection);
-        WorkerWait::close(m_app->dm()->monitorConnection);
-        QVERIFY(!m_app->dm()->analysisConnection.isOpen());
+        WorkerWait::close(m_app->dm()->analysisConnection());
+        WorkerWait::close(m_app->dm()->monitorConnection());
+        QVERIFY(!m_app->dm()->analysisConnection().isOpen());
         QCOMPARE(pages()->rows(AnalysisPage::Tables).rows.size(), tables);
         QCOMPARE(pages()->rows(AnalysisPage::Databases).rows.size(), databases);
         QCOMPARE(pages()->grid(AnalysisPage::Tables)->model()->rowCount(), int(tables));
@@ -367,13 +367,13 @@ private Q_SLOTS:
 
     void analysisConnectionClosedRunsNothing()
     {
-        WorkerWait::close(m_app->dm()->analysisConnection);
-        QVERIFY(!m_app->dm()->analysisConnection.isOpen());
+        WorkerWait::close(m_app->dm()->analysisConnection());
+        QVERIFY(!m_app->dm()->analysisConnection().isOpen());
         m_server->clearLog();
         select(AnalysisPage::Databases);
         toolbar()->executeButton()->click();
         QVERIFY(!controller()->isRunning());
-        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection()));
         QCOMPARE(pageRequests().size(), 0);
         // Nothing to save either.
         toolbar()->saveButton()->click();

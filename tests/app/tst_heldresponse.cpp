@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         m_sim = std::make_unique<SimApp>();
         QVERIFY(m_sim->start([](AppWiring& app) { app.settings()->setSampleTimeout(TimeoutSeconds); }));
-        QVERIFY(m_sim->dm().monitorConnection.isOpen());
+        QVERIFY(m_sim->dm().monitorConnection().isOpen());
         QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
         m_sim->server().script().onMarker("zyn_sqlperfmonQry", SimResponse::empty().delayed(HoldMs));
     }
@@ -85,11 +85,11 @@ private Q_SLOTS:
 
         // The next tick samples as usual on the same connection.
         m_sim->server().script().clear();
-        const int rows = m_sim->app().dm()->samples->rowCount();
+        const int rows = m_sim->app().dm()->samples()->rowCount();
         m_sim->app().cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_sim->app().cycle()->isSampling(); }));
-        QCOMPARE(m_sim->app().dm()->samples->rowCount(), rows + 1);
-        QVERIFY(m_sim->app().dm()->monitorConnection.isOpen());
+        QCOMPARE(m_sim->app().dm()->samples()->rowCount(), rows + 1);
+        QVERIFY(m_sim->app().dm()->monitorConnection().isOpen());
         // The incident's end, with the samples it cost.
         QCOMPARE(m_sim->log().count("\r\n"), 2);
         QVERIFY2(m_sim->log().contains("[INFO]: snapshot: samples again after "), m_sim->log().constData());
@@ -98,7 +98,7 @@ private Q_SLOTS:
 
     void disconnectDuringAHeldSample()
     {
-        const int rows = m_sim->app().dm()->samples->rowCount();
+        const int rows = m_sim->app().dm()->samples()->rowCount();
         m_sim->server().clearLog();
         m_sim->app().cycle()->runTick();
         QVERIFY(m_sim->app().cycle()->isSampling());
@@ -106,13 +106,13 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         m_sim->app().mainWindow()->findChild<QToolButton*>("dxBarButton2")->click();
-        QVERIFY(WorkerWait::idle(m_sim->app().dm()->monitorConnection, 3000));
+        QVERIFY(WorkerWait::idle(m_sim->app().dm()->monitorConnection(), 3000));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!m_sim->app().dm()->monitorConnection.isOpen());
+        QVERIFY(!m_sim->app().dm()->monitorConnection().isOpen());
         QVERIFY(!m_sim->app().cycle()->isSampling());
         // A late answer would come with the events already queued: a short wait lets it.
         QTest::qWait(50);
-        QCOMPARE(m_sim->app().dm()->samples->rowCount(), rows);
+        QCOMPARE(m_sim->app().dm()->samples()->rowCount(), rows);
         QVERIFY(m_sim->server().waitForOpenSessions(0));
     }
 

@@ -22,7 +22,7 @@ private Q_SLOTS:
     {
         m_sim = std::make_unique<SimApp>();
         QVERIFY(m_sim->start());
-        QVERIFY(m_sim->dm().analysisConnection.isOpen());
+        QVERIFY(m_sim->dm().analysisConnection().isOpen());
         QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
     }
     void cleanup() { m_sim.reset(); }
@@ -56,8 +56,8 @@ private Q_SLOTS:
             rows = &app.blockingPage()->rows();
             layout = &SessionColumns::blocking();
         }
-        QVERIFY(WorkerWait::idle(m_sim->dm().monitorConnection));
-        QVERIFY(WorkerWait::idle(m_sim->dm().analysisConnection));
+        QVERIFY(WorkerWait::idle(m_sim->dm().monitorConnection()));
+        QVERIFY(WorkerWait::idle(m_sim->dm().analysisConnection()));
         QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
         QVERIFY(!rows->fields.isEmpty());
         const QList<int> bound = bindColumns(layout->columns, rows->fields);

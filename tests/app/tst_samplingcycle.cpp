@@ -34,7 +34,7 @@ SimResultSet serverDateRow()
 
 qint64 historyRows(DataModule& dm)
 {
-    QSqlQuery q(dm.historyStore->database());
+    QSqlQuery q(dm.historyStore()->database());
     q.exec(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl"));
     return q.next() ? q.value(0).toLongLong() : -1;
 }
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void startupInstallsPrimesAndFills()
     {
         DataModule& dm = *m_app->dm();
-        QVERIFY(dm.monitorConnection.isOpen() && dm.analysisConnection.isOpen());
+        QVERIFY(dm.monitorConnection().isOpen() && dm.analysisConnection().isOpen());
         QStringList markers;
         for (const SimRequest& r : m_server->batches())
             if (!r.marker().isEmpty())
@@ -79,7 +79,7 @@ private Q_SLOTS:
         for (int i = firstInstall; i < priming; ++i)
             QVERIFY2(markers[i].startsWith("MSScript1/"), qPrintable(markers[i]));
 
-        MemTable& t = *dm.samples;
+        MemTable& t = *dm.samples();
         QCOMPARE(t.rowCount(), 9);
         for (int k = 0; k < 9; ++k) {
             QCOMPARE(t.value(k, SampleSchema::CollectionTime).toDateTime(),
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(child<QToolButton>(*m_app->mainWindow(), "btnPause")->isEnabled());
         QVERIFY(!child<QToolButton>(*m_app->mainWindow(), "btnStart")->isEnabled());
         QVERIFY(m_app->cycle()->timer()->isActive());
-        QCOMPARE(dm.historyStore->instances(), QStringList{WorkloadModel::InstanceName});
+        QCOMPARE(dm.historyStore()->instances(), QStringList{WorkloadModel::InstanceName});
 
         takeSample();
         QCOMPARE(t.rowCount(), 10);
@@ -103,14 +103,14 @@ private Q_SLOTS:
     void tickInsideTheWindowSamples()
     {
         tick();
-        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 10);
         m_app->cycle()->setClock([] { return QTime(23, 59, 30); });
         tick();
-        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 10);
         m_app->cycle()->setClock([] { return QTime(12, 0); });
         setWindow(QString(), QStringLiteral("11:59 PM"));
         tick();
-        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 10);
         QCOMPARE(m_sim->log().count("\r\n"), 1);
         setWindow(QString(), QString());
         tick();
@@ -132,11 +132,11 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             tick();
         QCOMPARE(logLines(), 2);
-        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 9);
 
         setWindow(QStringLiteral("12:00 AM"), QStringLiteral("11:59 PM"));
         tick();
-        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 10);
         setWindow(QStringLiteral("25:99"), QStringLiteral("11:59 PM"));
         tick();
         tick();
@@ -152,10 +152,10 @@ private Q_SLOTS:
         DataModule& dm = *m_app->dm();
         QVERIFY(fillHistoryPages(dm));
         const qint64 stored = historyRows(dm);
-        dm.historyWriter->setConnectionPragma(QStringLiteral("PRAGMA max_page_count=1"));
+        dm.historyWriter()->setConnectionPragma(QStringLiteral("PRAGMA max_page_count=1"));
         for (int i = 0; i < 3; ++i)
             tick();
-        QCOMPARE(dm.samples->rowCount(), 12);
+        QCOMPARE(dm.samples()->rowCount(), 12);
         QCOMPARE(historyRows(dm), stored);
         QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
@@ -165,10 +165,10 @@ private Q_SLOTS:
         QVERIFY2(warning->text().endsWith(": 3 samples held"), qPrintable(warning->text()));
         QVERIFY(warning->toolTip().contains("database or disk is full"));
 
-        dm.historyWriter->setConnectionPragma(QString());
+        dm.historyWriter()->setConnectionPragma(QString());
         tick();
         tick();
-        QCOMPARE(dm.samples->rowCount(), 14);
+        QCOMPARE(dm.samples()->rowCount(), 14);
         QCOMPARE(historyRows(dm), stored + 5);
         QVERIFY(!warning->isVisibleTo(m_app->mainWindow()));
         log = m_sim->log();
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(child<QToolButton>(w, "btnStart")->isEnabled() &&
                 !child<QToolButton>(w, "btnPause")->isEnabled());
         click("dxBarLargeButton2");
-        QCOMPARE(m_app->dm()->samples->rowCount(), 10);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 10);
         QCOMPARE(historyRows(*m_app->dm()), 1);
         click("btnStart");
         QVERIFY(m_app->cycle()->timer()->isActive());
@@ -211,7 +211,7 @@ private Q_SLOTS:
         m_server->script().onMarker("zyn_sqlperfmonQry",
                                     SimResponse::failure(8134, "Divide by zero error encountered."));
         tick();
-        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 9);
         QCOMPARE(historyRows(*m_app->dm()), 0);
         const QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
@@ -224,8 +224,8 @@ private Q_SLOTS:
         m_server->script().onMarker("zyn_sqlperfmonQry", SimResponse::drop());
         takeSample();
         QCOMPARE(m_sim->log().count("\r\n"), 1);
-        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
-        QVERIFY(!m_app->dm()->monitorConnection.isOpen());
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 9);
+        QVERIFY(!m_app->dm()->monitorConnection().isOpen());
         QCOMPARE(m_app->mainWindow()->panelText(0), QStringLiteral("Not Connected"));
         m_app->mainWindow()->setPanelText(0, QString());
         takeSample();
@@ -236,22 +236,22 @@ private Q_SLOTS:
     {
         MainWindow& w = *m_app->mainWindow();
         DataModule& dm = *m_app->dm();
-        QCOMPARE(dm.waitSamples->rowCount(), 0);
+        QCOMPARE(dm.waitSamples()->rowCount(), 0);
         child<QCheckBox>(w, "chkWaittype")->setChecked(true);
         takeSample();
-        QCOMPARE(dm.waitSamples->rowCount(), 1);
-        QVERIFY(!dm.waitSamples->isNull(0, WaitSchema::AvgWaitingTask));
+        QCOMPARE(dm.waitSamples()->rowCount(), 1);
+        QVERIFY(!dm.waitSamples()->isNull(0, WaitSchema::AvgWaitingTask));
 
         m_server->script().onProcedure("zyn_avg_waiting_task",
                                        SimResponse::failure(208, "Invalid object name"));
         const qint64 before = historyRows(dm);
         takeSample();
         QVERIFY(m_sim->log().contains("Invalid object name"));
-        QCOMPARE(dm.waitSamples->rowCount(), 1);
+        QCOMPARE(dm.waitSamples()->rowCount(), 1);
         QCOMPARE(historyRows(dm), before);
 
         click("dxBarButton4");
-        QCOMPARE(dm.waitSamples->rowCount(), 0);
+        QCOMPARE(dm.waitSamples()->rowCount(), 0);
     }
 
     void clearAsksThenEmpties()
@@ -265,11 +265,11 @@ private Q_SLOTS:
         });
         click("btnClear");
         QCOMPARE(asked, QStringLiteral("You are about to clear all in-memory data!\n\nAre you sure? "));
-        QCOMPARE(m_app->dm()->samples->rowCount(), 9);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 9);
         m_server->clearLog();
         answer = QMessageBox::Yes;
         click("btnClear");
-        QCOMPARE(m_app->dm()->samples->rowCount(), 0);
+        QCOMPARE(m_app->dm()->samples()->rowCount(), 0);
         QVERIFY(!m_server->batches().isEmpty());
         QVERIFY(m_server->batches().first().marker().startsWith("MSScript1/"));
     }
@@ -279,8 +279,8 @@ private:
     void waitForSample()
     {
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
-        QVERIFY(WorkerWait::until([this] { return m_app->dm()->historyWriter->pendingCount() == 0; }));
+        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection()));
+        QVERIFY(WorkerWait::until([this] { return m_app->dm()->historyWriter()->pendingCount() == 0; }));
     }
     void takeSample()
     {
@@ -316,7 +316,7 @@ private:
         const QString insert =
             QStringLiteral("INSERT INTO SQLPerfTbl (%1) VALUES (%2)")
                 .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("0")).join(u','));
-        QSqlQuery q(dm.historyStore->database());
+        QSqlQuery q(dm.historyStore()->database());
         if (!q.exec(QStringLiteral("PRAGMA max_page_count=1")))
             return false;
         int added = 0;

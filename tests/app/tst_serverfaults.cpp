@@ -32,7 +32,7 @@ private Q_SLOTS:
             app.reconnector()->setSecondMs(50);
         }));
         m_app = &m_sim->app();
-        QVERIFY(dm().monitorConnection.isOpen());
+        QVERIFY(dm().monitorConnection().isOpen());
         QVERIFY2(m_sim->log().isEmpty(), m_sim->log().constData());
         sample();
     }
@@ -59,9 +59,9 @@ private Q_SLOTS:
         QVERIFY(m_sim->log().contains("timeout"));
 
         command("hold 0");
-        const int rows = dm().samples->rowCount();
+        const int rows = dm().samples()->rowCount();
         sample();
-        QCOMPARE(dm().samples->rowCount(), rows + 1);
+        QCOMPARE(dm().samples()->rowCount(), rows + 1);
     }
 
     // A held server: the first timeout is logged, the ticks after it only counted; the
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void droppedConnectionIsSaidAndComesBack()
     {
-        const int rows = dm().samples->rowCount();
+        const int rows = dm().samples()->rowCount();
         const qint64 stored = historyRows();
         QCOMPARE(stored, 1);
         command("slow 400");
@@ -107,20 +107,20 @@ private Q_SLOTS:
         command("drop");
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         command("slow 0");
-        QVERIFY(!dm().monitorConnection.isOpen());
+        QVERIFY(!dm().monitorConnection().isOpen());
         QVERIFY2(m_sim->log().contains("The connection to the server was lost"), m_sim->log().constData());
         QCOMPARE(m_app->mainWindow()->panelText(0), QStringLiteral("Not Connected"));
-        QCOMPARE(dm().samples->rowCount(), rows);
+        QCOMPARE(dm().samples()->rowCount(), rows);
         QCOMPARE(historyRows(), stored);
 
         // Back by itself, with the rows it had.
         QVERIFY(m_app->reconnector()->isWaiting());
         QVERIFY(m_app->mainWindow()->panelText(2).startsWith("Reconnecting in "));
         QVERIFY(WorkerWait::until(
-            [this] { return dm().monitorConnection.isOpen() && !m_app->reconnector()->isWaiting(); }));
-        QCOMPARE(dm().samples->rowCount(), rows);
+            [this] { return dm().monitorConnection().isOpen() && !m_app->reconnector()->isWaiting(); }));
+        QCOMPARE(dm().samples()->rowCount(), rows);
         sample();
-        QCOMPARE(dm().samples->rowCount(), rows + 1);
+        QCOMPARE(dm().samples()->rowCount(), rows + 1);
         // The loss, and the first sample after it.
         QCOMPARE(m_sim->log().count("\r\n"), 2);
         QVERIFY2(m_sim->log().contains("[INFO]: snapshot: samples again after"), m_sim->log().constData());
@@ -129,16 +129,16 @@ private Q_SLOTS:
     void disconnectByTheUserStaysDisconnected()
     {
         m_app->mainWindow()->findChild<QToolButton*>("dxBarButton2")->click();
-        QVERIFY(WorkerWait::idle(dm().monitorConnection));
+        QVERIFY(WorkerWait::idle(dm().monitorConnection()));
         m_app->cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-        QVERIFY(WorkerWait::idle(dm().monitorConnection));
+        QVERIFY(WorkerWait::idle(dm().monitorConnection()));
         // A reconnect would try within its first wait (5 "seconds" of 50 ms): a little
         // longer than that proves none was started.
         QTest::qWait(300);
         QVERIFY(!m_app->reconnector()->isWaiting());
         QCOMPARE(m_app->reconnector()->attempts(), 0);
-        QVERIFY(!dm().monitorConnection.isOpen());
+        QVERIFY(!dm().monitorConnection().isOpen());
     }
 
     void refusedLoginsAreSaidOnceWithoutAStorm()
@@ -161,10 +161,10 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([this] { return !m_app->connectSequence()->isRunning(); }));
         const QByteArray log = m_sim->log();
         QCOMPARE(log.count("Login failed"), 1);
-        QVERIFY(!dm().monitorConnection.isOpen());
+        QVERIFY(!dm().monitorConnection().isOpen());
 
         command("refuse off");
-        QVERIFY(WorkerWait::until([this] { return dm().monitorConnection.isOpen(); }, 10000));
+        QVERIFY(WorkerWait::until([this] { return dm().monitorConnection().isOpen(); }, 10000));
     }
 
     // A program started while its server refuses logins (a machine that boots before its
@@ -175,15 +175,15 @@ private Q_SLOTS:
         command("refuse on");
         QVERIFY(m_sim->startApp([](AppWiring& app) { app.reconnector()->setSecondMs(50); }));
         m_app = &m_sim->app();
-        QVERIFY(!dm().monitorConnection.isOpen());
+        QVERIFY(!dm().monitorConnection().isOpen());
         QVERIFY(m_app->reconnector()->isWaiting());
         QVERIFY(WorkerWait::until([this] { return m_app->reconnector()->attempts() >= 2; }, 20000));
         command("refuse off");
         QVERIFY(WorkerWait::until(
-            [this] { return dm().monitorConnection.isOpen() && !m_app->reconnector()->isWaiting(); }, 20000));
-        const int rows = dm().samples->rowCount();
+            [this] { return dm().monitorConnection().isOpen() && !m_app->reconnector()->isWaiting(); }, 20000));
+        const int rows = dm().samples()->rowCount();
         sample();
-        QCOMPARE(dm().samples->rowCount(), rows + 1);
+        QCOMPARE(dm().samples()->rowCount(), rows + 1);
         // The refusal is logged once, however often it was tried.
         QCOMPARE(m_sim->log().count("Login failed"), 1);
     }
@@ -193,23 +193,23 @@ private Q_SLOTS:
     // and the next answer is the next sample's own.
     void errorAfterPartOfAnAnswerKeepsWhatItHad()
     {
-        const int rows = dm().samples->rowCount();
-        const QVariant last = dm().samples->value(rows - 1, 1);
+        const int rows = dm().samples()->rowCount();
+        const QVariant last = dm().samples()->value(rows - 1, 1);
         command("fail-after 1 1 1205 Transaction was deadlocked on lock resources with another process");
         m_app->cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         // What the program was doing, and the server's error number in any language.
         QVERIFY2(m_sim->log().contains("[ERROR]: snapshot: error 1205 (Transaction was deadlocked"),
                  m_sim->log().constData());
-        QCOMPARE(dm().samples->rowCount(), rows);
-        QCOMPARE(dm().samples->value(rows - 1, 1), last);
-        QVERIFY(dm().monitorConnection.isOpen());
+        QCOMPARE(dm().samples()->rowCount(), rows);
+        QCOMPARE(dm().samples()->value(rows - 1, 1), last);
+        QVERIFY(dm().monitorConnection().isOpen());
 
         sample();
-        QCOMPARE(dm().samples->rowCount(), rows + 1);
-        const int batches = dm().samples->columnIndex(u"BatchRequestsPerSec");
-        QVERIFY(dm().samples->value(rows, batches).toLongLong() > 0);
-        QVERIFY(dm().samples->value(rows, 1).toDateTime() > last.toDateTime());
+        QCOMPARE(dm().samples()->rowCount(), rows + 1);
+        const int batches = dm().samples()->columnIndex(u"BatchRequestsPerSec");
+        QVERIFY(dm().samples()->value(rows, batches).toLongLong() > 0);
+        QVERIFY(dm().samples()->value(rows, 1).toDateTime() > last.toDateTime());
     }
 
     // A monthly patch: the instance restarts, every connection drops, tempdb empties, the
@@ -217,13 +217,13 @@ private Q_SLOTS:
     void restartIsRiddenOutWithoutGapsOrSpikes()
     {
         sample();
-        const int rows = dm().samples->rowCount();
+        const int rows = dm().samples()->rowCount();
         command("restart 1");
         m_app->cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
         QVERIFY(WorkerWait::until(
             [this] {
-                return dm().monitorConnection.isOpen() && !m_app->reconnector()->isWaiting() &&
+                return dm().monitorConnection().isOpen() && !m_app->reconnector()->isWaiting() &&
                        !m_app->connectSequence()->isRunning();
             },
             20000));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         // The procedures were installed again: the wait procedures answer on this session.
         bool answered = false;
         QString error;
-        dm().monitorConnection.post(ServerRequest::procedure(QStringLiteral("zyn_get_waitstats")), this,
+        dm().monitorConnection().post(ServerRequest::procedure(QStringLiteral("zyn_get_waitstats")), this,
                                     [&](const ServerReply& reply) {
                                         answered = true;
                                         error = reply.error;
@@ -241,15 +241,15 @@ private Q_SLOTS:
 
         sample();
         sample();
-        QCOMPARE(dm().samples->rowCount(), rows + 2);
+        QCOMPARE(dm().samples()->rowCount(), rows + 2);
         // Every rate after the restart is measured against a snapshot of the new session:
         // none is negative, and none is the empty first snapshot taken for a sample.
-        const int batches = dm().samples->columnIndex(u"BatchRequestsPerSec");
+        const int batches = dm().samples()->columnIndex(u"BatchRequestsPerSec");
         QVERIFY(batches >= 0);
-        for (int row = rows; row < dm().samples->rowCount(); ++row) {
-            QVERIFY2(dm().samples->value(row, batches).toLongLong() > 0, qPrintable(QString::number(row)));
-            for (int column = 0; column < dm().samples->columnCount(); ++column) {
-                const QVariant v = dm().samples->value(row, column);
+        for (int row = rows; row < dm().samples()->rowCount(); ++row) {
+            QVERIFY2(dm().samples()->value(row, batches).toLongLong() > 0, qPrintable(QString::number(row)));
+            for (int column = 0; column < dm().samples()->columnCount(); ++column) {
+                const QVariant v = dm().samples()->value(row, column);
                 if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double ||
                     v.typeId() == QMetaType::Int)
                     QVERIFY2(v.toDouble() >= 0, qPrintable(QString::number(column)));
@@ -277,7 +277,7 @@ private:
     {
         m_app->cycle()->runTick();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-        QVERIFY(WorkerWait::until([this] { return dm().historyWriter->pendingCount() == 0; }));
+        QVERIFY(WorkerWait::until([this] { return dm().historyWriter()->pendingCount() == 0; }));
     }
     qint64 historyRows() const
     {

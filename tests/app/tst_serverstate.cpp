@@ -66,8 +66,8 @@ private Q_SLOTS:
     {
         start(false);
         DataModule& dm = *m_app->dm();
-        QVERIFY(WorkerWait::idle(dm.monitorConnection));
-        QVERIFY(WorkerWait::idle(dm.analysisConnection));
+        QVERIFY(WorkerWait::idle(dm.monitorConnection()));
+        QVERIFY(WorkerWait::idle(dm.analysisConnection()));
 
         const QByteArray log = m_sim->log();
         QCOMPARE(log.count("\r\n"), 1);
@@ -75,8 +75,8 @@ private Q_SLOTS:
         QVERIFY2(log.contains("GRANT VIEW SERVER STATE TO " + WorkloadModel::LoginName.toUtf8() + ";"),
                  log.constData());
         QVERIFY(m_app->mainWindow()->panelText(2).startsWith(QLatin1String("ERROR: ")));
-        QVERIFY(!dm.monitorConnection.isOpen());
-        QVERIFY(!dm.analysisConnection.isOpen());
+        QVERIFY(!dm.monitorConnection().isOpen());
+        QVERIFY(!dm.analysisConnection().isOpen());
 
         // Ticks find nothing to sample: no snapshot batch, no new log line.
         for (int i = 0; i < 3; ++i) {
@@ -105,7 +105,7 @@ private:
     {
         m_app->cycle()->takeSample();
         QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+        QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection()));
     }
 
     std::unique_ptr<SimApp> m_sim;

@@ -284,7 +284,7 @@ private Q_SLOTS:
         QVERIFY2(page->message().contains(QLatin1String("cancelled")), qPrintable(page->message()));
         QVERIFY(!cancel->isEnabled());
         // The connection goes on.
-        QVERIFY(m_sim->dm().analysisConnection.isOpen());
+        QVERIFY(m_sim->dm().analysisConnection().isOpen());
     }
 
     void noDeadlockQueryBeforeExtendedEvents()
@@ -295,7 +295,7 @@ private Q_SLOTS:
         m_sim->app().deadlocks()->run();
         QCOMPARE(status.size(), 1);
         QVERIFY(status.first().first().toString().contains(QLatin1String("SQL Server 2008")));
-        QVERIFY(WorkerWait::idle(m_sim->dm().analysisConnection));
+        QVERIFY(WorkerWait::idle(m_sim->dm().analysisConnection()));
         for (const SimRequest& r : m_sim->server().requests())
             QVERIFY(r.marker() != QLatin1String("DeadlockHistoryQry"));
     }
@@ -347,7 +347,7 @@ private:
         if (!shown.wait() ||
             !WorkerWait::until([this] { return !m_sim->app().connectSequence()->isRunning(); }))
             return false;
-        return m_sim->dm().analysisConnection.isOpen();
+        return m_sim->dm().analysisConnection().isOpen();
     }
 
     void showPage(PageId page) { m_sim->app().mainWindow()->pages()->showPage(page); }

@@ -69,7 +69,7 @@ private Q_SLOTS:
         m_server->setResponder(m_model);
         QVERIFY(m_sim->start());
         m_app = &m_sim->app();
-        QVERIFY(m_app->dm()->analysisConnection.isOpen());
+        QVERIFY(m_app->dm()->analysisConnection().isOpen());
         m_logins = m_server->logins();
         QCOMPARE(m_logins.size(), 2);
         m_asked.clear();
@@ -300,7 +300,7 @@ private Q_SLOTS:
         const auto tick = [this] {
             m_app->cycle()->runTick();
             QVERIFY(WorkerWait::until([this] { return !m_app->cycle()->isSampling(); }));
-            QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection));
+            QVERIFY(WorkerWait::idle(m_app->dm()->monitorConnection()));
         };
         const auto runs = [this] {
             int n = 0;
@@ -329,11 +329,11 @@ private Q_SLOTS:
         // While the analysis connection is busy, the due refresh waits for a free tick.
         m_server->script().onMarker("BlockingQry", SimResponse::result(SimResultSet{}).delayed(1500));
         m_app->activity()->runBlocking();
-        QVERIFY(WorkerWait::until([this] { return m_app->dm()->analysisConnection.isBusy(); }));
+        QVERIFY(WorkerWait::until([this] { return m_app->dm()->analysisConnection().isBusy(); }));
         tick();
         tick();
         QCOMPARE(runs(), 2);
-        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection));
+        QVERIFY(WorkerWait::idle(m_app->dm()->analysisConnection()));
         tick();
         QCOMPARE(runs(), 3);
     }

@@ -527,8 +527,8 @@ private Q_SLOTS:
         QCOMPARE(settings.collectionEnd(), QStringLiteral("11:59 PM"));
         QCOMPARE(connects, 0);
         QCOMPARE(splitters.count(), 1);
-        QVERIFY(dm.historyStore->isOpen());
-        QVERIFY(dm.samples->isOpen() && dm.waitSamples->isOpen());
+        QVERIFY(dm.historyStore()->isOpen());
+        QVERIFY(dm.samples()->isOpen() && dm.waitSamples()->isOpen());
         QVERIFY(QFile::exists(m_dir->filePath("Tolvane.db")));
         QVERIFY(!TolvaneLog::exists(m_dir->path()));
     }
