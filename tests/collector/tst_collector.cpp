@@ -225,9 +225,15 @@ private Q_SLOTS:
         QTest::newRow("bad metrics address")
             << QStringList{"--profile", "PROFILE", "--history", db, "--metrics-listen", "127.0.0.1:99999"}
             << "no port";
-        QTest::newRow("postgresql not built")
-            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u@localhost:5432/tolvane"}
-            << "PostgreSQL";
+        QTest::newRow("postgresql password in the URL")
+            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u:pw@localhost:5432/tolvane"}
+            << "carries a password";
+        QTest::newRow("postgresql no database")
+            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u@localhost:5432"}
+            << "names no database";
+        QTest::newRow("postgresql unreachable")
+            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u@127.0.0.1:1/tolvane"}
+            << "history: ";
         QTest::newRow("not a profile")
             << QStringList{"--profile", "CONFIG", "--history", db} << "instance c:";
     }
