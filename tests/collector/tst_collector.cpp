@@ -105,6 +105,7 @@ private Q_SLOTS:
 
     // A second collector for an instance another one writes is refused for that instance,
     // in one clear line, and goes on writing its other instance; the first keeps writing.
+    // The second takes the instance over when the first is gone.
     void secondCollectorForAnInstanceIsRefused()
     {
         usePostgres();
@@ -129,6 +130,14 @@ private Q_SLOTS:
         secondLog += m_second->readAllStandardError();
         QVERIFY2(secondLog.count(refusal) == 1, secondLog.constData());
         QVERIFY2(!readLog().contains("error"), m_log.constData());
+
+        // Once the first collector is gone, the second takes the instance over.
+        m_collector->kill();
+        QVERIFY(m_collector->waitForFinished(5000));
+        const int afterKill = rows().value(Names[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(rows().value(Names[0]) >= afterKill + 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((secondLog += m_second->readAllStandardError()).contains("written again"),
+                                 10000);
     }
 
     // A dropped connection is one line, its reconnect another, and sampling goes on.
