@@ -72,8 +72,10 @@ private Q_SLOTS:
     void threeInstancesAndOneHeld()
     {
         QFETCH(bool, postgres);
-        if (postgres)
+        if (postgres) {
+            REQUIRE_POSTGRES();
             usePostgres();
+        }
         QStringList profiles;
         for (const QString& name : Names)
             profiles << m_sims->add(name);
@@ -108,6 +110,7 @@ private Q_SLOTS:
     // The second takes the instance over when the first is gone.
     void secondCollectorForAnInstanceIsRefused()
     {
+        REQUIRE_POSTGRES();
         usePostgres();
         const QString shared = m_sims->add(Names[0]);
         const QString own = m_sims->add(Names[1]);
@@ -183,8 +186,10 @@ private Q_SLOTS:
     void killedMidRunKeepsWhatWasCommitted()
     {
         QFETCH(bool, postgres);
-        if (postgres)
+        if (postgres) {
+            REQUIRE_POSTGRES();
             usePostgres();
+        }
         const QString profile = m_sims->add(Names[0]);
         start({"--profile", profile, "--interval", "1", "--history", m_history});
         QTRY_VERIFY_WITH_TIMEOUT(everyInstanceHasRows(3), 30000);
@@ -339,10 +344,10 @@ private:
         QTest::newRow("postgresql") << true;
     }
 
-    // This test writes to a database of its own on the suite's PostgreSQL.
+    // This test writes to a database of its own on the suite's PostgreSQL (the caller
+    // skips without one: a skip here would not end the test).
     void usePostgres()
     {
-        REQUIRE_POSTGRES();
         m_pg = std::make_unique<PgTestServer::Database>();
         m_raw = std::make_unique<PgTestServer::RawPg>(m_pg->name());
         m_history = m_pg->location().toString();
