@@ -1,9 +1,14 @@
 // One tolvane-collector with many simulated instances (50 by default) at a 5-second
-// interval for about a minute, into a SQLite history. Prints the collector's CPU share
-// and resident memory, the rows per second written and the latency per sample.
-//   bench_collector [instances] [seconds] [interval]
+// interval for about a minute. Prints the collector's CPU share and resident memory, the
+// rows per second written and the latency per sample.
+//   bench_collector [instances] [seconds] [interval] [history]
+// history: "sqlite" (the default, a file in a temporary folder), "postgresql" (a database
+// of its own, created and dropped, on the server TOLVANE_PG_* name, as ./dev with-postgres
+// sets them), or a postgresql://user@host:port/database URL used as it is.
 // With TOLVANE_BENCH_LOG=1 it also prints the collector's log.
 #include "connection/profile.h"
+#include "history/historylocation.h"
+#include "settings/tolvaneerror.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
 
@@ -14,10 +19,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -57,20 +64,50 @@ void wait(int ms)
     loop.exec();
 }
 
-qint64 rowsIn(const QString& path)
+// Runs one statement on a connection of the bench's own; the first value, or -1.
+qint64 scalarIn(const HistoryLocation& location, const QString& sql)
 {
-    qint64 rows = 0;
+    qint64 value = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-        db.setDatabaseName(path);
+        QSqlDatabase db;
+        if (location.isPostgres()) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench"));
+            db.setHostName(location.host());
+            db.setPort(location.port());
+            db.setDatabaseName(location.database());
+            db.setUserName(location.user());
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            db.setDatabaseName(location.path());
+        }
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")) && q.next())
-                rows = q.value(0).toLongLong();
+            if (!q.exec(sql))
+                std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+            else if (q.next())
+                value = q.value(0).toLongLong();
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
         }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
-    return rows;
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return value;
+}
+
+qint64 rowsIn(const HistoryLocation& location)
+{
+    return std::max<qint64>(0, scalarIn(location, location.isPostgres()
+                                                      ? QStringLiteral("SELECT count(*) FROM \"SQLPerfTbl\"")
+                                                      : QStringLiteral("SELECT COUNT(*) FROM SQLPerfTbl")));
+}
+
+HistoryLocation testServer(const QString& database)
+{
+    return HistoryLocation::postgres(qEnvironmentVariable("TOLVANE_PG_HOST"),
+                                     qEnvironmentVariableIntValue("TOLVANE_PG_PORT") > 0
+                                         ? qEnvironmentVariableIntValue("TOLVANE_PG_PORT")
+                                         : HistoryLocation::DefaultPort,
+                                     database, qEnvironmentVariable("TOLVANE_PG_USER"));
 }
 
 } // namespace
@@ -82,11 +119,33 @@ int main(int argc, char* argv[])
     const int instances = args.size() > 1 ? args[1].toInt() : 50;
     const int seconds = args.size() > 2 ? args[2].toInt() : 60;
     const int interval = args.size() > 3 ? args[3].toInt() : 5;
+    const QString kind = args.size() > 4 ? args[4] : QStringLiteral("sqlite");
     QTemporaryDir dir;
 
+    HistoryLocation history;
+    HistoryLocation admin;
+    const QString benchDatabase = QStringLiteral("tolvane_bench_%1").arg(QCoreApplication::applicationPid());
+    if (kind == QLatin1String("sqlite")) {
+        history = HistoryLocation::file(dir.filePath("Tolvane.db"));
+    } else if (kind == QLatin1String("postgresql")) {
+        if (!qEnvironmentVariableIsSet("TOLVANE_PG_HOST") || !qEnvironmentVariableIsSet("TOLVANE_PG_USER")) {
+            std::fprintf(stderr, "TOLVANE_PG_* are not set: run it under ./dev with-postgres\n");
+            return 1;
+        }
+        admin = testServer(qEnvironmentVariable("TOLVANE_PG_DATABASE", QStringLiteral("postgres")));
+        scalarIn(admin, QStringLiteral("CREATE DATABASE %1").arg(benchDatabase));
+        history = testServer(benchDatabase);
+    } else {
+        try {
+            history = HistoryLocation::parse(kind);
+        } catch (const TolvaneError& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
+
     std::vector<std::unique_ptr<SimServer>> servers;
-    QStringList collectorArgs{"--interval", QString::number(interval), "--history",
-                              dir.filePath("Tolvane.db")};
+    QStringList collectorArgs{"--interval", QString::number(interval), "--history", history.toString()};
     for (int i = 0; i < instances; ++i) {
         auto server = std::make_unique<SimServer>();
         auto model = std::make_shared<WorkloadModel>(quint32(1000 + i));
@@ -121,7 +180,7 @@ int main(int argc, char* argv[])
     const qint64 pid = collector.processId();
     // Connecting (login, install, priming) is not the steady state: measure after it.
     wait(3000 + interval * 1000);
-    const qint64 rowsBefore = rowsIn(dir.filePath("Tolvane.db"));
+    const qint64 rowsBefore = rowsIn(history);
     const double cpuBefore = cpuSeconds(pid);
     QElapsedTimer clock;
     clock.start();
@@ -132,7 +191,7 @@ int main(int argc, char* argv[])
     }
     const double elapsed = double(clock.elapsed()) / 1000.0;
     const double cpu = cpuSeconds(pid) - cpuBefore;
-    const qint64 rowsAfter = rowsIn(dir.filePath("Tolvane.db"));
+    const qint64 rowsAfter = rowsIn(history);
     const qint64 rss = rssKb(pid);
     collector.terminate();
     collector.waitForFinished(30000);
@@ -141,8 +200,8 @@ int main(int argc, char* argv[])
         QRegularExpression(QStringLiteral("p50 (\\d+) ms, p99 (\\d+) ms")).match(log);
     const int errors = int(log.count(QStringLiteral("error:")));
 
-    std::printf("collector: %d instances, %d s interval, %.0f s measured, SQLite history\n", instances,
-                interval, elapsed);
+    std::printf("collector: %d instances, %d s interval, %.0f s measured, %s history\n", instances, interval,
+                elapsed, history.isPostgres() ? "PostgreSQL" : "SQLite");
     std::printf("  CPU share        %.1f %% of one core\n", 100.0 * cpu / elapsed);
     std::printf("  RSS              %.1f MB (peak %.1f MB)\n", double(rss) / 1024.0,
                 double(peakRss) / 1024.0);
@@ -155,5 +214,7 @@ int main(int argc, char* argv[])
     std::printf("  errors logged    %d\n", errors);
     if (qEnvironmentVariableIntValue("TOLVANE_BENCH_LOG") == 1)
         std::printf("%s", qPrintable(log));
+    if (!admin.isNull())
+        scalarIn(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));
     return collector.exitCode();
 }

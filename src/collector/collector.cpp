@@ -68,15 +68,16 @@ QString Collector::start()
                 logError(QStringLiteral("%1: history: %2").arg(sampler->name(), e.message()));
             }
         });
-        connect(sampler, &InstanceSampler::sampled, this, [this](const InstanceSampler::Sample& sample) {
-            if (m_stopped)
-                return;
-            m_history->append(sample.row);
-            ++m_appended;
-            if (m_latencies.size() == KeptLatencies)
-                m_latencies.erase(m_latencies.begin(), m_latencies.begin() + KeptLatencies / 2);
-            m_latencies.push_back(sample.latencyMs);
-        });
+        connect(sampler, &InstanceSampler::sampled, this,
+                [this, sampler](const InstanceSampler::Sample& sample) {
+                    if (m_stopped)
+                        return;
+                    m_history->append(sampler->instance(), sample.row);
+                    ++m_appended;
+                    if (m_latencies.size() == KeptLatencies)
+                        m_latencies.erase(m_latencies.begin(), m_latencies.begin() + KeptLatencies / 2);
+                    m_latencies.push_back(sample.latencyMs);
+                });
         m_samplers.append(sampler);
         sampler->start();
     }

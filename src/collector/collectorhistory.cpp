@@ -1,11 +1,14 @@
 #include "collector/collectorhistory.h"
 
+#include "history/historyaccess.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "settings/logerror.h"
 #include "settings/tolvaneerror.h"
 
 #include <QFileInfo>
+
+#include <map>
 
 namespace {
 
@@ -37,7 +40,7 @@ public:
 
     void registerInstance(const QString& name) override { m_store.registerInstance(name); }
 
-    void append(const QVariantList& row) override
+    void append(const QString&, const QVariantList& row) override
     {
         if (m_writer)
             m_writer->append(row);
@@ -55,13 +58,77 @@ private:
     std::unique_ptr<HistoryWriter> m_writer;
 };
 
+// A PostgreSQL database shared with other collectors and read by the windows. Each
+// instance gets a writer of its own: a writer claims the instances it writes (an advisory
+// lock), and one refused instance holds up its writer's whole queue, so a shared writer
+// would stop every instance behind the refused one.
+class PostgresHistory final : public CollectorHistory {
+public:
+    explicit PostgresHistory(const QString& locationText)
+    {
+        HistoryAccess access = openHistory(locationText);
+        m_location = access.location;
+        m_spare = std::move(access.writer);
+    }
+
+    QString describe() const override { return QStringLiteral("PostgreSQL %1").arg(m_location.toString()); }
+
+    // The writer lists the instance itself, when it claims it.
+    void registerInstance(const QString&) override {}
+
+    void append(const QString& instance, const QVariantList& row) override
+    {
+        if (m_finished)
+            return;
+        auto it = m_writers.find(instance);
+        if (it == m_writers.end())
+            it = m_writers.emplace(instance, writerFor(instance)).first;
+        it->second->append(row);
+    }
+
+    void finish() override
+    {
+        m_finished = true;
+        // Each writer's end writes what it has queued, then closes its connection.
+        m_writers.clear();
+        m_spare.reset();
+    }
+
+private:
+    std::unique_ptr<HistoryWriter> writerFor(const QString& instance)
+    {
+        std::unique_ptr<HistoryWriter> writer = m_spare ? std::move(m_spare) : openHistoryWriter(m_location);
+        // A refusal ("Instance X is already written by another collector ...") or a lost
+        // server is reported once, when writing starts to fail, and once when it ends.
+        connect(writer.get(), &HistoryWriter::writeFailed, this, [instance](const QString& message) {
+            logError(QStringLiteral("%1: history: %2").arg(instance, message));
+        });
+        connect(writer.get(), &HistoryWriter::sampleRejected, this, [instance](const QString& message) {
+            logError(QStringLiteral("%1: history: %2").arg(instance, message));
+        });
+        connect(writer.get(), &HistoryWriter::writeRecovered, this,
+                [instance](const HistoryWriter::Recovery& r) {
+                    logInfo(QStringLiteral("%1: history: samples are written again; %2 written late, %3 lost")
+                                .arg(instance)
+                                .arg(r.writtenLate)
+                                .arg(r.lost));
+                });
+        return writer;
+    }
+
+    HistoryLocation m_location;
+    std::unique_ptr<HistoryWriter> m_spare;
+    std::map<QString, std::unique_ptr<HistoryWriter>> m_writers;
+    bool m_finished = false;
+};
+
 } // namespace
 
 std::unique_ptr<CollectorHistory> openCollectorHistory(const QString& location)
 {
     if (location.startsWith(QStringLiteral("postgresql://"), Qt::CaseInsensitive) ||
         location.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive))
-        throw TolvaneError(QStringLiteral("this build cannot write a PostgreSQL history; give a file path"));
+        return std::make_unique<PostgresHistory>(location);
     if (location.contains(QStringLiteral("://")))
         throw TolvaneError(QStringLiteral("unknown kind of history '%1': give a file path").arg(location));
     const QFileInfo file(location);

@@ -1,6 +1,8 @@
 // tolvane-collector as a program of its own against simulated instances in this
-// process, through the real client stack; its history read back from the SQLite file.
+// process, through the real client stack; its history read back from the SQLite file, or
+// from the suite's PostgreSQL.
 #include "collectorfixture.h"
+#include "pgtestserver.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,16 +52,30 @@ private Q_SLOTS:
             m_collector->kill();
             m_collector->waitForFinished(5000);
         }
+        if (m_second && m_second->state() != QProcess::NotRunning) {
+            m_second->kill();
+            m_second->waitForFinished(5000);
+        }
         m_collector.reset();
+        m_second.reset();
         m_sims.reset();
+        m_raw.reset();
+        m_pg.reset();
         m_dir.reset();
     }
+
+    void threeInstancesAndOneHeld_data() { historyKinds(); }
 
     // Three instances from a configuration file, whose interval the command line
     // overrides: each gets its rows and is listed among the history's instances. One
     // held server holds up only itself.
     void threeInstancesAndOneHeld()
     {
+        QFETCH(bool, postgres);
+        if (postgres) {
+            REQUIRE_POSTGRES();
+            usePostgres();
+        }
         QStringList profiles;
         for (const QString& name : Names)
             profiles << m_sims->add(name);
@@ -67,7 +83,9 @@ private Q_SLOTS:
         const QString config = m_dir->filePath(QStringLiteral("collector.ini"));
         QFile ini(config);
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Collector]\nInterval=600\nHistory=Tolvane.db\n\n[Instances]\n");
+        ini.write(QStringLiteral("[Collector]\nInterval=600\nHistory=%1\n\n[Instances]\n")
+                      .arg(postgres ? m_history : QStringLiteral("Tolvane.db"))
+                      .toUtf8());
         for (int i = 0; i < profiles.size(); ++i)
             ini.write(
                 QStringLiteral("sim%1=%2\n").arg(i + 1).arg(QFileInfo(profiles[i]).fileName()).toUtf8());
@@ -75,16 +93,54 @@ private Q_SLOTS:
 
         start({"--config", config, "--interval", "1"});
         QTRY_VERIFY_WITH_TIMEOUT(everyInstanceHasRows(3), 30000);
-        QCOMPARE(registeredInstances(m_history), Names);
+        QCOMPARE(registered(), Names);
 
         m_sims->server(1).setFaults(SimFaults{.holdSeconds = 60});
         // The held instance's sample in flight may still land; nothing after it.
-        const QHash<QString, int> before = rowsPerInstance(m_history);
-        QTRY_VERIFY_WITH_TIMEOUT(rowsPerInstance(m_history).value(Names[0]) >= before.value(Names[0]) + 4 &&
-                                     rowsPerInstance(m_history).value(Names[2]) >= before.value(Names[2]) + 4,
+        const QHash<QString, int> before = rows();
+        QTRY_VERIFY_WITH_TIMEOUT(rows().value(Names[0]) >= before.value(Names[0]) + 4 &&
+                                     rows().value(Names[2]) >= before.value(Names[2]) + 4,
                                  20000);
-        QVERIFY(rowsPerInstance(m_history).value(Names[1]) <= before.value(Names[1]) + 1);
+        QVERIFY(rows().value(Names[1]) <= before.value(Names[1]) + 1);
         QVERIFY2(!m_log.contains(SimInstances::Password.toUtf8()), m_log.constData());
+    }
+
+    // A second collector for an instance another one writes is refused for that instance,
+    // in one clear line, and goes on writing its other instance; the first keeps writing.
+    // The second takes the instance over when the first is gone.
+    void secondCollectorForAnInstanceIsRefused()
+    {
+        REQUIRE_POSTGRES();
+        usePostgres();
+        const QString shared = m_sims->add(Names[0]);
+        const QString own = m_sims->add(Names[1]);
+        start({"--profile", shared, "--interval", "1", "--history", m_history});
+        QTRY_VERIFY_WITH_TIMEOUT(rows().value(Names[0]) >= 2, 30000);
+
+        m_second = std::make_unique<QProcess>();
+        m_second->start(QStringLiteral(TOLVANE_COLLECTOR),
+                        {"--profile", shared, "--profile", own, "--interval", "1", "--history", m_history});
+        QVERIFY(m_second->waitForStarted());
+        QByteArray secondLog;
+        const QByteArray refusal =
+            QStringLiteral("Instance %1 is already written by another collector").arg(Names[0]).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT((secondLog += m_second->readAllStandardError()).contains(refusal), 30000);
+        const QHash<QString, int> atRefusal = rows();
+        QTRY_VERIFY_WITH_TIMEOUT(rows().value(Names[0]) >= atRefusal.value(Names[0]) + 4 &&
+                                     rows().value(Names[1]) >= atRefusal.value(Names[1]) + 4,
+                                 20000);
+        QCOMPARE(m_second->state(), QProcess::Running);
+        secondLog += m_second->readAllStandardError();
+        QVERIFY2(secondLog.count(refusal) == 1, secondLog.constData());
+        QVERIFY2(!readLog().contains("error"), m_log.constData());
+
+        // Once the first collector is gone, the second takes the instance over.
+        m_collector->kill();
+        QVERIFY(m_collector->waitForFinished(5000));
+        const int afterKill = rows().value(Names[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(rows().value(Names[0]) >= afterKill + 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((secondLog += m_second->readAllStandardError()).contains("written again"),
+                                 10000);
     }
 
     // A dropped connection is one line, its reconnect another, and sampling goes on.
@@ -126,15 +182,30 @@ private Q_SLOTS:
         QCOMPARE(rows.value(Names[0]) + rows.value(Names[1]), stopped.captured(1).toInt());
     }
 
+    void killedMidRunKeepsWhatWasCommitted_data() { historyKinds(); }
     void killedMidRunKeepsWhatWasCommitted()
     {
+        QFETCH(bool, postgres);
+        if (postgres) {
+            REQUIRE_POSTGRES();
+            usePostgres();
+        }
         const QString profile = m_sims->add(Names[0]);
         start({"--profile", profile, "--interval", "1", "--history", m_history});
         QTRY_VERIFY_WITH_TIMEOUT(everyInstanceHasRows(3), 30000);
-        const int committed = rowsPerInstance(m_history).value(Names[0]);
+        const int committed = rows().value(Names[0]);
         m_collector->kill();
         QVERIFY(m_collector->waitForFinished(5000));
-        QVERIFY(rowsPerInstance(m_history).value(Names[0]) >= committed);
+        QVERIFY(rows().value(Names[0]) >= committed);
+        if (postgres) {
+            // The killed collector's claim on the instance ended with its connection: a
+            // new collector writes it at once.
+            const int afterKill = rows().value(Names[0]);
+            start({"--profile", profile, "--interval", "1", "--history", m_history});
+            QTRY_VERIFY_WITH_TIMEOUT(rows().value(Names[0]) >= afterKill + 2, 30000);
+            QVERIFY2(!readLog().contains("already written"), m_log.constData());
+            return;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(m_history);
         QVERIFY(db.open());
@@ -225,9 +296,15 @@ private Q_SLOTS:
         QTest::newRow("bad metrics address")
             << QStringList{"--profile", "PROFILE", "--history", db, "--metrics-listen", "127.0.0.1:99999"}
             << "no port";
-        QTest::newRow("postgresql not built")
-            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u@localhost:5432/tolvane"}
-            << "PostgreSQL";
+        QTest::newRow("postgresql password in the URL")
+            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u:pw@localhost:5432/tolvane"}
+            << "carries a password";
+        QTest::newRow("postgresql no database")
+            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u@localhost:5432"}
+            << "names no database";
+        QTest::newRow("postgresql unreachable")
+            << QStringList{"--profile", "PROFILE", "--history", "postgresql://u@127.0.0.1:1/tolvane"}
+            << "history: ";
         QTest::newRow("not a profile")
             << QStringList{"--profile", "CONFIG", "--history", db} << "instance c:";
     }
@@ -260,6 +337,46 @@ private Q_SLOTS:
     }
 
 private:
+    static void historyKinds()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+
+    // This test writes to a database of its own on the suite's PostgreSQL (the caller
+    // skips without one: a skip here would not end the test).
+    void usePostgres()
+    {
+        m_pg = std::make_unique<PgTestServer::Database>();
+        m_raw = std::make_unique<PgTestServer::RawPg>(m_pg->name());
+        m_history = m_pg->location().toString();
+    }
+
+    QHash<QString, int> rows()
+    {
+        if (!m_raw)
+            return rowsPerInstance(m_history);
+        QHash<QString, int> counts;
+        QSqlQuery q(m_raw->db());
+        // The tables appear with the collector's first connection.
+        if (q.exec(QStringLiteral("SELECT \"SQLInstance\", count(*) FROM \"SQLPerfTbl\" GROUP BY 1")))
+            while (q.next())
+                counts.insert(q.value(0).toString(), q.value(1).toInt());
+        return counts;
+    }
+
+    QStringList registered()
+    {
+        if (!m_raw)
+            return registeredInstances(m_history);
+        QStringList names;
+        for (const QVariant& name :
+             m_raw->column(QStringLiteral("SELECT \"SQLInstance\" FROM \"SQLInstanceTbl\" ORDER BY 1")))
+            names << name.toString();
+        return names;
+    }
+
     void start(const QStringList& args)
     {
         m_collector = std::make_unique<QProcess>();
@@ -275,14 +392,14 @@ private:
         return m_log;
     }
 
-    bool everyInstanceHasRows(int rows)
+    bool everyInstanceHasRows(int wanted)
     {
         readLog();
-        const QHash<QString, int> counts = rowsPerInstance(m_history);
+        const QHash<QString, int> counts = rows();
         if (counts.size() != int(m_sims->size()))
             return false;
         for (const int n : counts)
-            if (n < rows)
+            if (n < wanted)
                 return false;
         return true;
     }
@@ -290,6 +407,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SimInstances> m_sims;
     std::unique_ptr<QProcess> m_collector;
+    std::unique_ptr<QProcess> m_second;
+    std::unique_ptr<PgTestServer::Database> m_pg;
+    std::unique_ptr<PgTestServer::RawPg> m_raw;
     QString m_history;
     QByteArray m_log;
 };
