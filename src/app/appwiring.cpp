@@ -320,7 +320,7 @@ ConnectionDialog* AppWiring::createConnectionDialog()
         dialog->showBanner(banner);
         dialog->suggestFileName();
     });
-    connect(dialog, &ConnectionDialog::closing, this, [this] { m_dm->connections().versionQuery.close(); });
+    connect(dialog, &ConnectionDialog::closing, this, [this] { m_dm->connections().versionQuery().close(); });
     return dialog;
 }
 

@@ -46,7 +46,7 @@ Step ConnectSequence::openWith(const ConnectionProfile& profile)
 {
     return [this, profile](Done next) {
         Q_EMIT progress(QStringLiteral("Connecting to %1…").arg(profile.server));
-        m_dm->connections().versionQuery.close();
+        m_dm->connections().versionQuery().close();
         m_dm->connections().applySettings(ConnectionSettings::fromProfile(profile), this, next);
     };
 }
@@ -114,7 +114,7 @@ Step ConnectSequence::databaseList()
         ConnectionWorker& c = m_dm->monitorConnection();
         if (!c.isOpen())
             return next(QString());
-        ServerDataSet& list = m_dm->connections().databaseListQuery;
+        ServerDataSet& list = m_dm->connections().databaseListQuery();
         c.run(list, this, [this, next, &list](const ServerReply& reply) {
             if (reply.ok()) {
                 QStringList names;
@@ -179,7 +179,7 @@ void ConnectSequence::connectWith(const ConnectionProfile& profile)
     Q_EMIT userTookOver();
     ++m_sequence;
     const Step version = [this](Done next) {
-        m_dm->monitorConnection().run(m_dm->connections().versionQuery, this,
+        m_dm->monitorConnection().run(m_dm->connections().versionQuery(), this,
                                       [next](const ServerReply& reply) { next(reply.error); });
     };
     runSequence(QList<Step>{openWith(profile), checkPermission(), version} + serverDetails() +
@@ -199,9 +199,9 @@ void ConnectSequence::tryConnect(const ConnectionProfile& fields)
     Q_EMIT userTookOver();
     ++m_sequence;
     m_dm->monitorConnection().closeNow();
-    m_dm->connections().versionQuery.close();
+    m_dm->connections().versionQuery().close();
     const Step banner = [this](Done next) {
-        ServerDataSet& version = m_dm->connections().versionQuery;
+        ServerDataSet& version = m_dm->connections().versionQuery();
         m_dm->monitorConnection().run(version, this, [this, next, &version](const ServerReply& reply) {
             if (reply.ok())
                 Q_EMIT bannerReceived(version.fieldValue(QStringLiteral("Server")).toString());

@@ -30,8 +30,8 @@ public:
     Q_DISABLE_COPY_MOVE(DataModule)
 
     ServerConnections& connections() { return m_connections; }
-    ConnectionWorker& monitorConnection() { return m_connections.monitorConnection; }
-    ConnectionWorker& analysisConnection() { return m_connections.analysisConnection; }
+    ConnectionWorker& monitorConnection() { return m_connections.monitorConnection(); }
+    ConnectionWorker& analysisConnection() { return m_connections.analysisConnection(); }
 
     HistoryStore* historyStore() const { return m_historyStore; } // Tolvane.db or a server
     // Appends the samples to the history off the GUI thread.

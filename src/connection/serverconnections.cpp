@@ -11,13 +11,13 @@ QString connectionQueryText(const QString& name)
 
 ServerConnections::ServerConnections(QObject* parent)
     : QObject(parent)
-    , monitorConnection(QStringLiteral("MSConnection1"))
-    , analysisConnection(QStringLiteral("MSConnection2"))
-    , versionQuery(QStringLiteral("MSQuery1"))
-    , databaseListQuery(QStringLiteral("dbQry"))
+    , m_monitorConnection(QStringLiteral("MSConnection1"))
+    , m_analysisConnection(QStringLiteral("MSConnection2"))
+    , m_versionQuery(QStringLiteral("MSQuery1"))
+    , m_databaseListQuery(QStringLiteral("dbQry"))
 {
-    versionQuery.setSql(connectionQueryText(QStringLiteral("server_version")));
-    databaseListQuery.setSql(connectionQueryText(QStringLiteral("database_list")));
+    m_versionQuery.setSql(connectionQueryText(QStringLiteral("server_version")));
+    m_databaseListQuery.setSql(connectionQueryText(QStringLiteral("database_list")));
 }
 
 void ServerConnections::applySettings(const ConnectionSettings& settings, QObject* context, Done done)
@@ -31,20 +31,20 @@ void ServerConnections::applySettings(const ConnectionSettings& settings, QObjec
         done(e.message());
         return;
     }
-    monitorConnection.post(
+    m_monitorConnection.post(
         ServerRequest::open(s), context, [this, s, context, done](const ServerReply& reply) {
             if (!reply.ok()) {
                 done(reply.error);
                 return;
             }
-            analysisConnection.post(ServerRequest::open(s), context,
-                                    [done](const ServerReply& second) { done(second.error); });
+            m_analysisConnection.post(ServerRequest::open(s), context,
+                                      [done](const ServerReply& second) { done(second.error); });
         });
 }
 
 void ServerConnections::connectWithProfile(const QString& profilePath, QObject* context, Done done)
 {
-    versionQuery.close();
+    m_versionQuery.close();
     ConnectionProfile profile;
     try {
         profile = readProfile(profilePath);
@@ -53,13 +53,14 @@ void ServerConnections::connectWithProfile(const QString& profilePath, QObject* 
         return;
     }
     auto runVersionQuery = [this, context, done] {
-        monitorConnection.run(versionQuery, context, [done](const ServerReply& reply) { done(reply.error); });
+        m_monitorConnection.run(m_versionQuery, context,
+                                [done](const ServerReply& reply) { done(reply.error); });
     };
     if (profile.authentication != ConnectionProfile::Windows &&
         profile.authentication != ConnectionProfile::Server) {
         // A profile without a login kind keeps the open connection; with none open there
         // is nothing to run on, and the profile is what is wrong.
-        if (!monitorConnection.isOpen()) {
+        if (!m_monitorConnection.isOpen()) {
             done(QStringLiteral("The profile %1 names no kind of login: its first line is neither %2 nor %3.")
                      .arg(profilePath, ConnectionProfile::Windows, ConnectionProfile::Server));
             return;
@@ -78,6 +79,6 @@ void ServerConnections::connectWithProfile(const QString& profilePath, QObject* 
 
 void ServerConnections::disconnectAll()
 {
-    monitorConnection.closeNow();
-    analysisConnection.closeNow();
+    m_monitorConnection.closeNow();
+    m_analysisConnection.closeNow();
 }

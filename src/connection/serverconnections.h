@@ -17,15 +17,13 @@
 class ServerConnections final : public QObject {
     Q_OBJECT
 public:
-    // Called with an empty text on success, else with the error that ended the step.
-
     explicit ServerConnections(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ServerConnections)
 
-    ConnectionWorker monitorConnection;  // "MSConnection1"
-    ConnectionWorker analysisConnection; // "MSConnection2"
-    ServerDataSet versionQuery;          // the server's banner
-    ServerDataSet databaseListQuery;     // the database names
+    ConnectionWorker& monitorConnection() { return m_monitorConnection; }   // "MSConnection1"
+    ConnectionWorker& analysisConnection() { return m_analysisConnection; } // "MSConnection2"
+    ServerDataSet& versionQuery() { return m_versionQuery; }                // the server's banner
+    ServerDataSet& databaseListQuery() { return m_databaseListQuery; }      // the database names
 
     // Applies the settings to the monitoring connection, then the analysis one. A
     // connection open with equal settings stays open in the same session. A failure on
@@ -49,6 +47,10 @@ public:
     const QString& odbcDriver() const { return m_odbcDriver; }
 
 private:
+    ConnectionWorker m_monitorConnection;
+    ConnectionWorker m_analysisConnection;
+    ServerDataSet m_versionQuery;
+    ServerDataSet m_databaseListQuery;
     QString m_odbcDriver = ConnectionSettings::DefaultDriver;
 };
 

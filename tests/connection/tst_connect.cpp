@@ -88,8 +88,8 @@ QString TestConnect::loginProfile(const QString& password)
 void TestConnect::loginProfileConnectsBoth()
 {
     QCOMPARE(connectTo(loginProfile()), QString());
-    QVERIFY(m_connections->monitorConnection.isOpen());
-    QVERIFY(m_connections->analysisConnection.isOpen());
+    QVERIFY(m_connections->monitorConnection().isOpen());
+    QVERIFY(m_connections->analysisConnection().isOpen());
     QCOMPARE(m_server->openSessions(), 2);
     const QList<SimLogin> logins = m_server->logins();
     QCOMPARE(logins.size(), 2);
@@ -100,13 +100,13 @@ void TestConnect::loginProfileConnectsBoth()
         QCOMPARE(login.database, QStringLiteral("master"));
     }
     // versionQuery ran on the monitoring connection, the first session.
-    QVERIFY(m_connections->versionQuery.isActive());
-    QCOMPARE(m_connections->versionQuery.fieldValue(QStringLiteral("Server")),
+    QVERIFY(m_connections->versionQuery().isActive());
+    QCOMPARE(m_connections->versionQuery().fieldValue(QStringLiteral("Server")),
              QVariant(QStringLiteral("Simulated SQL Server 2019")));
     QCOMPARE(m_server->batches().last().sessionId, logins.first().sessionId);
-    QCOMPARE(m_connections->monitorConnection.serverName(), QStringLiteral("127.0.0.1"));
-    QVERIFY(
-        m_connections->monitorConnection.serverVersion().startsWith(QStringLiteral("Microsoft SQL Server ")));
+    QCOMPARE(m_connections->monitorConnection().serverName(), QStringLiteral("127.0.0.1"));
+    QVERIFY(m_connections->monitorConnection().serverVersion().startsWith(
+        QStringLiteral("Microsoft SQL Server ")));
 }
 
 void TestConnect::sameProfileAgainKeepsTheSessions()
@@ -141,7 +141,7 @@ void TestConnect::integratedProfileUsesNoLogin()
     // sent, and says so.
     const QString error = connectTo(path);
     QVERIFY2(error.isEmpty() || error.contains(QStringLiteral("FreeTDS")), qPrintable(error));
-    const ConnectionSettings& used = m_connections->monitorConnection.settings();
+    const ConnectionSettings& used = m_connections->monitorConnection().settings();
     QVERIFY(used.isWindowsAuthentication());
     QVERIFY(used.userName.isEmpty());
     QVERIFY(used.password.isEmpty());
@@ -180,11 +180,11 @@ void TestConnect::profileFailuresChangeNothing()
     const QString path = entries.isEmpty() ? m_dir->filePath(QStringLiteral("none.txt"))
                                            : writeLines(QStringLiteral("bad.txt"), entries);
     QVERIFY(!connectTo(path).isEmpty());
-    QVERIFY(m_connections->monitorConnection.isOpen());
-    QVERIFY(m_connections->analysisConnection.isOpen());
+    QVERIFY(m_connections->monitorConnection().isOpen());
+    QVERIFY(m_connections->analysisConnection().isOpen());
     QCOMPARE(m_server->logins().size(), logins);
     QCOMPARE(m_server->openSessions(), 2);
-    QCOMPARE(m_connections->monitorConnection.settings().password, QStringLiteral("pw;}x"));
+    QCOMPARE(m_connections->monitorConnection().settings().password, QStringLiteral("pw;}x"));
 }
 
 void TestConnect::unknownAuthenticationChangesNothing()
@@ -195,42 +195,42 @@ void TestConnect::unknownAuthenticationChangesNothing()
                                                QStringLiteral("1"), QStringLiteral("master")});
     QCOMPARE(connectTo(path), QString());
     QCOMPARE(m_server->logins().size(), 2);
-    QCOMPARE(m_connections->monitorConnection.serverName(), QStringLiteral("127.0.0.1"));
-    QVERIFY(m_connections->versionQuery.isActive());
+    QCOMPARE(m_connections->monitorConnection().serverName(), QStringLiteral("127.0.0.1"));
+    QVERIFY(m_connections->versionQuery().isActive());
 
     // With both closed, versionQuery then fails with the not-connected error.
     m_connections->disconnectAll();
-    QVERIFY(WorkerWait::idle(m_connections->monitorConnection));
-    QVERIFY(WorkerWait::idle(m_connections->analysisConnection));
+    QVERIFY(WorkerWait::idle(m_connections->monitorConnection()));
+    QVERIFY(WorkerWait::idle(m_connections->analysisConnection()));
     QVERIFY(!connectTo(path).isEmpty());
-    QVERIFY(!m_connections->monitorConnection.isOpen());
+    QVERIFY(!m_connections->monitorConnection().isOpen());
 }
 
 void TestConnect::secondConnectionRefusedLeavesFirstOpen()
 {
     const QString path = loginProfile();
     QCOMPARE(connectTo(path), QString());
-    WorkerWait::close(m_connections->analysisConnection);
+    WorkerWait::close(m_connections->analysisConnection());
     m_server->requireLogin(QStringLiteral("someone"), QStringLiteral("else"));
     const QString error = connectTo(path);
     QVERIFY2(error.contains(QStringLiteral("Login failed")), qPrintable(error));
     QVERIFY(!error.contains(QStringLiteral("pw;}x")));
-    QVERIFY(m_connections->monitorConnection.isOpen());
-    QVERIFY(!m_connections->analysisConnection.isOpen());
+    QVERIFY(m_connections->monitorConnection().isOpen());
+    QVERIFY(!m_connections->analysisConnection().isOpen());
 }
 
 void TestConnect::disconnectClosesBoth()
 {
     QCOMPARE(connectTo(loginProfile()), QString());
-    QVERIFY(WorkerWait::run(m_connections->monitorConnection, m_connections->versionQuery).ok());
+    QVERIFY(WorkerWait::run(m_connections->monitorConnection(), m_connections->versionQuery()).ok());
     m_connections->disconnectAll();
-    QVERIFY(WorkerWait::idle(m_connections->monitorConnection));
-    QVERIFY(WorkerWait::idle(m_connections->analysisConnection));
-    QVERIFY(!m_connections->monitorConnection.isOpen());
-    QVERIFY(!m_connections->analysisConnection.isOpen());
+    QVERIFY(WorkerWait::idle(m_connections->monitorConnection()));
+    QVERIFY(WorkerWait::idle(m_connections->analysisConnection()));
+    QVERIFY(!m_connections->monitorConnection().isOpen());
+    QVERIFY(!m_connections->analysisConnection().isOpen());
     QVERIFY(m_server->waitForOpenSessions(0));
     // Nothing else changes: the last result stays.
-    QVERIFY(m_connections->versionQuery.hasRows());
+    QVERIFY(m_connections->versionQuery().hasRows());
 }
 
 void TestConnect::databaseList()
@@ -239,9 +239,9 @@ void TestConnect::databaseList()
                                 SimResponse::result({{SimColumn::nVarChar("dbname", 128)},
                                                      {{"master"}, {"model"}, {"msdb"}, {"tempdb"}}}));
     QCOMPARE(connectTo(loginProfile()), QString());
-    QVERIFY(WorkerWait::run(m_connections->monitorConnection, m_connections->databaseListQuery).ok());
+    QVERIFY(WorkerWait::run(m_connections->monitorConnection(), m_connections->databaseListQuery()).ok());
     QStringList names;
-    for (const QVariantList& row : m_connections->databaseListQuery.table().rows)
+    for (const QVariantList& row : m_connections->databaseListQuery().table().rows)
         names << row.first().toString();
     QCOMPARE(names, QStringList({"master", "model", "msdb", "tempdb"}));
     QVERIFY(m_server->batches().last().text.contains(QStringLiteral("SET NOCOUNT ON")));
