@@ -321,18 +321,24 @@ private Q_SLOTS:
     }
 
 private:
-    // Starts the program against the model at a moment inside a blocking episode.
+    // Starts the program against the model at a moment inside a blocking episode whose
+    // head sits idle in an open transaction it began by a batch (the loader, session 72,
+    // or the Management Studio user, 53), not the agent job, which is busy in a procedure.
     bool start(int major)
     {
         m_sim = std::make_unique<SimApp>();
         m_model = std::make_shared<WorkloadModel>();
         m_model->setMajorVersion(major);
+        const auto idleHeadChain = [this](const QDateTime& at) {
+            const QList<int> chain = m_model->activity().blockingChain(at);
+            return chain.size() >= 2 && (chain.last() == 72 || chain.last() == 53);
+        };
         QDateTime t = QDateTime::currentDateTime();
-        const QDateTime until = t.addSecs(600);
-        while (t < until && m_model->activity().blockingChain(t).size() < 2)
+        const QDateTime until = t.addSecs(6 * 3600);
+        while (t < until && !idleHeadChain(t))
             t = t.addSecs(1);
         m_chain = m_model->activity().blockingChain(t);
-        if (m_chain.size() < 2)
+        if (!idleHeadChain(t))
             return false;
         m_model->setClock([t] { return t; });
         m_sim->server().setResponder(m_model);
