@@ -87,7 +87,9 @@ qint64 scalar(const QSqlDatabase& db, const QString& sql)
 HistoryLocation server(const QString& database)
 {
     return HistoryLocation::postgres(qEnvironmentVariable("TOLVANE_PG_HOST"),
-                                     qEnvironmentVariableIntValue("TOLVANE_PG_PORT") ? qEnvironmentVariableIntValue("TOLVANE_PG_PORT") : 5432,
+                                     qEnvironmentVariableIntValue("TOLVANE_PG_PORT")
+                                         ? qEnvironmentVariableIntValue("TOLVANE_PG_PORT")
+                                         : 5432,
                                      database, qEnvironmentVariable("TOLVANE_PG_USER"));
 }
 
@@ -97,22 +99,25 @@ struct BenchDatabase {
     explicit BenchDatabase(const QString& n)
         : name(n)
     {
-        const HistoryConnection admin(server(qEnvironmentVariable("TOLVANE_PG_DATABASE", QStringLiteral("postgres"))),
-                                      HistoryConnection::Role::Writer);
+        const HistoryConnection admin(
+            server(qEnvironmentVariable("TOLVANE_PG_DATABASE", QStringLiteral("postgres"))),
+            HistoryConnection::Role::Writer);
         exec(admin.database(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
         exec(admin.database(), QStringLiteral("CREATE DATABASE %1").arg(name));
     }
     ~BenchDatabase()
     {
-        const HistoryConnection admin(server(qEnvironmentVariable("TOLVANE_PG_DATABASE", QStringLiteral("postgres"))),
-                                      HistoryConnection::Role::Writer);
+        const HistoryConnection admin(
+            server(qEnvironmentVariable("TOLVANE_PG_DATABASE", QStringLiteral("postgres"))),
+            HistoryConnection::Role::Writer);
         exec(admin.database(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     }
 };
 
 // Writes rounds of one sample per instance, 5 s apart, through one sink per instance
 // (PostgreSQL) or the one sink of the file; prints rows/s and the latency of a sample.
-void writeRun(const char* label, const std::vector<std::unique_ptr<HistorySink>>& sinks, int instances, int rounds)
+void writeRun(const char* label, const std::vector<std::unique_ptr<HistorySink>>& sinks, int instances,
+              int rounds)
 {
     const QDateTime start = QDateTime::currentDateTime().addSecs(-qint64(rounds) * 5);
     std::vector<double> ms;
@@ -147,12 +152,14 @@ qint64 partitionBytes(const QSqlDatabase& db, const QString& table)
 void sizes(const QSqlDatabase& db)
 {
     exec(db, QStringLiteral("VACUUM ANALYZE"));
-    for (const QString& table : {QStringLiteral("SQLPerfTbl"), HistoryRollup::tableName(HistoryRollup::Grain::Minute),
-                                 HistoryRollup::tableName(HistoryRollup::Grain::Hour)}) {
+    for (const QString& table :
+         {QStringLiteral("SQLPerfTbl"), HistoryRollup::tableName(HistoryRollup::Grain::Minute),
+          HistoryRollup::tableName(HistoryRollup::Grain::Hour)}) {
         const qint64 rows = scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(ident(table)));
         const qint64 bytes = partitionBytes(db, table);
-        std::printf("PostgreSQL %-17s %9lld rows %10.1f MB  %6.0f bytes/row (table and index)\n", qPrintable(table),
-                    rows, double(bytes) / 1048576.0, rows ? double(bytes) / double(rows) : 0.0);
+        std::printf("PostgreSQL %-17s %9lld rows %10.1f MB  %6.0f bytes/row (table and index)\n",
+                    qPrintable(table), rows, double(bytes) / 1048576.0,
+                    rows ? double(bytes) / double(rows) : 0.0);
     }
 }
 
@@ -162,18 +169,20 @@ void fillRollups(const QSqlDatabase& db, int instances, int days)
     const QDate today = QDate::currentDate();
     for (int m = 0; m <= days / 28 + 1; ++m)
         PostgresSchema::ensurePartitions(db, today.addMonths(-m));
-    for (const auto& [grain, unit, perPeriod] :
-         {std::tuple{HistoryRollup::Grain::Minute, "minute", 12}, std::tuple{HistoryRollup::Grain::Hour, "hour", 720}}) {
-        QStringList names{ident(QStringLiteral("SQLInstance")), QStringLiteral("period"), QStringLiteral("first_time"),
-                          QStringLiteral("last_time"), QStringLiteral("samples")};
+    for (const auto& [grain, unit, perPeriod] : {std::tuple{HistoryRollup::Grain::Minute, "minute", 12},
+                                                 std::tuple{HistoryRollup::Grain::Hour, "hour", 720}}) {
+        QStringList names{ident(QStringLiteral("SQLInstance")), QStringLiteral("period"),
+                          QStringLiteral("first_time"), QStringLiteral("last_time"),
+                          QStringLiteral("samples")};
         QStringList values{QStringLiteral("'BENCH\\SQL' || lpad(i::text, 2, '0')"), QStringLiteral("p"),
                            QStringLiteral("p"), QStringLiteral("p"), QString::number(perPeriod)};
         for (int c : HistoryRollup::rolledColumns()) {
             const SchemaColumn& col = SampleSchema::column(c);
             names << ident(HistoryRollup::sumColumn(col.columnName()))
                   << ident(HistoryRollup::countColumn(col.columnName()));
-            values << (col.kind == FieldKind::Float ? QStringLiteral("random() * %1").arg(perPeriod * 100)
-                                                    : QStringLiteral("(random() * %1)::bigint").arg(perPeriod * 1000))
+            values << (col.kind == FieldKind::Float
+                           ? QStringLiteral("random() * %1").arg(perPeriod * 100)
+                           : QStringLiteral("(random() * %1)::bigint").arg(perPeriod * 1000))
                    << QString::number(perPeriod);
         }
         const QString sql =
@@ -207,7 +216,8 @@ void summaryRun(const QSqlDatabase& db, int instances, int days)
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         std::printf("30-day summary \"%s\" of 1 instance among %d: %d rows, median %.1f ms (best %.1f)\n",
-                    qPrintable(entry), instances, rows, percentile(ms, 0.5), *std::min_element(ms.begin(), ms.end()));
+                    qPrintable(entry), instances, rows, percentile(ms, 0.5),
+                    *std::min_element(ms.begin(), ms.end()));
     }
 }
 
@@ -218,11 +228,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("instances"), QStringLiteral("Instances (50)."), QStringLiteral("n"), QStringLiteral("50")});
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Samples per instance written (100)."), QStringLiteral("n"),
-                      QStringLiteral("100")});
-    parser.addOption({QStringLiteral("days"), QStringLiteral("Days of rollups for the summary (30)."), QStringLiteral("n"),
-                      QStringLiteral("30")});
+    parser.addOption({QStringLiteral("instances"), QStringLiteral("Instances (50)."), QStringLiteral("n"),
+                      QStringLiteral("50")});
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Samples per instance written (100)."),
+                      QStringLiteral("n"), QStringLiteral("100")});
+    parser.addOption({QStringLiteral("days"), QStringLiteral("Days of rollups for the summary (30)."),
+                      QStringLiteral("n"), QStringLiteral("30")});
     parser.process(app);
     const int instances = std::max(1, parser.value(QStringLiteral("instances")).toInt());
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());

@@ -23,10 +23,9 @@ constexpr int Width = 600;
 constexpr int Repeats = 20;
 
 // The "At a Glance" page's fields.
-const char* const Fields[] = {"SQLCPUUsage",      "BatchRequestsPerSec", "TransactionsSec",
-                               "LockRequestsSec",  "PageSplitsPerSec",    "IOResponseTimeMS",
-                               "SessionRunning",   "WaitingTasks",        "ProcessesBlocked",
-                               "NetworkIOwaitsMS", "pctSignalWait"};
+const char* const Fields[] = {"SQLCPUUsage",      "BatchRequestsPerSec", "TransactionsSec", "LockRequestsSec",
+                              "PageSplitsPerSec", "IOResponseTimeMS",    "SessionRunning",  "WaitingTasks",
+                              "ProcessesBlocked", "NetworkIOwaitsMS",    "pctSignalWait"};
 
 void fill(MemTable& table)
 {

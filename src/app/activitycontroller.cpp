@@ -55,7 +55,8 @@ void ActivityController::runActiveSessions()
         return;
     const bool withPlan = m_active->includePlan();
     runGuarded([this, withPlan] {
-        const QString query = withPlan ? QStringLiteral("active_requests_with_plans") : QStringLiteral("active_requests");
+        const QString query =
+            withPlan ? QStringLiteral("active_requests_with_plans") : QStringLiteral("active_requests");
         const ServerRequest request = ServerRequest::batch(SqlResource::text(query));
         m_activeOut = true;
         m_dm->monitorConnection().post(request, m_active, [this, withPlan](const ServerReply& reply) {
@@ -75,8 +76,7 @@ void ActivityController::runAllSessions()
     if (!m_dm->monitorConnection().isOpen())
         return;
     runGuarded([this] {
-        const ServerRequest request =
-            ServerRequest::batch(SqlResource::text(QStringLiteral("all_sessions")));
+        const ServerRequest request = ServerRequest::batch(SqlResource::text(QStringLiteral("all_sessions")));
         m_dm->monitorConnection().post(request, m_all, [this](const ServerReply& reply) {
             if (!reply.ok()) {
                 m_all->clearRows();

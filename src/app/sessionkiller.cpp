@@ -104,16 +104,17 @@ void SessionKiller::askAndKill(int sessionId, const KillStatement::Candidate& ca
     runGuarded([this, sessionId, candidate, &posted] {
         ServerRequest request = ServerRequest::batch(KillStatement::statement(sessionId));
         request.timeoutSeconds = KillTimeoutSeconds;
-        m_dm->analysisConnection().post(request, this, [this, sessionId, candidate](const ServerReply& reply) {
-            if (!reply.ok()) {
-                m_inform(KillStatement::failureMessage(sessionId, reply.error));
-                end();
-                return;
-            }
-            logInfo(KillStatement::logLine(candidate));
-            Q_EMIT killed(sessionId);
-            end(QStringLiteral("Session %1 killed").arg(sessionId));
-        });
+        m_dm->analysisConnection().post(
+            request, this, [this, sessionId, candidate](const ServerReply& reply) {
+                if (!reply.ok()) {
+                    m_inform(KillStatement::failureMessage(sessionId, reply.error));
+                    end();
+                    return;
+                }
+                logInfo(KillStatement::logLine(candidate));
+                Q_EMIT killed(sessionId);
+                end(QStringLiteral("Session %1 killed").arg(sessionId));
+            });
         posted = true;
     });
     if (!posted)

@@ -164,10 +164,12 @@ QWidget* SettingsDialog::buildHistoryServerPage()
     form->addRow(QStringLiteral("History"), m_historyBackendBox);
     form->addRow(QStringLiteral("Host"), hostRow);
     form->addRow(QStringLiteral("Database"), loginRow);
-    form->addRow(new QLabel(QStringLiteral("The password is read from ~/.pgpass; it is never stored here."), page));
+    form->addRow(
+        new QLabel(QStringLiteral("The password is read from ~/.pgpass; it is never stored here."), page));
     const auto enableServer = [this](int index) {
-        for (QWidget* w : {static_cast<QWidget*>(m_historyHostEdit), static_cast<QWidget*>(m_historyPortBox),
-                           static_cast<QWidget*>(m_historyDatabaseEdit), static_cast<QWidget*>(m_historyUserEdit)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_historyHostEdit), static_cast<QWidget*>(m_historyPortBox),
+              static_cast<QWidget*>(m_historyDatabaseEdit), static_cast<QWidget*>(m_historyUserEdit)})
             w->setEnabled(index == 1);
     };
     connect(m_historyBackendBox, &QComboBox::currentIndexChanged, this, enableServer);

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <atomic>
@@ -41,7 +41,8 @@ QString nextName(HistoryConnection::Role role)
 QString applicationName()
 {
     QString host = QSysInfo::machineHostName();
-    host.removeIf([](QChar c) { return !(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.')); });
+    host.removeIf(
+        [](QChar c) { return !(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.')); });
     return QStringLiteral("tolvane@%1:%2").arg(host.left(40)).arg(QCoreApplication::applicationPid());
 }
 
@@ -74,10 +75,12 @@ HistoryConnection::HistoryConnection(const HistoryLocation& location, Role role)
     }
     QSqlQuery setup(db);
     // The server's notices ("already exists, skipping") are not the user's business.
-    const bool ok = location.isPostgres()
-                        ? setup.exec(QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs(role))) &&
-                              setup.exec(QStringLiteral("SET client_min_messages = warning"))
-                        : role == Role::Reader ? setup.exec(QLatin1String(CachePragma)) : true;
+    const bool ok =
+        location.isPostgres()
+            ? setup.exec(QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs(role))) &&
+                  setup.exec(QStringLiteral("SET client_min_messages = warning"))
+        : role == Role::Reader ? setup.exec(QLatin1String(CachePragma))
+                               : true;
     if (!ok) {
         m_error = prefixed(messageOf(setup.lastError()));
         db.close();

@@ -112,8 +112,8 @@ QString HistoryLocation::toString() const
         return m_path;
     case Kind::PostgreSQL: {
         const auto enc = [](const QString& s) { return QString::fromUtf8(QUrl::toPercentEncoding(s)); };
-        const QString host = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']')
-                                                               : enc(m_host);
+        const QString host =
+            m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : enc(m_host);
         // Joined, not formatted: the encoded parts hold '%' signs.
         return QLatin1String("postgresql://") + enc(m_user) + QLatin1Char('@') + host + QLatin1Char(':') +
                QString::number(m_port) + QLatin1Char('/') + enc(m_database);

@@ -11,7 +11,8 @@ public:
     HistoryLocation() = default;
     static HistoryLocation file(const QString& path);
     // host: a name, an address, or a folder holding the server's Unix socket.
-    static HistoryLocation postgres(const QString& host, int port, const QString& database, const QString& user);
+    static HistoryLocation postgres(const QString& host, int port, const QString& database,
+                                    const QString& user);
 
     // A file path, or postgresql://user@host[:port]/database (postgres:// too; the host may
     // be a percent-encoded socket folder, %2Frun%2Fpostgresql). Throws TolvaneError with

@@ -31,17 +31,17 @@ void exec(QSqlQuery& q)
 // The instances that have samples, found by seeking through the (SQLInstance,
 // collection_time) index one name after another instead of reading all of it.
 const char InstancesSql[] = "WITH RECURSIVE names(name) AS ("
-                             " SELECT MIN(SQLInstance) FROM SQLPerfTbl"
-                             " UNION ALL"
-                             " SELECT (SELECT MIN(SQLInstance) FROM SQLPerfTbl WHERE SQLInstance > name)"
-                             " FROM names WHERE name IS NOT NULL)"
-                             " SELECT name FROM names WHERE name IS NOT NULL";
+                            " SELECT MIN(SQLInstance) FROM SQLPerfTbl"
+                            " UNION ALL"
+                            " SELECT (SELECT MIN(SQLInstance) FROM SQLPerfTbl WHERE SQLInstance > name)"
+                            " FROM names WHERE name IS NOT NULL)"
+                            " SELECT name FROM names WHERE name IS NOT NULL";
 
 // The oldest samples of one instance (or of none) first, through the index.
 const char DeleteSql[] = "DELETE FROM SQLPerfTbl WHERE rowid IN (SELECT rowid FROM SQLPerfTbl"
-                          " WHERE SQLInstance = :name AND collection_time < :cutoff LIMIT :rows)";
+                         " WHERE SQLInstance = :name AND collection_time < :cutoff LIMIT :rows)";
 const char DeleteNamelessSql[] = "DELETE FROM SQLPerfTbl WHERE rowid IN (SELECT rowid FROM SQLPerfTbl"
-                                  " WHERE SQLInstance IS NULL AND collection_time < :cutoff LIMIT :rows)";
+                                 " WHERE SQLInstance IS NULL AND collection_time < :cutoff LIMIT :rows)";
 
 } // namespace
 

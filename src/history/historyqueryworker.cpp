@@ -62,8 +62,8 @@ bool HistoryQueryWorker::start(const HistoryLocation& location, const QString& i
     });
 }
 
-bool HistoryQueryWorker::startAverage(const HistoryLocation& location, const QString& instance, const QDate& from,
-                                      const QDate& until, AverageGrouping grouping)
+bool HistoryQueryWorker::startAverage(const HistoryLocation& location, const QString& instance,
+                                      const QDate& from, const QDate& until, AverageGrouping grouping)
 {
     const bool server = location.isPostgres();
     return run(location, [server, instance, from, until, grouping](const QSqlDatabase& db) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/jobrunner.h"
 #include "history/historylocation.h"
 #include "history/historyqueries.h"
 #include "history/historyresult.h"
-#include "core/jobrunner.h"
 
 #include <QDate>
 #include <QObject>
@@ -27,7 +27,8 @@ public:
     bool run(const HistoryLocation& location, Query query);
     bool run(const QString& databasePath, Query query);
     // The daily query.
-    bool start(const HistoryLocation& location, const QString& instance, const QDate& from, const QDate& until);
+    bool start(const HistoryLocation& location, const QString& instance, const QDate& from,
+               const QDate& until);
     bool start(const QString& databasePath, const QString& instance, const QDate& from, const QDate& until);
     // The averages by hour, day or month.
     bool startAverage(const HistoryLocation& location, const QString& instance, const QDate& from,

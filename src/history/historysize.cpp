@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 
-
 namespace {
 
 qint64 pragma(const QSqlDatabase& db, const char* name)

@@ -118,8 +118,8 @@ QString summarySql(const AverageGrouping& grouping)
     for (const QString& average : HistoryQueries::averageColumns()) {
         const QString column = average.mid(4, average.size() - 5); // AVG(name)
         averages << QStringLiteral("SUM(%1)::float8 / NULLIF(SUM(%2), 0) AS %3")
-                        .arg(ident(HistoryRollup::sumColumn(column)), ident(HistoryRollup::countColumn(column)),
-                             ident(average));
+                        .arg(ident(HistoryRollup::sumColumn(column)),
+                             ident(HistoryRollup::countColumn(column)), ident(average));
     }
     // hms is a number of the program's own list, never outside text.
     return QStringLiteral("SELECT %1, %2 FROM %3 WHERE period >= ?::timestamp AND period < ?::timestamp "

@@ -84,14 +84,15 @@ QString createPerfTableSql()
 
 QString createRollupTableSql(Grain grain)
 {
-    QStringList defs{ident(Instance) + QLatin1String(" varchar(50) NOT NULL"),
-                     QStringLiteral("period timestamp(0) NOT NULL"),
-                     QStringLiteral("first_time timestamp(0) NOT NULL"),
-                     QStringLiteral("last_time timestamp(0) NOT NULL"), QStringLiteral("samples bigint NOT NULL")};
+    QStringList defs{
+        ident(Instance) + QLatin1String(" varchar(50) NOT NULL"),
+        QStringLiteral("period timestamp(0) NOT NULL"), QStringLiteral("first_time timestamp(0) NOT NULL"),
+        QStringLiteral("last_time timestamp(0) NOT NULL"), QStringLiteral("samples bigint NOT NULL")};
     for (int i : HistoryRollup::rolledColumns()) {
         const SchemaColumn& c = SampleSchema::column(i);
         defs << ident(HistoryRollup::sumColumn(c.columnName())) +
-                    (c.kind == FieldKind::Float ? QLatin1String(" double precision") : QLatin1String(" bigint")) +
+                    (c.kind == FieldKind::Float ? QLatin1String(" double precision")
+                                                : QLatin1String(" bigint")) +
                     QLatin1String(" NOT NULL");
         defs << ident(HistoryRollup::countColumn(c.columnName())) + QLatin1String(" bigint NOT NULL");
     }
@@ -119,9 +120,11 @@ QString rollupUpsert(Grain grain)
         names << sum << count;
         values << QStringLiteral("coalesce(NEW.%1, 0)").arg(ident(column))
                << QStringLiteral("(NEW.%1 IS NOT NULL)::int").arg(ident(column));
-        sets << QStringLiteral("%1 = r.%1 + EXCLUDED.%1").arg(sum) << QStringLiteral("%1 = r.%1 + EXCLUDED.%1").arg(count);
+        sets << QStringLiteral("%1 = r.%1 + EXCLUDED.%1").arg(sum)
+             << QStringLiteral("%1 = r.%1 + EXCLUDED.%1").arg(count);
     }
-    return QStringLiteral("  INSERT INTO %1 AS r (%2)\n  VALUES (%3)\n  ON CONFLICT (%4, period) DO UPDATE SET %5;\n")
+    return QStringLiteral(
+               "  INSERT INTO %1 AS r (%2)\n  VALUES (%3)\n  ON CONFLICT (%4, period) DO UPDATE SET %5;\n")
         .arg(ident(HistoryRollup::tableName(grain)), names.join(QLatin1String(", ")),
              values.join(QLatin1String(", ")), ident(Instance), sets.join(QLatin1String(", ")));
 }
@@ -133,14 +136,16 @@ QString triggerFunctionName()
 
 QString createTriggerFunctionSql()
 {
-    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$\nBEGIN\n"
-                          "%2%3  RETURN NULL;\nEND\n$body$")
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$\nBEGIN\n"
+               "%2%3  RETURN NULL;\nEND\n$body$")
         .arg(triggerFunctionName(), rollupUpsert(Grain::Minute), rollupUpsert(Grain::Hour));
 }
 
 QString createTriggerSql()
 {
-    return QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+    return QStringLiteral(
+               "CREATE OR REPLACE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
         .arg(triggerFunctionName(), ident(perfTable()));
 }
 
@@ -158,7 +163,8 @@ template <typename Body> void inDdlTransaction(const QSqlDatabase& db, Body body
         throw TolvaneError(HistoryConnection::messageOf(conn.lastError()));
     try {
         QSqlQuery lock(db);
-        exec(lock, QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(DdlLockClass).arg(DdlLockObject));
+        exec(lock,
+             QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(DdlLockClass).arg(DdlLockObject));
         body();
         if (!conn.commit())
             throw TolvaneError(HistoryConnection::messageOf(conn.lastError()));
@@ -209,8 +215,9 @@ void ensure(const QSqlDatabase& db)
     if (tableExists(db, perfTable())) {
         const QStringList missing = missingColumns(db);
         if (!missing.isEmpty())
-            throw TolvaneError(QStringLiteral("table %1 has no column named %2; the database was left as it is")
-                                   .arg(perfTable(), missing.first()));
+            throw TolvaneError(
+                QStringLiteral("table %1 has no column named %2; the database was left as it is")
+                    .arg(perfTable(), missing.first()));
     }
     inDdlTransaction(db, [&db] {
         QSqlQuery q(db);
@@ -241,9 +248,10 @@ void ensurePartitions(const QSqlDatabase& db, const QDate& anyDayOfMonth)
         QSqlQuery q(db);
         for (const QString& table : missing) {
             // Bounds are dates the program makes, in ISO form: nothing of them is outside input.
-            exec(q, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 PARTITION OF %2 FOR VALUES FROM ('%3') TO ('%4')")
-                        .arg(ident(partitionName(table, first)), ident(table),
-                             first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate)));
+            exec(q, QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS %1 PARTITION OF %2 FOR VALUES FROM ('%3') TO ('%4')")
+                        .arg(ident(partitionName(table, first)), ident(table), first.toString(Qt::ISODate),
+                             first.addMonths(1).toString(Qt::ISODate)));
         }
     });
 }
@@ -288,7 +296,8 @@ qint64 dropSamplesBefore(const QSqlDatabase& db, const QDate& cutoff)
             if (count.next())
                 removed += count.value(0).toLongLong();
             QSqlQuery drop(db);
-            exec(drop, QStringLiteral("DROP TABLE IF EXISTS %1").arg(ident(partitionName(perfTable(), month))));
+            exec(drop,
+                 QStringLiteral("DROP TABLE IF EXISTS %1").arg(ident(partitionName(perfTable(), month))));
         }
     });
     return removed;

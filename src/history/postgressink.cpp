@@ -78,7 +78,8 @@ QString PostgresSink::holderOf(qint64 key)
         return {};
     const QString app = q.value(1).toString();
     return QStringLiteral(" (%1from %2, server process %3)")
-        .arg(app.isEmpty() ? QString() : app + QLatin1String(" "), q.value(2).toString(), q.value(0).toString());
+        .arg(app.isEmpty() ? QString() : app + QLatin1String(" "), q.value(2).toString(),
+             q.value(0).toString());
 }
 
 void PostgresSink::claim(const QString& instance)
@@ -112,8 +113,8 @@ QString PostgresSink::rowProblem(const QVariantList& row)
             .arg(SampleSchema::ColumnCount);
     for (int i = 0; i < SampleSchema::ColumnCount; ++i) {
         const SchemaColumn& c = SampleSchema::column(i);
-        const bool required =
-            i == SampleSchema::SQLInstance || i == SampleSchema::CollectionTime || c.nullRule == NullRule::NotNull;
+        const bool required = i == SampleSchema::SQLInstance || i == SampleSchema::CollectionTime ||
+                              c.nullRule == NullRule::NotNull;
         if (required && (row[i].isNull() || !row[i].isValid()))
             return QStringLiteral("NOT NULL constraint failed: SQLPerfTbl.%1").arg(c.columnName());
     }

@@ -9,7 +9,8 @@ namespace MonitorSteps {
 void checkViewServerState(ConnectionWorker& connection, QObject* context,
                           std::function<void(const QString& error, const QString& denial)> done)
 {
-    const ServerRequest query = ServerRequest::batch(SqlResource::text(QStringLiteral("view_server_state_permission")));
+    const ServerRequest query =
+        ServerRequest::batch(SqlResource::text(QStringLiteral("view_server_state_permission")));
     connection.post(query, context, [done](const ServerReply& reply) {
         if (!reply.ok()) {
             done(reply.error, QString());
@@ -34,7 +35,8 @@ void checkViewServerState(ConnectionWorker& connection, QObject* context,
 
 void installSessionObjects(ConnectionWorker& connection, QObject* context, Report report, Done done)
 {
-    ServerRequest script = ServerRequest::script(SqlResource::text(QStringLiteral("install_session_objects")));
+    ServerRequest script =
+        ServerRequest::script(SqlResource::text(QStringLiteral("install_session_objects")));
     script.timeoutSeconds = Settings::DefaultAnalysisTimeout;
     connection.post(script, context, [report, done](const ServerReply& reply) {
         for (const QString& message : reply.batchErrors)

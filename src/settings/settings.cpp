@@ -88,10 +88,12 @@ void Settings::loadActivity(const IniFile& ini)
         using namespace SettingKeys;
         if (ini.hasKey(HistorySection, HistoryBackendKey)) {
             HistoryServer server;
-            if (ini.readString(HistorySection, HistoryBackendKey).trimmed().compare(u"PostgreSQL",
-                                                                                   Qt::CaseInsensitive) == 0) {
+            if (ini.readString(HistorySection, HistoryBackendKey)
+                    .trimmed()
+                    .compare(u"PostgreSQL", Qt::CaseInsensitive) == 0) {
                 server.host = ini.readString(HistorySection, HistoryHostKey).trimmed();
-                server.port = spinValueFromText(ini.readString(HistorySection, HistoryPortKey), 1, 65535, 5432);
+                server.port =
+                    spinValueFromText(ini.readString(HistorySection, HistoryPortKey), 1, 65535, 5432);
                 server.database = ini.readString(HistorySection, HistoryDatabaseKey).trimmed();
                 server.user = ini.readString(HistorySection, HistoryUserKey).trimmed();
             }
@@ -132,7 +134,8 @@ void Settings::saveActivity(IniFile& ini) const
     using namespace SettingKeys;
     if (m_historyServer.isSet() || ini.hasKey(HistorySection, HistoryBackendKey)) {
         const bool server = m_historyServer.isSet();
-        ini.writeString(HistorySection, HistoryBackendKey, server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+        ini.writeString(HistorySection, HistoryBackendKey,
+                        server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
         ini.writeString(HistorySection, HistoryHostKey, m_historyServer.host);
         ini.writeString(HistorySection, HistoryPortKey, QString::number(m_historyServer.port));
         ini.writeString(HistorySection, HistoryDatabaseKey, m_historyServer.database);

@@ -79,10 +79,9 @@ constexpr qint64 Hour = 60 * Minute;
 constexpr qint64 Day = 24 * Hour;
 
 constexpr std::array<qint64, 22> TimeSteps{{
-    1 * Second, 2 * Second, 5 * Second, 10 * Second, 15 * Second, 30 * Second,
-    1 * Minute, 2 * Minute, 5 * Minute, 10 * Minute, 15 * Minute, 30 * Minute,
-    1 * Hour,   2 * Hour,   3 * Hour,   6 * Hour,    12 * Hour,   1 * Day,
-    2 * Day,    7 * Day,    14 * Day,   28 * Day,
+    1 * Second, 2 * Second,  5 * Second,  10 * Second, 15 * Second, 30 * Second, 1 * Minute, 2 * Minute,
+    5 * Minute, 10 * Minute, 15 * Minute, 30 * Minute, 1 * Hour,    2 * Hour,    3 * Hour,   6 * Hour,
+    12 * Hour,  1 * Day,     2 * Day,     7 * Day,     14 * Day,    28 * Day,
 }};
 
 QString formatFor(qint64 step, qint64 span)

@@ -311,8 +311,7 @@ void TimeSeriesChart::placeLabels()
         item->setText(values[i]);
         const QRectF box = item->boundingRect();
         const double y = m_plot.bottom() - (m_value.ticks()[i] - m_value.min) / span * m_plot.height();
-        item->setPos(std::round(m_plot.left() - LabelToPlot - box.width()),
-                     std::round(y - box.height() / 2));
+        item->setPos(std::round(m_plot.left() - LabelToPlot - box.width()), std::round(y - box.height() / 2));
         item->show();
     }
     for (qsizetype i = values.size(); i < m_valueLabels.size(); ++i)

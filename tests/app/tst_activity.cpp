@@ -239,7 +239,8 @@ private Q_SLOTS:
     {
         m_sim->app().cycle()->takeSample();
         QVERIFY(WorkerWait::until([this] { return !m_sim->app().cycle()->isSampling(); }));
-        QVERIFY(WorkerWait::until([this] { return m_sim->app().dm()->historyWriter()->pendingCount() == 0; }));
+        QVERIFY(
+            WorkerWait::until([this] { return m_sim->app().dm()->historyWriter()->pendingCount() == 0; }));
         m_sim->app().mainWindow()->findChild<QToolButton*>("btnExportTxt")->click();
         idle();
         QCOMPARE(exportedFiles().size(), 1);

@@ -522,10 +522,7 @@ private:
         const int column = DatabaseColumns::columnOf(DatabaseColumns::layout(page), QLatin1String(field));
         return model->index(row, column).data().toString();
     }
-    void select(AnalysisPage page)
-    {
-        m_app->mainWindow()->pages()->showPage(AnalysisPages::pageId(page));
-    }
+    void select(AnalysisPage page) { m_app->mainWindow()->pages()->showPage(AnalysisPages::pageId(page)); }
     // "Execute Query" on the page, until its result is in.
     void execute(AnalysisPage page)
     {

@@ -180,7 +180,8 @@ private Q_SLOTS:
         QVERIFY(WorkerWait::until([this] { return m_app->reconnector()->attempts() >= 2; }, 20000));
         command("refuse off");
         QVERIFY(WorkerWait::until(
-            [this] { return dm().monitorConnection().isOpen() && !m_app->reconnector()->isWaiting(); }, 20000));
+            [this] { return dm().monitorConnection().isOpen() && !m_app->reconnector()->isWaiting(); },
+            20000));
         const int rows = dm().samples()->rowCount();
         sample();
         QCOMPARE(dm().samples()->rowCount(), rows + 1);
@@ -232,10 +233,10 @@ private Q_SLOTS:
         bool answered = false;
         QString error;
         dm().monitorConnection().post(ServerRequest::procedure(QStringLiteral("zyn_get_waitstats")), this,
-                                    [&](const ServerReply& reply) {
-                                        answered = true;
-                                        error = reply.error;
-                                    });
+                                      [&](const ServerReply& reply) {
+                                          answered = true;
+                                          error = reply.error;
+                                      });
         QVERIFY(WorkerWait::until([&] { return answered; }));
         QVERIFY2(error.isEmpty(), qPrintable(error));
 

@@ -112,5 +112,5 @@ private:
 #define REQUIRE_POSTGRES()                                                                                   \
     do {                                                                                                     \
         if (!PgTestServer::available())                                                                      \
-            QSKIP("No test PostgreSQL: TOLVANE_PG_* are not set (./dev test sets them)");                  \
+            QSKIP("No test PostgreSQL: TOLVANE_PG_* are not set (./dev test sets them)");                    \
     } while (false)

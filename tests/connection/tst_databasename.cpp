@@ -3,8 +3,8 @@
 #include "settings/tolvaneerror.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
-#include "sql/sqlresource.h"
 #include "simsettings.h"
+#include "sql/sqlresource.h"
 
 #include <QTest>
 

@@ -114,7 +114,8 @@ private Q_SLOTS:
         QTest::newRow("daily chart") << Id::DailyChart << false << true << false << true;
         QTest::newRow("summary grid, no rows") << Id::SummaryGrid << true << false << true << false;
         QTest::newRow("deadlock graph, closed") << Id::DeadlockGraph << false << true << false << true;
-        QTest::newRow("deadlock graph, none selected") << Id::DeadlockGraph << true << false << false << false;
+        QTest::newRow("deadlock graph, none selected")
+            << Id::DeadlockGraph << true << false << false << false;
     }
     void conditions()
     {

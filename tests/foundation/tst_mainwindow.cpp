@@ -495,7 +495,8 @@ private Q_SLOTS:
         dialog.findChild<QPushButton*>("btnSave")->click();
         QCOMPARE(server.size(), 1);
         QCOMPARE(server.first().first().value<HistoryServer>(),
-                 (HistoryServer{QStringLiteral("db.example"), 6432, QStringLiteral("history"), QStringLiteral("dba")}));
+                 (HistoryServer{QStringLiteral("db.example"), 6432, QStringLiteral("history"),
+                                QStringLiteral("dba")}));
     }
 
     void hintGoesToPanelTwo()

@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -127,14 +127,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("user");
-        QTest::newRow("absent") << QByteArray("[History Settings]\r\nnKeepRawDays.Text=3\r\n") << QString() << 5432
-                                << QString() << QString();
-        QTest::newRow("server") << QByteArray("[History Settings]\r\nBackend=PostgreSQL\r\nHost=db.example\r\n"
-                                              "Port=6432\r\nDatabase=history\r\nUser=dba\r\n")
-                                << "db.example" << 6432 << "history" << "dba";
+        QTest::newRow("absent") << QByteArray("[History Settings]\r\nnKeepRawDays.Text=3\r\n") << QString()
+                                << 5432 << QString() << QString();
+        QTest::newRow("server") << QByteArray(
+                                       "[History Settings]\r\nBackend=PostgreSQL\r\nHost=db.example\r\n"
+                                       "Port=6432\r\nDatabase=history\r\nUser=dba\r\n")
+                                << "db.example" << 6432 << "history"
+                                << "dba";
         QTest::newRow("any case, default port")
-            << QByteArray("[History Settings]\r\nBackend=postgresql\r\nHost=db\r\nDatabase=h\r\nUser=u\r\n") << "db"
-            << 5432 << "h" << "u";
+            << QByteArray("[History Settings]\r\nBackend=postgresql\r\nHost=db\r\nDatabase=h\r\nUser=u\r\n")
+            << "db" << 5432 << "h"
+            << "u";
         QTest::newRow("file chosen") << QByteArray("[History Settings]\r\nBackend=SQLite\r\nHost=db\r\n")
                                      << QString() << 5432 << QString() << QString();
     }
@@ -145,7 +148,8 @@ private Q_SLOTS:
         QFETCH(int, port);
         QFETCH(QString, database);
         QFETCH(QString, user);
-        const QString path = m_dir.filePath(QStringLiteral("Tolvane-server-%1.ini").arg(QTest::currentDataTag()));
+        const QString path =
+            m_dir.filePath(QStringLiteral("Tolvane-server-%1.ini").arg(QTest::currentDataTag()));
         writeAll(path, content);
         IniFile ini;
         ini.setFileName(path);
@@ -157,7 +161,8 @@ private Q_SLOTS:
         settings.saveActivity(ini);
         QCOMPARE(readAll(path).contains("Backend="), content.contains("Backend="));
         // Saved and read back; a password is never written.
-        settings.setHistoryServer(HistoryServer{QStringLiteral("pg"), 5433, QStringLiteral("hist"), QStringLiteral("me")});
+        settings.setHistoryServer(
+            HistoryServer{QStringLiteral("pg"), 5433, QStringLiteral("hist"), QStringLiteral("me")});
         settings.saveActivity(ini);
         Settings again;
         again.loadActivity(ini);

@@ -13,16 +13,16 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QRegularExpression>
 #include <QChart>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -534,7 +534,8 @@ private Q_SLOTS:
         HistoryPages serverPages(&server);
         serverPages.resetDates(QDate(2014, 3, 1));
         QVERIFY(listed.wait(10000));
-        QCOMPARE(serverPages.instances()->names(), (QStringList{QStringLiteral("SRV\\A"), QStringLiteral("SRV\\B")}));
+        QCOMPARE(serverPages.instances()->names(),
+                 (QStringList{QStringLiteral("SRV\\A"), QStringLiteral("SRV\\B")}));
 
         for (HistoryPages* pages : {m_pages.get(), &serverPages}) {
             pages->daily()->instanceBox()->setEditText(QStringLiteral("SRV\\A"));
@@ -549,15 +550,17 @@ private Q_SLOTS:
         QCOMPARE(m_pages->daily()->result()->model()->rowCount(), 5);
         QCOMPARE(cells(serverPages.daily()->result()->model()), cells(m_pages->daily()->result()->model()));
         QVERIFY(m_pages->summary()->result()->model()->rowCount() > 0);
-        QCOMPARE(cells(serverPages.summary()->result()->model()), cells(m_pages->summary()->result()->model()));
+        QCOMPARE(cells(serverPages.summary()->result()->model()),
+                 cells(m_pages->summary()->result()->model()));
 
         // An instance another writer adds shows when the list drops down; the typed text stays.
         {
             QString error;
             const auto other = openHistorySink(pg.location(), {}, &error);
             QVERIFY2(other, qPrintable(error));
-            QCOMPARE(other->write({sampleRow(QStringLiteral("SRV\\C"), at("2014-03-01 08:00:00.000"))}, 1).error,
-                     QString());
+            QCOMPARE(
+                other->write({sampleRow(QStringLiteral("SRV\\C"), at("2014-03-01 08:00:00.000"))}, 1).error,
+                QString());
         }
         InstanceBox* box = serverPages.daily()->instanceBox();
         box->setEditText(QStringLiteral("SRV\\A"));

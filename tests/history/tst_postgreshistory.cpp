@@ -89,7 +89,9 @@ QString differenceBetween(const HistoryResult& a, const HistoryResult& b)
             const QVariant x = a.value(r, c);
             const QVariant y = b.value(r, c);
             if (x.isNull() != y.isNull())
-                return QStringLiteral("row %1 %2: %3 against %4").arg(r).arg(a.columns[c], x.toString(), y.toString());
+                return QStringLiteral("row %1 %2: %3 against %4")
+                    .arg(r)
+                    .arg(a.columns[c], x.toString(), y.toString());
             if (x.isNull())
                 continue;
             const bool numeric = a.kind(r, c) != HistoryResult::Kind::Text;
@@ -99,7 +101,9 @@ QString differenceBetween(const HistoryResult& a, const HistoryResult& b)
                                             1e-9 * std::max(1.0, std::fabs(x.toDouble()))
                                       : x.toString() == y.toString();
             if (!same)
-                return QStringLiteral("row %1 %2: %3 against %4").arg(r).arg(a.columns[c], x.toString(), y.toString());
+                return QStringLiteral("row %1 %2: %3 against %4")
+                    .arg(r)
+                    .arg(a.columns[c], x.toString(), y.toString());
         }
     }
     return {};
@@ -130,12 +134,18 @@ void TestPostgresHistory::locationsAreParsed_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("user");
-    QTest::newRow("full") << "postgresql://dba@db.example.com:6543/history" << "db.example.com" << 6543
-                          << "history" << "dba";
-    QTest::newRow("default port") << "postgres://dba@db/history" << "db" << 5432 << "history" << "dba";
-    QTest::newRow("socket folder") << "postgresql://dba@%2Frun%2Fpostgresql:5433/h%20x" << "/run/postgresql"
-                                   << 5433 << "h x" << "dba";
-    QTest::newRow("ipv6") << "postgresql://dba@[::1]:5432/history" << "::1" << 5432 << "history" << "dba";
+    QTest::newRow("full") << "postgresql://dba@db.example.com:6543/history"
+                          << "db.example.com" << 6543 << "history"
+                          << "dba";
+    QTest::newRow("default port") << "postgres://dba@db/history"
+                                  << "db" << 5432 << "history"
+                                  << "dba";
+    QTest::newRow("socket folder") << "postgresql://dba@%2Frun%2Fpostgresql:5433/h%20x"
+                                   << "/run/postgresql" << 5433 << "h x"
+                                   << "dba";
+    QTest::newRow("ipv6") << "postgresql://dba@[::1]:5432/history"
+                          << "::1" << 5432 << "history"
+                          << "dba";
 }
 
 void TestPostgresHistory::locationsAreParsed()
@@ -167,13 +177,20 @@ void TestPostgresHistory::badLocationsAreRefusedClearly_data()
     QTest::newRow("password") << "postgresql://dba:secret@db:5432/history" << password;
     QTest::newRow("empty password") << "postgresql://dba:@db/history" << password;
     QTest::newRow("password option") << "postgresql://dba@db/history?password=secret" << password;
-    QTest::newRow("other option") << "postgresql://dba@db/history?sslmode=require" << "options";
-    QTest::newRow("no user") << "postgresql://db:5432/history" << "names no user";
-    QTest::newRow("no database") << "postgresql://dba@db:5432/" << "names no database";
-    QTest::newRow("bad port") << "postgresql://dba@db:54x2/history" << "is not a number between 1 and 65535";
-    QTest::newRow("port out of range") << "postgresql://dba@db:70000/history" << "between 1 and 65535";
-    QTest::newRow("other scheme") << "mysql://dba@db/history" << "neither a file nor a postgresql:// URL";
-    QTest::newRow("empty") << "  " << "it is empty";
+    QTest::newRow("other option") << "postgresql://dba@db/history?sslmode=require"
+                                  << "options";
+    QTest::newRow("no user") << "postgresql://db:5432/history"
+                             << "names no user";
+    QTest::newRow("no database") << "postgresql://dba@db:5432/"
+                                 << "names no database";
+    QTest::newRow("bad port") << "postgresql://dba@db:54x2/history"
+                              << "is not a number between 1 and 65535";
+    QTest::newRow("port out of range") << "postgresql://dba@db:70000/history"
+                                       << "between 1 and 65535";
+    QTest::newRow("other scheme") << "mysql://dba@db/history"
+                                  << "neither a file nor a postgresql:// URL";
+    QTest::newRow("empty") << "  "
+                           << "it is empty";
 }
 
 void TestPostgresHistory::badLocationsAreRefusedClearly()
@@ -215,13 +232,15 @@ void TestPostgresHistory::sameSamplesGiveTheSameDailyAndSummaryAsSqlite()
             QVERIFY(fromFile.rowCount() > 1000);
             QCOMPARE(differenceBetween(fromServer, fromFile), QString());
             for (const AverageGrouping& g : HistoryQueries::averageGroupings()) {
-                const HistoryResult fileSummary =
-                    runWorker([&](HistoryQueryWorker& w) { return w.startAverage(file, name, from, until, g); });
-                const HistoryResult serverSummary = runWorker(
-                    [&](HistoryQueryWorker& w) { return w.startAverage(pg.location(), name, from, until, g); });
+                const HistoryResult fileSummary = runWorker(
+                    [&](HistoryQueryWorker& w) { return w.startAverage(file, name, from, until, g); });
+                const HistoryResult serverSummary = runWorker([&](HistoryQueryWorker& w) {
+                    return w.startAverage(pg.location(), name, from, until, g);
+                });
                 QVERIFY2(fileSummary.rowCount() > 0, qPrintable(g.entry));
                 QVERIFY2(differenceBetween(serverSummary, fileSummary).isEmpty(),
-                         qPrintable(g.entry + QLatin1String(": ") + differenceBetween(serverSummary, fileSummary)));
+                         qPrintable(g.entry + QLatin1String(": ") +
+                                    differenceBetween(serverSummary, fileSummary)));
             }
         }
     }
@@ -237,14 +256,16 @@ void TestPostgresHistory::partitionsAreMadeAheadAndRetentionDropsWholeMonths()
     QVERIFY(sink);
     PgTestServer::RawPg raw(pg.name());
     const QString perf = QLatin1String(HistorySchema::PerfTable);
-    QCOMPARE(PostgresSchema::partitionMonths(raw.db(), perf), (QList<QDate>{thisMonth, thisMonth.addMonths(1)}));
+    QCOMPARE(PostgresSchema::partitionMonths(raw.db(), perf),
+             (QList<QDate>{thisMonth, thisMonth.addMonths(1)}));
 
     // Samples of two old months and of today: their months get partitions as they come,
     // each with the month after it.
-    const QList<QVariantList> rows{sampleRow(QStringLiteral("SRV"), thisMonth.addMonths(-14).startOfDay()),
-                                   sampleRow(QStringLiteral("SRV"), thisMonth.addMonths(-3).startOfDay()),
-                                   sampleRow(QStringLiteral("SRV"), thisMonth.addMonths(-3).startOfDay().addSecs(5)),
-                                   sampleRow(QStringLiteral("SRV"), today.startOfDay())};
+    const QList<QVariantList> rows{
+        sampleRow(QStringLiteral("SRV"), thisMonth.addMonths(-14).startOfDay()),
+        sampleRow(QStringLiteral("SRV"), thisMonth.addMonths(-3).startOfDay()),
+        sampleRow(QStringLiteral("SRV"), thisMonth.addMonths(-3).startOfDay().addSecs(5)),
+        sampleRow(QStringLiteral("SRV"), today.startOfDay())};
     QCOMPARE(writeAll(*sink, rows), QString());
     QCOMPARE(PostgresSchema::partitionMonths(raw.db(), perf),
              (QList<QDate>{thisMonth.addMonths(-14), thisMonth.addMonths(-13), thisMonth.addMonths(-3),
@@ -328,7 +349,8 @@ void TestPostgresHistory::aKilledWriterLosesNothingCommitted()
 
     PgTestServer::RawPg raw(pg.name());
     const int stored = raw.scalar(QStringLiteral("SELECT count(*) FROM \"SQLPerfTbl\"")).toInt();
-    QVERIFY2(stored >= committed, qPrintable(QStringLiteral("%1 stored, %2 committed").arg(stored).arg(committed)));
+    QVERIFY2(stored >= committed,
+             qPrintable(QStringLiteral("%1 stored, %2 committed").arg(stored).arg(committed)));
     // The rollups were written with each sample, so they hold exactly what was stored.
     QCOMPARE(raw.scalar(QStringLiteral("SELECT sum(samples) FROM \"SQLPerfMinuteTbl\"")).toInt(), stored);
     QCOMPARE(raw.scalar(QStringLiteral("SELECT sum(samples) FROM \"SQLPerfHourTbl\"")).toInt(), stored);
@@ -355,7 +377,8 @@ void TestPostgresHistory::aHistoryOpenedFromItsLocationWritesHoldsAndReads()
     QSignalSpy recovered(second.get(), &HistoryWriter::writeRecovered);
     second->append(sampleRow(QStringLiteral("SRV"), t.addSecs(5)));
     QVERIFY(failed.wait(10000));
-    QVERIFY2(failed.first().first().toString().contains(QLatin1String("Instance SRV is already written by another")),
+    QVERIFY2(failed.first().first().toString().contains(
+                 QLatin1String("Instance SRV is already written by another")),
              qPrintable(failed.first().first().toString()));
     QCOMPARE(second->heldCount(), 1);
     // ...and writes it once the first has gone.
@@ -365,7 +388,8 @@ void TestPostgresHistory::aHistoryOpenedFromItsLocationWritesHoldsAndReads()
     QCOMPARE(recovered.first().first().value<HistoryWriter::Recovery>().writtenLate, 1);
 
     QSignalSpy rows(access.queries.get(), &HistoryQueryWorker::finished);
-    QVERIFY(access.queries->start(access.location, QStringLiteral("SRV"), QDate(2026, 2, 1), QDate(2026, 2, 2)));
+    QVERIFY(
+        access.queries->start(access.location, QStringLiteral("SRV"), QDate(2026, 2, 1), QDate(2026, 2, 2)));
     QVERIFY(rows.wait(10000));
     const HistoryResult result = rows.first().first().value<HistoryResult>();
     QCOMPARE(result.rowCount(), 3);
@@ -381,8 +405,10 @@ void TestPostgresHistory::theStoreListsEveryInstanceWritten()
         const auto a = sinkOn(pg.location());
         const auto b = sinkOn(pg.location());
         QVERIFY(a && b);
-        QCOMPARE(writeAll(*a, {sampleRow(QStringLiteral("SRV\\B"), at("2026-02-01 10:00:00.000"))}), QString());
-        QCOMPARE(writeAll(*b, {sampleRow(QStringLiteral("SRV\\A"), at("2026-02-01 10:00:00.000"))}), QString());
+        QCOMPARE(writeAll(*a, {sampleRow(QStringLiteral("SRV\\B"), at("2026-02-01 10:00:00.000"))}),
+                 QString());
+        QCOMPARE(writeAll(*b, {sampleRow(QStringLiteral("SRV\\A"), at("2026-02-01 10:00:00.000"))}),
+                 QString());
     }
     HistoryStore store(pg.location());
     QSignalSpy loaded(&store, &HistoryStore::instancesLoaded);
@@ -404,11 +430,12 @@ void TestPostgresHistory::aTableWithoutTheColumnsIsLeftAlone()
     QString error;
     QVERIFY(!openHistorySink(pg.location(), {}, &error));
     QVERIFY2(error.contains(QLatin1String("has no column named collection_time")), qPrintable(error));
-    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname LIKE 'SQLPerf%'")).toInt(), 1);
+    QCOMPARE(
+        raw.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname LIKE 'SQLPerf%'")).toInt(), 1);
 
     // A server that cannot be reached is named in the message.
-    const HistoryLocation nowhere = HistoryLocation::postgres(QStringLiteral("/nonexistent-socket-folder"), 5432,
-                                                              QStringLiteral("history"), QStringLiteral("dba"));
+    const HistoryLocation nowhere = HistoryLocation::postgres(
+        QStringLiteral("/nonexistent-socket-folder"), 5432, QStringLiteral("history"), QStringLiteral("dba"));
     QVERIFY(!openHistorySink(nowhere, {}, &error));
     QVERIFY2(error.startsWith(QLatin1String("history@/nonexistent-socket-folder: ")), qPrintable(error));
 }

@@ -11,8 +11,8 @@
 #include "views/database/statisticsdate.h"
 #include "views/database/topprocedurespage.h"
 #include "views/database/topstatementspage.h"
-#include "views/propertygridmodel.h"
 #include "views/planview.h"
+#include "views/propertygridmodel.h"
 #include "views/showplan.h"
 
 #include <QAbstractItemModelTester>

@@ -1,12 +1,12 @@
 #include "views/bandedgrid.h"
 #include "views/gridmodel.h"
+#include "views/planview.h"
 #include "views/serverinfogrid.h"
 #include "views/sessions/activesessionspage.h"
 #include "views/sessions/blockingchains.h"
 #include "views/sessions/blockingpage.h"
 #include "views/sessions/blockingtree.h"
 #include "views/sessions/blockingtreeview.h"
-#include "views/planview.h"
 #include "views/showplan.h"
 
 #include <QAbstractItemModelTester>

@@ -65,15 +65,15 @@ Plan orderByCodePlan()
 Plan topCustomersPlan()
 {
     Plan p;
-    p.root =
-        node(QStringLiteral("Sort"), QStringLiteral("TopN Sort"), 100, 0.1127,
-             {node(QStringLiteral("Hash Match"), QStringLiteral("Aggregate"), 1843, 0.2931,
-                   {node(QStringLiteral("Hash Match"), QStringLiteral("Inner Join"), 48210, 0.8712,
-                         {scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Customers]"),
-                               QStringLiteral("[PK_Customers]"), 18500, 0.4213),
-                          scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Orders]"),
-                               QStringLiteral("[PK_Orders]"), 48210, 9.84213,
-                               QStringLiteral("[o].[OrderDate]>=dateadd(month,(-3),getdate())"))})})});
+    p.root = node(
+        QStringLiteral("Sort"), QStringLiteral("TopN Sort"), 100, 0.1127,
+        {node(QStringLiteral("Hash Match"), QStringLiteral("Aggregate"), 1843, 0.2931,
+              {node(QStringLiteral("Hash Match"), QStringLiteral("Inner Join"), 48210, 0.8712,
+                    {scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Customers]"),
+                          QStringLiteral("[PK_Customers]"), 18500, 0.4213),
+                     scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Orders]"),
+                          QStringLiteral("[PK_Orders]"), 48210, 9.84213,
+                          QStringLiteral("[o].[OrderDate]>=dateadd(month,(-3),getdate())"))})})});
     p.cachedPlanSizeKb = 64;
     p.compileMs = 11;
     return p;
@@ -93,11 +93,11 @@ Plan balancePlan()
 Plan updateStockPlan()
 {
     Plan p;
-    p.root =
-        node(QStringLiteral("Clustered Index Update"), QStringLiteral("Update"), 1, 0.01,
-             {node(QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 1, 0.0000001,
-                   {scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[StockLevels]"),
-                         QStringLiteral("[PK_StockLevels]"), 1, 0.0032831)})});
+    p.root = node(
+        QStringLiteral("Clustered Index Update"), QStringLiteral("Update"), 1, 0.01,
+        {node(QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 1, 0.0000001,
+              {scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[StockLevels]"),
+                    QStringLiteral("[PK_StockLevels]"), 1, 0.0032831)})});
     p.root.table = InventoryTables + QStringLiteral("[StockLevels]");
     p.root.index = QStringLiteral("[PK_StockLevels]");
     return p;
@@ -106,11 +106,12 @@ Plan updateStockPlan()
 Plan productStockPlan()
 {
     Plan p;
-    p.root = node(QStringLiteral("Nested Loops"), QStringLiteral("Inner Join"), 6, 0.0000251,
-                  {scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[Products]"),
-                        QStringLiteral("[PK_Products]"), 1, 0.0032831),
-                   scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[StockLevels]"),
-                        QStringLiteral("[PK_StockLevels]"), 6, 0.0032886)});
+    p.root =
+        node(QStringLiteral("Nested Loops"), QStringLiteral("Inner Join"), 6, 0.0000251,
+             {scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[Products]"),
+                   QStringLiteral("[PK_Products]"), 1, 0.0032831),
+              scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[StockLevels]"),
+                   QStringLiteral("[PK_StockLevels]"), 6, 0.0032886)});
     return p;
 }
 
@@ -168,12 +169,12 @@ Plan purgeAuditPlan()
 Plan monthlySalesPlan()
 {
     Plan p;
-    p.root =
-        node(QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 36, 0.0000036,
-             {node(QStringLiteral("Stream Aggregate"), QStringLiteral("Aggregate"), 36, 0.2893,
-                   {node(QStringLiteral("Sort"), QStringLiteral("Sort"), 482100, 31.88,
-                         {scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Orders]"),
-                               QStringLiteral("[PK_Orders]"), 482100, 9.84213)})})});
+    p.root = node(
+        QStringLiteral("Compute Scalar"), QStringLiteral("Compute Scalar"), 36, 0.0000036,
+        {node(QStringLiteral("Stream Aggregate"), QStringLiteral("Aggregate"), 36, 0.2893,
+              {node(QStringLiteral("Sort"), QStringLiteral("Sort"), 482100, 31.88,
+                    {scan(QStringLiteral("Clustered Index Scan"), SalesTables + QStringLiteral("[Orders]"),
+                          QStringLiteral("[PK_Orders]"), 482100, 9.84213)})})});
     p.cachedPlanSizeKb = 48;
     return p;
 }
@@ -194,12 +195,13 @@ Plan loadMovementsPlan()
 Plan reorderCheckPlan()
 {
     Plan p;
-    p.root = node(QStringLiteral("Nested Loops"), QStringLiteral("Inner Join"), 310, 0.0013,
-                  {scan(QStringLiteral("Clustered Index Scan"), InventoryTables + QStringLiteral("[StockLevels]"),
-                        QStringLiteral("[PK_StockLevels]"), 310, 0.6213,
-                        QStringLiteral("[s].[Quantity]<[s].[ReorderLevel]")),
-                   scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[Products]"),
-                        QStringLiteral("[PK_Products]"), 1, 0.0032831)});
+    p.root =
+        node(QStringLiteral("Nested Loops"), QStringLiteral("Inner Join"), 310, 0.0013,
+             {scan(QStringLiteral("Clustered Index Scan"), InventoryTables + QStringLiteral("[StockLevels]"),
+                   QStringLiteral("[PK_StockLevels]"), 310, 0.6213,
+                   QStringLiteral("[s].[Quantity]<[s].[ReorderLevel]")),
+              scan(QStringLiteral("Clustered Index Seek"), InventoryTables + QStringLiteral("[Products]"),
+                   QStringLiteral("[PK_Products]"), 1, 0.0032831)});
     return p;
 }
 
@@ -222,17 +224,17 @@ Plan auditInsertPlan()
 }
 
 const QString BalanceProcedure = QStringLiteral("CREATE PROCEDURE dbo.usp_CustomerBalance\n"
-                                                 "    @CustomerID int\n"
-                                                 "AS\n"
-                                                 "BEGIN\n"
-                                                 "    SET NOCOUNT ON;\n"
-                                                 "\n"
-                                                 "    SELECT @CustomerID AS CustomerID,\n"
-                                                 "           SUM(o.TotalDue - o.AmountPaid) AS OpenBalance\n"
-                                                 "    FROM dbo.Orders AS o\n"
-                                                 "    WHERE o.CustomerID = @CustomerID\n"
-                                                 "      AND o.Status <> N'Cancelled';\n"
-                                                 "END\n");
+                                                "    @CustomerID int\n"
+                                                "AS\n"
+                                                "BEGIN\n"
+                                                "    SET NOCOUNT ON;\n"
+                                                "\n"
+                                                "    SELECT @CustomerID AS CustomerID,\n"
+                                                "           SUM(o.TotalDue - o.AmountPaid) AS OpenBalance\n"
+                                                "    FROM dbo.Orders AS o\n"
+                                                "    WHERE o.CustomerID = @CustomerID\n"
+                                                "      AND o.Status <> N'Cancelled';\n"
+                                                "END\n");
 
 const QString PurgeProcedure =
     QStringLiteral("CREATE PROCEDURE dbo.usp_PurgeAuditLog\n"

@@ -14,29 +14,29 @@
 namespace {
 
 const QStringList Categories{"Backup",           "Buffer I/O", "Buffer Latch", "Compilation",
-                              "Full Text Search", "Idle",       "Latch",        "Lock",
-                              "Logging",          "Memory",     "Network I/O",  "Other",
-                              "Parallelism",      "SQLCLR",     "Transaction",  "User Waits"};
+                             "Full Text Search", "Idle",       "Latch",        "Lock",
+                             "Logging",          "Memory",     "Network I/O",  "Other",
+                             "Parallelism",      "SQLCLR",     "Transaction",  "User Waits"};
 
 // A few wait types per category, for the detail grid.
 const QList<QPair<int, QString>> WaitTypes{{0, "BACKUPIO"},
-                                            {1, "PAGEIOLATCH_SH"},
-                                            {1, "PAGEIOLATCH_EX"},
-                                            {2, "PAGELATCH_EX"},
-                                            {2, "PAGELATCH_SH"},
-                                            {3, "RESOURCE_SEMAPHORE_QUERY_COMPILE"},
-                                            {6, "LATCH_EX"},
-                                            {7, "LCK_M_S"},
-                                            {7, "LCK_M_X"},
-                                            {7, "LCK_M_U"},
-                                            {8, "WRITELOG"},
-                                            {8, "LOGBUFFER"},
-                                            {9, "RESOURCE_SEMAPHORE"},
-                                            {10, "ASYNC_NETWORK_IO"},
-                                            {11, "MISCELLANEOUS"},
-                                            {13, "CLR_CRST"},
-                                            {14, "DTC"},
-                                            {4, "MSSEARCH"}};
+                                           {1, "PAGEIOLATCH_SH"},
+                                           {1, "PAGEIOLATCH_EX"},
+                                           {2, "PAGELATCH_EX"},
+                                           {2, "PAGELATCH_SH"},
+                                           {3, "RESOURCE_SEMAPHORE_QUERY_COMPILE"},
+                                           {6, "LATCH_EX"},
+                                           {7, "LCK_M_S"},
+                                           {7, "LCK_M_X"},
+                                           {7, "LCK_M_U"},
+                                           {8, "WRITELOG"},
+                                           {8, "LOGBUFFER"},
+                                           {9, "RESOURCE_SEMAPHORE"},
+                                           {10, "ASYNC_NETWORK_IO"},
+                                           {11, "MISCELLANEOUS"},
+                                           {13, "CLR_CRST"},
+                                           {14, "DTC"},
+                                           {4, "MSSEARCH"}};
 
 // Wait types the category table does not list, reported by the detail only, and their
 // ms/sec at full load.

@@ -3,10 +3,10 @@
 #include "views/bandedgrid.h"
 #include "views/database/databasecolumns.h"
 #include "views/database/detailsplitter.h"
+#include "views/gridlayout.h"
 #include "views/gridmodel.h"
 #include "views/propertygrid.h"
 #include "views/propertygridmodel.h"
-#include "views/gridlayout.h"
 
 #include <QKeyEvent>
 #include <QTableView>

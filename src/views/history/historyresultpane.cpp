@@ -1,7 +1,7 @@
 #include "views/history/historyresultpane.h"
 
-#include "sampling/decimation.h"
 #include "core/jobrunner.h"
+#include "sampling/decimation.h"
 #include "views/bandedgrid.h"
 #include "views/timeserieschart.h"
 
