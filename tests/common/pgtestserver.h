@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/historylocation.h"
+#include "rawsql.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -29,54 +30,20 @@ inline HistoryLocation location(const QString& database)
 }
 
 // A connection of the test's own, for looking at the database from outside the program.
-class RawPg final {
+class RawPg final : public RawSql {
 public:
     explicit RawPg(const QString& database)
-        : m_name(QStringLiteral("rawpg-%1").arg(++counter()))
+        : RawSql(QStringLiteral("QPSQL"))
     {
         const HistoryLocation l = location(database);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(l.host());
-        db.setPort(l.port());
-        db.setDatabaseName(l.database());
-        db.setUserName(l.user());
-        if (!db.open())
-            qWarning() << "test PostgreSQL:" << db.lastError().text();
+        QSqlDatabase d = db();
+        d.setHostName(l.host());
+        d.setPort(l.port());
+        d.setDatabaseName(l.database());
+        d.setUserName(l.user());
+        if (!d.open())
+            qWarning() << "test PostgreSQL:" << d.lastError().text();
     }
-    ~RawPg()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Q_DISABLE_COPY_MOVE(RawPg)
-
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    QVariantList column(const QString& sql) const
-    {
-        QSqlQuery q(db());
-        QVariantList values;
-        if (!q.exec(sql))
-            qWarning() << q.lastError().text() << sql;
-        while (q.next())
-            values << q.value(0);
-        return values;
-    }
-    QVariant scalar(const QString& sql) const { return column(sql).value(0); }
-    bool exec(const QString& sql) const
-    {
-        QSqlQuery q(db());
-        if (!q.exec(sql))
-            qWarning() << q.lastError().text() << sql;
-        return !q.lastError().isValid();
-    }
-
-private:
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    QString m_name;
 };
 
 // An empty database of one test's own, dropped (with whatever is still connected) at the end.

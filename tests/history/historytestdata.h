@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/historystore.h"
+#include "rawsql.h"
 #include "sampling/sampleschema.h"
 
 #include <QDateTime>
@@ -51,48 +52,15 @@ inline QByteArray fileBytes(const QString& path)
 }
 
 // A plain connection of the test's own, for looking at the file from outside the store.
-class RawDb final {
+class RawDb final : public RawSql {
 public:
     explicit RawDb(const QString& path)
-        : m_name(QStringLiteral("raw-%1").arg(++counter()))
+        : RawSql(QStringLiteral("QSQLITE"))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.open();
+        QSqlDatabase d = db();
+        d.setDatabaseName(path);
+        d.open();
     }
-    ~RawDb()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Q_DISABLE_COPY_MOVE(RawDb)
-
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-    QVariantList column(const QString& sql) const
-    {
-        QSqlQuery q(db());
-        QVariantList values;
-        if (!q.exec(sql))
-            qWarning() << q.lastError().text() << sql;
-        while (q.next())
-            values << q.value(0);
-        return values;
-    }
-    QVariant scalar(const QString& sql) const { return column(sql).value(0); }
-    bool exec(const QString& sql) const
-    {
-        QSqlQuery q(db());
-        return q.exec(sql);
-    }
-
-private:
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    QString m_name;
 };
 
 // A fresh Tolvane.db with both tables in a folder of its own.
