@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 #include "app/startupsequence.h"
 #include "connection/freetdsconfig.h"
+#include "previewwindow.h"
 #include "simmodel/workloadmodel.h"
 #include "simserver/simserver.h"
 #include "simstartup.h"
@@ -36,26 +37,8 @@
 
 namespace {
 
-// Lets the window draw for a while, or until the condition holds.
-void settle(int ms, const std::function<bool()>& done = {})
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done && done())
-            loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool grabScreen(const QString& file)
-{
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
-    return saved;
-}
+using PreviewWindow::grabScreen;
+using PreviewWindow::settle;
 
 // Focuses the row of the grid whose field holds the session.
 void focusSession(BandedGrid* grid, const GridRows& rows, const char* field, int id)
