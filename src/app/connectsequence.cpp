@@ -115,7 +115,7 @@ Step ConnectSequence::databaseList()
         if (!c.isOpen())
             return next(QString());
         ServerDataSet& list = m_dm->connections().databaseListQuery();
-        c.run(list, this, [this, next, &list](const ServerReply& reply) {
+        list.runOn(c, this, [this, next, &list](const ServerReply& reply) {
             if (reply.ok()) {
                 QStringList names;
                 for (const QVariantList& row : list.table().rows)
@@ -179,8 +179,8 @@ void ConnectSequence::connectWith(const ConnectionProfile& profile)
     Q_EMIT userTookOver();
     ++m_sequence;
     const Step version = [this](Done next) {
-        m_dm->monitorConnection().run(m_dm->connections().versionQuery(), this,
-                                      [next](const ServerReply& reply) { next(reply.error); });
+        m_dm->connections().versionQuery().runOn(m_dm->monitorConnection(), this,
+                                                 [next](const ServerReply& reply) { next(reply.error); });
     };
     runSequence(QList<Step>{openWith(profile), checkPermission(), version} + serverDetails() +
                 QList<Step>{install()} + primeAndFill() + QList<Step>{enablePause()});
@@ -202,7 +202,7 @@ void ConnectSequence::tryConnect(const ConnectionProfile& fields)
     m_dm->connections().versionQuery().close();
     const Step banner = [this](Done next) {
         ServerDataSet& version = m_dm->connections().versionQuery();
-        m_dm->monitorConnection().run(version, this, [this, next, &version](const ServerReply& reply) {
+        version.runOn(m_dm->monitorConnection(), this, [this, next, &version](const ServerReply& reply) {
             if (reply.ok())
                 Q_EMIT bannerReceived(version.fieldValue(QStringLiteral("Server")).toString());
             next(reply.error);

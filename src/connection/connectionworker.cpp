@@ -3,7 +3,6 @@
 #include "connection/odbcstatement.h"
 #include "connection/scriptrunner.h"
 #include "connection/serverconnection.h"
-#include "connection/serverdataset.h"
 #include "core/serialworker.h"
 #include "settings/logerror.h"
 #include "settings/tolvaneerror.h"
@@ -148,18 +147,6 @@ quint64 ConnectionWorker::post(const ServerRequest& request, QObject* context, H
                 return;
             runGuarded([&] { handler(answer.reply); });
         });
-}
-
-quint64 ConnectionWorker::run(ServerDataSet& dataSet, QObject* context, Handler handler)
-{
-    dataSet.close();
-    return post(dataSet.request(), context,
-                [&dataSet, handler = std::move(handler)](const ServerReply& reply) {
-                    if (reply.ok())
-                        dataSet.setResults(reply.results);
-                    if (handler)
-                        handler(reply);
-                });
 }
 
 void ConnectionWorker::cancel()

@@ -14,7 +14,6 @@
 
 class SerialWorker;
 class ServerConnection;
-class ServerDataSet;
 
 // What a connection worker is asked to do.
 struct ServerRequest {
@@ -66,10 +65,6 @@ public:
 
     // Posts a request; returns its id. The handler may be empty.
     quint64 post(const ServerRequest& request, QObject* context, Handler handler);
-
-    // Closes the data set and runs its request; a successful reply is kept in the data
-    // set before the handler sees it. The data set must outlive the context.
-    quint64 run(ServerDataSet& dataSet, QObject* context, Handler handler);
 
     // Cancels the statement now running (ODBC SQLCancel; the driver tells the server).
     void cancel();

@@ -53,8 +53,8 @@ void ServerConnections::connectWithProfile(const QString& profilePath, QObject* 
         return;
     }
     auto runVersionQuery = [this, context, done] {
-        m_monitorConnection.run(m_versionQuery, context,
-                                [done](const ServerReply& reply) { done(reply.error); });
+        m_versionQuery.runOn(m_monitorConnection, context,
+                             [done](const ServerReply& reply) { done(reply.error); });
     };
     if (profile.authentication != ConnectionProfile::Windows &&
         profile.authentication != ConnectionProfile::Server) {

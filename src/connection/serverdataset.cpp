@@ -56,3 +56,14 @@ const ResultTable& ServerDataSet::table() const
     static const ResultTable empty;
     return m_results.isEmpty() ? empty : m_results.first();
 }
+
+quint64 ServerDataSet::runOn(ConnectionWorker& worker, QObject* context, ConnectionWorker::Handler handler)
+{
+    close();
+    return worker.post(request(), context, [this, handler = std::move(handler)](const ServerReply& reply) {
+        if (reply.ok())
+            setResults(reply.results);
+        if (handler)
+            handler(reply);
+    });
+}

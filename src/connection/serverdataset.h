@@ -1,11 +1,10 @@
 #pragma once
 
+#include "connection/connectionworker.h"
 #include "connection/resulttable.h"
 
 #include <QList>
 #include <QString>
-
-struct ServerRequest;
 
 // A query or stored-procedure call and its last result (the program's data sets, such
 // as the version banner and the database list): set it up once; a connection worker
@@ -31,6 +30,9 @@ public:
 
     // The request that runs it.
     ServerRequest request() const;
+    // Closes the data set and runs its request on the worker; a successful reply is kept
+    // in the data set before the handler sees it. The data set must outlive the context.
+    quint64 runOn(ConnectionWorker& worker, QObject* context, ConnectionWorker::Handler handler);
     // Keeps every result set of a run; the data set is then active.
     void setResults(const QList<ResultTable>& results);
     void close();

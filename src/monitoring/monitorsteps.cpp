@@ -51,7 +51,7 @@ void installSessionObjects(ConnectionWorker& connection, QObject* context, Repor
 void runSnapshotBatch(ConnectionWorker& connection, ServerDataSet& snapshot, QObject* context,
                       std::function<void(const QString& error, const ResultTable& table)> done)
 {
-    connection.run(snapshot, context, [done](const ServerReply& reply) {
+    snapshot.runOn(connection, context, [done](const ServerReply& reply) {
         if (!reply.ok()) {
             done(reply.error, ResultTable());
             return;
@@ -68,7 +68,7 @@ void runSnapshotBatch(ConnectionWorker& connection, ServerDataSet& snapshot, QOb
 void readWaitSample(ConnectionWorker& connection, ServerDataSet& call, QObject* context,
                     std::function<void(const QString& error, const QVariantList& row)> done)
 {
-    connection.run(call, context, [done](const ServerReply& reply) {
+    call.runOn(connection, context, [done](const ServerReply& reply) {
         const ResultTable& table = reply.lastTable();
         if (!reply.ok() || table.rows.isEmpty()) {
             done(reply.ok() ? QStringLiteral("no row returned") : reply.error, QVariantList());
@@ -81,7 +81,7 @@ void readWaitSample(ConnectionWorker& connection, ServerDataSet& call, QObject* 
 void readServerDate(ConnectionWorker& connection, ServerDataSet& query, QObject* context,
                     std::function<void(const QString& error, const ServerDate& date)> done)
 {
-    connection.run(query, context, [&query, done](const ServerReply& reply) {
+    query.runOn(connection, context, [&query, done](const ServerReply& reply) {
         if (!reply.ok()) {
             done(reply.error, ServerDate());
             return;

@@ -53,7 +53,7 @@ inline ServerReply run(ConnectionWorker& worker, ServerDataSet& dataSet)
 {
     std::optional<ServerReply> reply;
     QObject context;
-    worker.run(dataSet, &context, [&reply](const ServerReply& r) { reply = r; });
+    dataSet.runOn(worker, &context, [&reply](const ServerReply& r) { reply = r; });
     if (!until([&reply] { return reply.has_value(); })) {
         ServerReply timedOut;
         timedOut.error = QStringLiteral("no reply in time");
