@@ -141,7 +141,7 @@ QList<Step> ConnectSequence::primeAndFill()
         Q_EMIT progress(QStringLiteral("Taking the first snapshot…"));
         // The priming run stores the first counters on the server, so that the first real
         // sample has a previous snapshot to subtract.
-        m_dm->runSnapshotBatch(this, next);
+        m_dm->runSnapshotBatch(this, [next](const QString& error, const ResultTable&) { next(error); });
     };
     const Step fill = [this](Done next) { m_cycle->fillPlaceholders(next); };
     return {prime, fill};
@@ -228,7 +228,9 @@ void ConnectSequence::reconnect(Done done)
         Q_EMIT progress(QStringLiteral("Reconnecting to %1…").arg(settings.server));
         m_dm->connections().applySettings(settings, this, next);
     };
-    const Step prime = [this](Done next) { m_dm->runSnapshotBatch(this, next); };
+    const Step prime = [this](Done next) {
+        m_dm->runSnapshotBatch(this, [next](const QString& error, const ResultTable&) { next(error); });
+    };
     const Step resume = [this, settings](Done next) {
         Q_EMIT progress(QStringLiteral("Monitoring %1").arg(settings.server));
         next(QString());

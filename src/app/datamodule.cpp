@@ -98,18 +98,18 @@ void DataModule::installSessionObjects(QObject* context, Done done)
         monitorConnection(), context, [](const QString& message) { logError(message); }, std::move(done));
 }
 
-void DataModule::runSnapshotBatch(QObject* context, Done done)
+void DataModule::runSnapshotBatch(QObject* context, SnapshotDone done)
 {
     MonitorSteps::runSnapshotBatch(monitorConnection(), m_snapshotQuery, context,
                                    [this, done](const QString& error, const ResultTable& table) {
                                        if (!error.isEmpty()) {
-                                           done(error);
+                                           done(error, ResultTable());
                                            return;
                                        }
                                        m_perfFields = table.columnNames();
                                        m_perfValues = table.rows.first();
                                        Q_EMIT perfRowChanged();
-                                       done(QString());
+                                       done(QString(), table);
                                    });
 }
 

@@ -50,8 +50,10 @@ public:
     // one is sent. done's error is set only when the script could not run at all.
     void installSessionObjects(QObject* context, Done done);
 
-    // Runs the snapshot batch; its row becomes the current-values grid's record.
-    void runSnapshotBatch(QObject* context, Done done);
+    // Runs the snapshot batch and hands its one row to done; the row also becomes the
+    // current-values grid's record.
+    using SnapshotDone = std::function<void(const QString& error, const ResultTable& snapshot)>;
+    void runSnapshotBatch(QObject* context, SnapshotDone done);
     // The snapshot batch's last result row, shown by the current-values grid.
     const QStringList& perfFields() const { return m_perfFields; }
     const QVariantList& perfValues() const { return m_perfValues; }

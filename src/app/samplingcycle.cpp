@@ -95,7 +95,7 @@ void SamplingCycle::takeSample(std::function<void()> then)
     }
     m_sampling = true;
     m_dm->monitorConnection().setDefaultTimeout(m_settings->sampleTimeout());
-    m_dm->runSnapshotBatch(this, [this, then](const QString& error) {
+    m_dm->runSnapshotBatch(this, [this, then](const QString& error, const ResultTable& snapshot) {
         if (!error.isEmpty()) {
             m_sampling = false;
             sampleFailed(QStringLiteral("snapshot"), error);
@@ -105,7 +105,7 @@ void SamplingCycle::takeSample(std::function<void()> then)
             }
             return;
         }
-        storeSample(m_dm->perfValues(), then);
+        storeSample(snapshot.rows.first(), then);
     });
 }
 
