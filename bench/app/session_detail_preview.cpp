@@ -64,13 +64,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
 
-    auto model = std::make_shared<WorkloadModel>();
-    QDateTime t = QDateTime::currentDateTime();
-    while (model->activity().blockingChain(t).size() < 3)
-        t = t.addSecs(1);
-    t = t.addSecs(6); // a few seconds in, so the whole chain waits
-    model->setClock([t] { return t; });
-    const QList<int> chain = model->activity().blockingChain(t);
+    const PreviewWindow::BlockingEpisode episode = PreviewWindow::modelInBlockingEpisode(3);
+    const auto& model = episode.model;
+    const QList<int>& chain = episode.chain;
     SimServer server;
     server.setResponder(model);
     if (!server.start() || !pointStartupAtSimulator(home.path(), server.port()))

@@ -53,12 +53,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("TOLVANE_HOME", home.path().toLocal8Bit());
 
-    auto model = std::make_shared<WorkloadModel>();
-    QDateTime t = QDateTime::currentDateTime();
-    while (model->activity().blockingChain(t).size() < 2)
-        t = t.addSecs(1);
-    t = t.addSecs(6); // a few seconds in, so the whole chain waits
-    model->setClock([t] { return t; });
+    const PreviewWindow::BlockingEpisode episode = PreviewWindow::modelInBlockingEpisode(2);
+    const auto& model = episode.model;
     SimServer server;
     server.setResponder(model);
     if (!server.start() || !pointStartupAtSimulator(home.path(), server.port()))
@@ -103,7 +99,7 @@ int main(int argc, char** argv)
             return false;
         },
         [](const QString& text) { std::printf("told: %s\n", qPrintable(text)); });
-    const QList<int> chain = model->activity().blockingChain(t);
+    const QList<int>& chain = episode.chain;
     wiring.sessionKiller()->kill(chain.last());
     settle(5000, [&] { return !wiring.sessionKiller()->isRunning(); });
 
