@@ -16,7 +16,7 @@ namespace {
 
 GridRows rowsOf(const ServerReply& reply)
 {
-    return GridRows{reply.lastTable().columnNames(), reply.lastTable().rows};
+    return GridRows{reply.lastTable().columnNames(), reply.lastTable().rows, nullptr};
 }
 
 } // namespace

@@ -204,7 +204,7 @@ void DatabaseController::finish(AnalysisPage page, const ServerReply& reply)
         m_pages->clearRows(page);
         logError(reply.error);
     } else {
-        m_pages->showRows(page, GridRows{reply.lastTable().columnNames(), reply.lastTable().rows});
+        m_pages->showRows(page, GridRows{reply.lastTable().columnNames(), reply.lastTable().rows, nullptr});
     }
     Q_EMIT runFinished();
 }

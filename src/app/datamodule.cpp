@@ -20,8 +20,6 @@ DataModule::DataModule(QObject* parent)
     , m_snapshotQuery(QStringLiteral("zyn_sqlperfmonQry"))
     , m_serverDateQuery(QStringLiteral("ServerDateQry"))
     , m_avgWaitingTaskCall(QStringLiteral("zyn_avg_waiting_task"))
-    , m_waitStatsCall(QStringLiteral("zyn_get_waitstats"))
-    , m_waitStatsAllCall(QStringLiteral("zyn_get_waitstats_all"))
     , m_historyStore(new HistoryStore(this))
     , m_historyWriter(new HistoryWriter(this))
     , m_rollupBuilder(new RollupBuilder(this))
@@ -35,8 +33,6 @@ DataModule::DataModule(QObject* parent)
     MonitorSteps::prepareSnapshot(m_snapshotQuery);
     MonitorSteps::prepareServerDate(m_serverDateQuery);
     MonitorSteps::prepareWaitCall(m_avgWaitingTaskCall);
-    m_waitStatsCall.setProcedure(QStringLiteral("zyn_get_waitstats"));
-    m_waitStatsAllCall.setProcedure(QStringLiteral("zyn_get_waitstats_all"));
     connect(m_historyStore, &HistoryStore::opened, this, [this] {
         m_historyWriter->setLocation(m_historyStore->location());
         // A server's rollups are written with every sample from the start.
@@ -137,7 +133,8 @@ void DataModule::readWaitSample(QObject* context,
 void DataModule::readWaitStats(bool allTypes, QObject* context,
                                std::function<void(const QString& error, const ResultTable& table)> done)
 {
-    ServerDataSet& call = allTypes ? m_waitStatsAllCall : m_waitStatsCall;
-    monitorConnection().post(call.request(), context,
+    const ServerRequest call = ServerRequest::procedure(allTypes ? QStringLiteral("zyn_get_waitstats_all")
+                                                                 : QStringLiteral("zyn_get_waitstats"));
+    monitorConnection().post(call, context,
                              [done](const ServerReply& reply) { done(reply.error, reply.lastTable()); });
 }

@@ -81,8 +81,6 @@ private:
     ServerDataSet m_snapshotQuery; // the performance snapshot batch
     ServerDataSet m_serverDateQuery;
     ServerDataSet m_avgWaitingTaskCall; // zyn_avg_waiting_task
-    ServerDataSet m_waitStatsCall;      // zyn_get_waitstats
-    ServerDataSet m_waitStatsAllCall;   // zyn_get_waitstats_all
     HistoryStore* m_historyStore;
     HistoryWriter* m_historyWriter;
     RollupBuilder* m_rollupBuilder;
